@@ -1,0 +1,54 @@
+#include "engine/object/Object.hpp"
+
+#include <cassert>
+
+namespace engine {
+
+namespace {
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+// Main-thread only, like the rest of the scene graph.
+std::vector<Slot>& Slots() {
+    static std::vector<Slot> slots(1);  // slot 0 is never used
+    return slots;
+}
+std::vector<uint32_t>& FreeSlots() {
+    static std::vector<uint32_t> free;
+    return free;
+}
+}  // namespace
+
+Object::Object() {
+    auto& slots = Slots();
+    auto& free = FreeSlots();
+    uint32_t index;
+    if (!free.empty()) {
+        index = free.back();
+        free.pop_back();
+    } else {
+        index = static_cast<uint32_t>(slots.size());
+        slots.push_back({});
+    }
+    slots[index].object = this;
+    id_ = {index, slots[index].generation};
+}
+
+Object::~Object() {
+    auto& slots = Slots();
+    Slot& s = slots[id_.index];
+    assert(s.object == this);
+    s.object = nullptr;
+    if (++s.generation == 0) s.generation = 1;
+    FreeSlots().push_back(id_.index);
+}
+
+Object* Object::Resolve(ObjectId id) {
+    auto& slots = Slots();
+    if (id.index == 0 || id.index >= slots.size()) return nullptr;
+    const Slot& s = slots[id.index];
+    return s.generation == id.generation ? s.object : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// Base of everything that lives in a scene (objects and components) and the
+// weak handles that refer to them.
+//
+// Every live Object owns one slot of a process-wide table. A handle keeps the
+// slot index and the slot's generation; when the object is torn down the
+// generation moves on, so every handle to it reads as none from then on and
+// nothing ever dangles. Handles are two 32-bit words and never allocate.
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace engine {
+
+/// Identity of one object for its whole life. Compares equal only to itself.
+struct ObjectId {
+    uint32_t index = 0;
+    uint32_t generation = 0;  ///< 0 never names a live object
+    constexpr bool operator==(const ObjectId&) const = default;
+    constexpr explicit operator bool() const { return generation != 0; }
+};
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    ObjectId GetInstanceID() const { return id_; }
+
+    /// Resolves an id to its object, or nullptr once the object is gone.
+    static Object* Resolve(ObjectId id);
+
+private:
+    ObjectId id_;
+};
+
+/// Weak reference to an Object (or a subclass). Reads as none (nullptr) once
+/// the object has been torn down.
+template <class T>
+class Handle {
+public:
+    constexpr Handle() = default;
+    constexpr Handle(std::nullptr_t) {}  // NOLINT: a handle is assignable from nullptr
+    Handle(T* p) : ptr_(p), id_(p ? static_cast<const Object*>(p)->GetInstanceID() : ObjectId{}) {}  // NOLINT
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Handle(const Handle<U>& o) : Handle(static_cast<T*>(o.Get())) {}  // NOLINT
+
+    T* Get() const { return (id_ && Object::Resolve(id_) != nullptr) ? ptr_ : nullptr; }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    operator T*() const { return Get(); }  // NOLINT: reads like a plain pointer
+    ObjectId Id() const { return id_; }
+
+    bool operator==(const Handle& o) const { return Get() == o.Get(); }
+    bool operator==(std::nullptr_t) const { return Get() == nullptr; }
+
+private:
+    T* ptr_ = nullptr;
+    ObjectId id_;
+};
+
+}  // namespace engine

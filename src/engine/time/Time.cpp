@@ -1,0 +1,69 @@
+#include "engine/time/Time.hpp"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+Clock* gCurrent = nullptr;
+Clock& Fallback() {
+    static Clock c;
+    return c;
+}
+Clock& Cur() { return gCurrent ? *gCurrent : Fallback(); }
+}  // namespace
+
+Clock::Clock(double virtualFrameTime) : virtualFrameTime_(virtualFrameTime) {}
+
+Clock* Clock::Current() { return gCurrent; }
+void Clock::SetCurrent(Clock* c) { gCurrent = c; }
+
+void Clock::BeginFrame() {
+    double real;
+    if (IsVirtual()) {
+        real = virtualFrameTime_;
+    } else {
+        auto now = std::chrono::steady_clock::now();
+        real = started_ ? std::chrono::duration<double>(now - last_).count() : 0.0;
+        last_ = now;
+        started_ = true;
+    }
+    real = std::min(real, static_cast<double>(maximumDeltaTime));
+    unscaledDeltaTime = static_cast<float>(real);
+    deltaTime = static_cast<float>(real * timeScale);
+    unscaledTime += real;
+    time += deltaTime;
+    accumulator_ += deltaTime;
+    ++frameCount;
+}
+
+bool Clock::TakeFixedStep() {
+    // A tiny tolerance keeps 0.02 s frames from skipping a step to rounding.
+    if (fixedDeltaTime <= 0.f || accumulator_ + 1e-9 < fixedDeltaTime) return false;
+    accumulator_ -= fixedDeltaTime;
+    return true;
+}
+
+void Clock::BeginFixedStep() {
+    inFixedTimeStep = true;
+    fixedTime += fixedDeltaTime;
+}
+void Clock::EndFixedStep() { inFixedTimeStep = false; }
+void Clock::MarkLevelLoaded() { levelLoadTime = time; }
+
+float Time::deltaTime() {
+    Clock& c = Cur();
+    return c.inFixedTimeStep ? c.fixedDeltaTime : c.deltaTime;
+}
+float Time::unscaledDeltaTime() { return Cur().unscaledDeltaTime; }
+float Time::fixedDeltaTime() { return Cur().fixedDeltaTime; }
+float Time::timeScale() { return Cur().timeScale; }
+void Time::SetTimeScale(float s) { Cur().timeScale = std::max(0.f, s); }
+float Time::time() { return static_cast<float>(Cur().inFixedTimeStep ? Cur().fixedTime : Cur().time); }
+float Time::unscaledTime() { return static_cast<float>(Cur().unscaledTime); }
+float Time::realtimeSinceStartup() { return static_cast<float>(Cur().unscaledTime); }
+float Time::timeSinceLevelLoad() { return static_cast<float>(Cur().time - Cur().levelLoadTime); }
+int Time::frameCount() { return static_cast<int>(Cur().frameCount); }
+bool Time::inFixedTimeStep() { return Cur().inFixedTimeStep; }
+
+}  // namespace engine
