@@ -1,0 +1,70 @@
+#include "engine/object/GameObject.hpp"
+
+#include <cassert>
+#include <typeinfo>
+
+#include "engine/object/World.hpp"
+
+namespace engine {
+
+GameObject::GameObject(std::string name) : name_(std::move(name)), transform_(this) {}
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::Create(const std::string& name, Scene* scene) {
+    return World::Get().CreateObject(name, scene, false);
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (World* w = World::Current()) w->SetObjectActive(this, active);
+}
+
+Component* GameObject::AddComponentRaw(std::unique_ptr<Component> c, unsigned updateKinds) {
+    Component* raw = c.get();
+    raw->gameObject_ = this;
+    raw->updateKinds_ = updateKinds;
+    components_.push_back(std::move(c));
+    if (World* w = World::Current()) w->OnComponentAdded(raw);
+    return raw;
+}
+
+std::string GameObject::Path() const {
+    if (const Transform* p = transform_.parent()) return p->gameObject()->Path() + "/" + name_;
+    return name_;
+}
+
+GameObject* GameObject::Find(const std::string& nameOrPath) { return World::Get().FindObject(nameOrPath); }
+GameObject* GameObject::FindWithTag(const std::string& tag) { return World::Get().FindWithTag(tag); }
+void GameObject::FindGameObjectsWithTag(const std::string& tag, std::vector<GameObject*>& out) {
+    World::Get().FindObjectsWithTag(tag, out);
+}
+
+void Destroy(Object* o) {
+    if (o)
+        if (World* w = World::Current()) w->Destroy(o);
+}
+
+void DontDestroyOnLoad(GameObject* go) {
+    if (!go) return;
+    World& w = World::Get();
+    Transform* root = go->transform().root();
+    w.MoveToScene(root->gameObject(), w.persistentScene());
+}
+
+// ---- Component -------------------------------------------------------------
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+const std::string& Component::name() const { return gameObject_->name(); }
+const std::string& Component::tag() const { return gameObject_->tag(); }
+bool Component::CompareTag(const std::string& t) const { return gameObject_->CompareTag(t); }
+
+void Component::SetEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    if (World* w = World::Current()) w->SetComponentEnabled(this, e);
+}
+
+const char* Component::TypeName() const { return typeid(*this).name(); }
+
+}  // namespace engine

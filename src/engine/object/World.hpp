@@ -1,0 +1,163 @@
+#pragma once
+// The object graph of a running game: every loaded scene, every object and
+// component, their lifecycle, the per-step handler lists and the deferred
+// destroy queue.
+//
+// Contracts:
+// - Objects created or destroyed during a frame join or leave the per-step
+//   lists at defined points: a component enabled during an update pass is
+//   first updated in the next pass; Destroy marks an object and tears it down
+//   at the end of the frame (FlushDestroyed), when handles to it turn none.
+// - Scene builds (content loading, prefab instantiation) create objects in
+//   "building" state: no lifecycle handler runs until ActivateBuilt, which runs
+//   every Awake of the batch, then every OnEnable.
+// - All of this is main-thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/object/GameObject.hpp"
+#include "engine/object/Scene.hpp"
+
+namespace engine {
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* Current();
+    static World& Get();  ///< asserts there is one
+    void MakeCurrent();
+
+    // ---- Scenes ---------------------------------------------------------
+    Scene* CreateScene(const std::string& name);
+    Scene* FindScene(const std::string& name) const;
+    Scene* activeScene() const { return activeScene_; }
+    void SetActiveScene(Scene* s);
+    Scene* persistentScene();  ///< "DontDestroyOnLoad"
+    const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
+    /// Tears down every object of the scene now (OnDisable, OnDestroy) and
+    /// removes it. The persistent scene cannot be unloaded.
+    void UnloadScene(Scene* s);
+    void MarkLoaded(Scene* s) { s->loaded_ = true; }
+
+    // ---- Objects ---------------------------------------------------------
+    GameObject* CreateObject(const std::string& name, Scene* scene, bool building = false);
+    void MoveToScene(GameObject* root, Scene* scene);
+    /// Runs the lifecycle of objects created in building state: Awake of every
+    /// active one, then OnEnable; queues Start.
+    void ActivateBuilt(const std::vector<GameObject*>& objects);
+    void Destroy(Object* o);
+    /// End-of-frame teardown of everything Destroy marked.
+    void FlushDestroyed();
+    /// Tears down everything (used when the World goes away).
+    void Clear();
+
+    // ---- Frame passes (called by the frame loop) ---------------------------
+    void RunStarts();
+    void RunFixedUpdates();
+    void RunUpdates();
+    void RunLateUpdates();
+    /// Calls `fn` on every active-and-enabled component (application events).
+    void ForEachActiveComponent(const std::function<void(Component&)>& fn);
+
+    // ---- Lookups -----------------------------------------------------------
+    template <class T> T* FindObjectOfType(bool includeInactive = false) const;
+    template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const;
+    GameObject* FindObject(const std::string& nameOrPath) const;
+    GameObject* FindWithTag(const std::string& tag) const;
+    void FindObjectsWithTag(const std::string& tag, std::vector<GameObject*>& out) const;
+    const std::vector<GameObject*>& objects() const { return objects_; }
+    size_t objectCount() const { return objects_.size(); }
+
+    // ---- Notifications for engine services ---------------------------------
+    /// Called when a component stops being active because its object was
+    /// deactivated or it is torn down (not when it is merely disabled).
+    /// The routine scheduler and the tween manager listen.
+    using ComponentStoppedFn = void (*)(Component&, void* ctx);
+    void AddComponentStoppedListener(ComponentStoppedFn fn, void* ctx);
+    void RemoveComponentStoppedListener(ComponentStoppedFn fn, void* ctx);
+    /// Called for every object just before it is torn down (after its
+    /// components' OnDestroy), and for every component torn down on its own.
+    using ObjectTornDownFn = void (*)(Object&, void* ctx);
+    void AddTornDownListener(ObjectTornDownFn fn, void* ctx);
+    void RemoveTornDownListener(ObjectTornDownFn fn, void* ctx);
+
+    // Internal, used by GameObject/Component/Transform.
+    void OnComponentAdded(Component* c);
+    void SetObjectActive(GameObject* go, bool active);
+    void SetComponentEnabled(Component* c, bool enabled);
+    void OnParentChanged(GameObject* go, Transform* oldParent);
+
+private:
+    struct UpdateList {
+        std::vector<Component*> items;
+        size_t holes = 0;
+        bool iterating = false;
+        void Add(Component* c);
+        void Remove(Component* c);
+        void Compact();
+    };
+
+    void PropagateActive(GameObject* go, bool parentActive, std::vector<Component*>* enabledOut);
+    void EnableComponent(Component* c);
+    void DisableComponent(Component* c, bool stopping);
+    void AwakeComponent(Component* c);
+    void MarkDestroy(GameObject* go);
+    void TearDown(GameObject* go);
+    void TearDownComponent(Component* c, bool objectGoing);
+    void RemoveRoot(GameObject* go);
+    void AddRoot(GameObject* go, Scene* s);
+    template <class F> void RunList(UpdateList& l, F&& f);
+
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    Scene* activeScene_ = nullptr;
+    Scene* persistent_ = nullptr;
+    std::vector<GameObject*> objects_;  // owned; creation order
+    std::vector<Component*> startQueue_;
+    std::vector<Object*> destroyQueue_;
+    UpdateList fixedList_, frameList_, lateList_;
+    std::vector<std::pair<ComponentStoppedFn, void*>> stoppedListeners_;
+    std::vector<std::pair<ObjectTornDownFn, void*>> tornDownListeners_;
+    bool flushing_ = false;
+};
+
+template <class T>
+T* World::FindObjectOfType(bool includeInactive) const {
+    for (GameObject* go : objects_) {
+        if (go->IsBeingDestroyed() || go->building_) continue;
+        if (!includeInactive && !go->activeInHierarchy()) continue;
+        for (const auto& c : go->components())
+            if (!c->IsBeingDestroyed())
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+void World::FindObjectsOfType(std::vector<T*>& out, bool includeInactive) const {
+    for (GameObject* go : objects_) {
+        if (go->IsBeingDestroyed() || go->building_) continue;
+        if (!includeInactive && !go->activeInHierarchy()) continue;
+        for (const auto& c : go->components())
+            if (!c->IsBeingDestroyed())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+}
+
+/// Lookups on the current world, as game code writes them.
+template <class T> T* FindObjectOfType(bool includeInactive = false) {
+    return World::Get().FindObjectOfType<T>(includeInactive);
+}
+template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    std::vector<T*> out;
+    World::Get().FindObjectsOfType<T>(out, includeInactive);
+    return out;
+}
+
+}  // namespace engine
