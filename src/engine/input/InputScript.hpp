@@ -1,0 +1,89 @@
+#pragma once
+// Input scripts: recorded or hand-written input, one event per line, played
+// back through the scripted backend (ScriptedInput) for tests and replays.
+// The format is described in SCRIPT_FORMAT.md next to this file.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input/InputControl.hpp"
+#include "engine/input/InputSystem.hpp"
+
+namespace engine {
+
+struct InputScriptEvent {
+    enum class Kind : uint8_t { Key, Action, Control };
+
+    int64_t frame = 0;
+    Kind kind = Kind::Key;
+    Key key = Key::None;
+    std::string action;
+    InputControlType control = InputControlType::None;
+    /// 1 down, 0 up; a control line may give any value (axes -1..1).
+    float value = 0.f;
+    int line = 0;  ///< line number in the script, from 1
+};
+
+struct InputScriptError {
+    std::string source;
+    int line = 0;
+    std::string message;
+    /// "source:line: message"
+    std::string ToString() const;
+};
+
+class InputScript {
+public:
+    /// Parses a whole script. A script with any malformed line is refused:
+    /// nullopt, and every bad line is listed in `errors` (when given) with its
+    /// line number. `sourceName` names the script in messages.
+    static std::optional<InputScript> Parse(std::string_view text, std::string_view sourceName,
+                                            std::vector<InputScriptError>* errors = nullptr);
+    /// Reads and parses a file; an unreadable file is one error at line 0.
+    static std::optional<InputScript> LoadFile(const std::string& path,
+                                               std::vector<InputScriptError>* errors = nullptr);
+
+    const std::string& Source() const { return source_; }
+    /// In script order (frames never decrease).
+    const std::vector<InputScriptEvent>& Events() const { return events_; }
+    /// Frame of the last event; 0 for an empty script.
+    int64_t LastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
+    bool UsesControls() const;
+
+    /// Writes the script back in its text form.
+    std::string ToText() const;
+
+private:
+    std::string source_;
+    std::vector<InputScriptEvent> events_;
+};
+
+/// The scripted backend: queues each event of a script on the frame it names.
+/// Key lines press keys of the keyboard, action lines hold actions by name in
+/// every registered set, control lines move the controls of a "Scripted
+/// gamepad" device that is attached on the first frame polled when the
+/// script has control lines. Events whose frame has already passed when the
+/// script is first polled are applied on that first frame.
+class ScriptedInput final : public InputBackend {
+public:
+    explicit ScriptedInput(InputScript script) : script_(std::move(script)) {}
+
+    void Poll(InputSystem& sys, int64_t frame) override;
+
+    const InputScript& Script() const { return script_; }
+    /// Every event has been queued.
+    bool Finished() const { return next_ >= script_.Events().size(); }
+    int64_t LastFrame() const { return script_.LastFrame(); }
+    /// Id of the scripted gamepad; -1 until it is attached.
+    int DeviceId() const { return deviceId_; }
+
+private:
+    InputScript script_;
+    size_t next_ = 0;
+    int deviceId_ = -1;
+};
+
+}  // namespace engine

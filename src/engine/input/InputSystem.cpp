@@ -1,0 +1,432 @@
+#include "engine/input/InputSystem.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <iostream>
+
+#include "engine/input/InputAction.hpp"
+#include "engine/input/TouchControls.hpp"
+#include "engine/time/Time.hpp"
+
+namespace engine {
+
+namespace {
+
+InputSystem* gCurrent = nullptr;
+
+using Mask = std::bitset<kControlCount>;
+
+Mask PressedMask(const InputDevice& d) {
+    Mask m;
+    for (int i = 1; i < kControlCount; ++i) m[i] = d.IsPressed(static_cast<InputControlType>(i));
+    return m;
+}
+
+/// A game controller opened through SDL.
+class SdlGamepad final : public InputDevice {
+public:
+    SdlGamepad(SDL_GameController* gc, std::string name, std::string guid)
+        : InputDevice(InputDeviceKind::Gamepad, std::move(name), std::move(guid)), gc_(gc) {}
+    ~SdlGamepad() override {
+        if (gc_) SDL_GameControllerClose(gc_);
+    }
+    bool Rumble(float low, float high, uint32_t ms) override {
+        auto strength = [](float v) {
+            return static_cast<Uint16>(std::lround(std::clamp(v, 0.f, 1.f) * 65535.f));
+        };
+        return gc_ && SDL_GameControllerRumble(gc_, strength(low), strength(high), ms) == 0;
+    }
+
+private:
+    SDL_GameController* gc_;
+};
+
+InputControlType FromSdlButton(Uint8 b) {
+    using C = InputControlType;
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: return C::Action1;
+        case SDL_CONTROLLER_BUTTON_B: return C::Action2;
+        case SDL_CONTROLLER_BUTTON_X: return C::Action3;
+        case SDL_CONTROLLER_BUTTON_Y: return C::Action4;
+        case SDL_CONTROLLER_BUTTON_BACK: return C::Menu;
+        case SDL_CONTROLLER_BUTTON_START: return C::Command;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return C::LeftStickButton;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return C::RightStickButton;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return C::LeftBumper;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return C::RightBumper;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return C::DPadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return C::DPadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return C::DPadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return C::DPadRight;
+        default: return C::None;  // guide, paddles, touchpad: not used by the game
+    }
+}
+
+}  // namespace
+
+struct InputSystem::Queued {
+    enum class Type : uint8_t { Key, ReleaseKeys, Control, Action, Attach, Detach };
+    Type type;
+    Key key = Key::None;
+    bool down = false;
+    int deviceId = -1;
+    InputControlType control = InputControlType::None;
+    float value = 0.f;
+    std::string name;
+    std::string origin;
+};
+
+InputSystem::InputSystem() : keys_(kKeyCount, false) {
+    if (!gCurrent) gCurrent = this;
+}
+
+InputSystem::~InputSystem() {
+    for (InputActionSet* s : sets_) s->system_ = nullptr;
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+InputSystem* InputSystem::Current() { return gCurrent; }
+void InputSystem::SetCurrent(InputSystem* sys) { gCurrent = sys; }
+
+void InputSystem::Register(InputActionSet* set) { sets_.push_back(set); }
+void InputSystem::Unregister(InputActionSet* set) { std::erase(sets_, set); }
+
+void InputSystem::AddBackend(InputBackend* b) {
+    if (std::find(backends_.begin(), backends_.end(), b) == backends_.end()) backends_.push_back(b);
+}
+void InputSystem::RemoveBackend(InputBackend* b) { std::erase(backends_, b); }
+
+// ---- Queueing --------------------------------------------------------------
+
+void InputSystem::QueueKey(Key k, bool down) {
+    int code = static_cast<int>(k);
+    if (code <= 0 || code >= kKeyCount) return;
+    Queued q{Queued::Type::Key};
+    q.key = k;
+    q.down = down;
+    queue_.push_back(std::move(q));
+}
+
+void InputSystem::QueueReleaseAllKeys() { queue_.push_back(Queued{Queued::Type::ReleaseKeys}); }
+
+void InputSystem::QueueControl(int deviceId, InputControlType c, float value) {
+    if (c == InputControlType::None || c == InputControlType::Count) return;
+    Queued q{Queued::Type::Control};
+    q.deviceId = deviceId;
+    q.control = c;
+    q.value = value;
+    queue_.push_back(std::move(q));
+}
+
+void InputSystem::QueueAction(std::string name, bool down, std::string origin) {
+    Queued q{Queued::Type::Action};
+    q.name = std::move(name);
+    q.down = down;
+    q.origin = std::move(origin);
+    queue_.push_back(std::move(q));
+}
+
+int InputSystem::AttachDevice(std::unique_ptr<InputDevice> device) {
+    if (device->id_ < 0) device->id_ = nextVirtualId_++;
+    int id = device->id_;
+    pendingAttach_.push_back(std::move(device));
+    Queued q{Queued::Type::Attach};
+    q.deviceId = id;
+    queue_.push_back(std::move(q));
+    return id;
+}
+
+void InputSystem::DetachDevice(int deviceId) {
+    Queued q{Queued::Type::Detach};
+    q.deviceId = deviceId;
+    queue_.push_back(std::move(q));
+}
+
+int InputSystem::TouchDeviceId() {
+    if (touchDeviceId_ < 0)
+        touchDeviceId_ =
+            AttachDevice(std::make_unique<InputDevice>(InputDeviceKind::Touch, "Touch controls", "touch"));
+    return touchDeviceId_;
+}
+
+// ---- State -------------------------------------------------------------------
+
+bool InputSystem::IsKeyDown(Key k) const {
+    int code = static_cast<int>(k);
+    return code > 0 && code < kKeyCount && keys_[code];
+}
+
+float InputSystem::ControlValue(InputControlType c) const {
+    float v = 0.f;
+    for (const auto& d : devices_) v = std::max(v, std::fabs(d->GetValue(c)));
+    return v;
+}
+
+InputDevice* InputSystem::FindDevice(int id) const {
+    for (const auto& d : devices_)
+        if (d->id_ == id) return d.get();
+    return nullptr;
+}
+
+const InputDevice& InputSystem::ActiveDevice() const { return active_ ? *active_ : InputDevice::Null(); }
+
+TouchControls& InputSystem::Touch() {
+    if (!touch_) touch_ = std::make_unique<TouchControls>(*this);
+    return *touch_;
+}
+
+// ---- Haptics -------------------------------------------------------------------
+
+bool InputSystem::Rumble(float low, float high, uint32_t ms) {
+    auto* active = const_cast<InputDevice*>(active_);
+    if (active && active->Kind() == InputDeviceKind::Gamepad && active->Rumble(low, high, ms)) return true;
+    auto* last = const_cast<InputDevice*>(lastGamepad_);
+    return last && last != active && last->Rumble(low, high, ms);
+}
+
+void InputSystem::StopRumble() {
+    for (auto& d : devices_)
+        if (d->Kind() == InputDeviceKind::Gamepad) d->Rumble(0.f, 0.f, 0);
+}
+
+// ---- Frame ----------------------------------------------------------------------
+
+void InputSystem::BeginFrame() {
+    Clock* clock = Clock::Current();
+    BeginFrame(clock ? clock->frameCount : frame_ + 1);
+}
+
+void InputSystem::BeginFrame(int64_t frame) {
+    frame_ = frame;
+    for (InputBackend* b : std::vector<InputBackend*>(backends_)) b->Poll(*this, frame);
+    if (touch_) touch_->Refresh();
+
+    for (InputActionSet* s : sets_) s->BeginFrame(*this);
+
+    // Apply in arrival order. Events queued while applying (none today) wait
+    // for the next frame.
+    std::vector<Queued> queue;
+    queue.swap(queue_);
+    for (Queued& q : queue) Apply(q);
+    // Pressed states are final; this brings the analog values up to date.
+    EvaluateSets();
+
+    std::vector<std::pair<Notice, const InputDevice*>> notices;
+    notices.swap(notices_);
+    for (const auto& [kind, dev] : notices) {
+        switch (kind) {
+            case Notice::Attached: OnDeviceAttached.Raise(*dev); break;
+            case Notice::Detached: OnDeviceDetached.Raise(*dev); break;
+            case Notice::ActiveChanged: OnActiveDeviceChanged.Raise(dev ? *dev : InputDevice::Null()); break;
+        }
+    }
+    graveyard_.clear();
+}
+
+void InputSystem::EvaluateSets() {
+    for (InputActionSet* s : sets_) s->Evaluate(*this);
+}
+
+void InputSystem::Apply(Queued& q) {
+    using T = Queued::Type;
+    switch (q.type) {
+        case T::Key: {
+            int code = static_cast<int>(q.key);
+            if (keys_[code] == q.down) return;
+            keys_[code] = q.down;
+            EvaluateSets();
+            return;
+        }
+        case T::ReleaseKeys: {
+            bool any = std::find(keys_.begin(), keys_.end(), true) != keys_.end();
+            std::fill(keys_.begin(), keys_.end(), false);
+            if (any) EvaluateSets();
+            return;
+        }
+        case T::Control: {
+            InputDevice* d = FindDevice(q.deviceId);
+            if (!d) return;
+            Mask before = PressedMask(*d);
+            d->SetValue(q.control, q.value);
+            Mask after = PressedMask(*d);
+            // An action's pressed state can only change when some device
+            // control crosses the threshold; axis noise costs no evaluation.
+            if (before == after) return;
+            if ((after & ~before).any() && active_ != d) {
+                active_ = d;
+                notices_.push_back({Notice::ActiveChanged, d});
+            }
+            EvaluateSets();
+            return;
+        }
+        case T::Action: {
+            bool found = false;
+            for (InputActionSet* s : sets_) s->ApplyScriptAction(q.name, q.down, &found);
+            if (!found) {
+                std::cerr << "InputSystem - [WARNING] - " << (q.origin.empty() ? "" : q.origin + ": ")
+                          << "no action named \"" << q.name << "\"\n";
+                return;
+            }
+            EvaluateSets();
+            return;
+        }
+        case T::Attach: {
+            auto it = std::find_if(pendingAttach_.begin(), pendingAttach_.end(),
+                                   [&](const auto& p) { return p->id_ == q.deviceId; });
+            if (it == pendingAttach_.end()) return;
+            std::unique_ptr<InputDevice> dev = std::move(*it);
+            pendingAttach_.erase(it);
+            dev->attached_ = true;
+            if (dev->Kind() == InputDeviceKind::Gamepad) lastGamepad_ = dev.get();
+            notices_.push_back({Notice::Attached, dev.get()});
+            devices_.push_back(std::move(dev));
+            return;
+        }
+        case T::Detach: {
+            auto it = std::find_if(devices_.begin(), devices_.end(),
+                                   [&](const auto& p) { return p->id_ == q.deviceId; });
+            if (it == devices_.end()) {
+                // Detached before its attach was applied: it never appeared.
+                std::erase_if(pendingAttach_, [&](const auto& p) { return p->id_ == q.deviceId; });
+                return;
+            }
+            InputDevice* d = it->get();
+            bool held = d->AnyPressed();
+            d->ClearState();
+            d->attached_ = false;
+            graveyard_.push_back(std::move(*it));
+            devices_.erase(it);
+            if (held) EvaluateSets();
+            if (d->id_ == touchDeviceId_) touchDeviceId_ = -1;
+            if (lastGamepad_ == d) {
+                lastGamepad_ = nullptr;
+                for (auto& other : devices_)
+                    if (other->Kind() == InputDeviceKind::Gamepad) lastGamepad_ = other.get();
+            }
+            notices_.push_back({Notice::Detached, d});
+            if (active_ == d) {
+                active_ = nullptr;
+                notices_.push_back({Notice::ActiveChanged, nullptr});
+            }
+            return;
+        }
+    }
+}
+
+// ---- SDL backend ------------------------------------------------------------------
+
+void InputSystem::OpenConnectedGamepads() {
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
+    int n = SDL_NumJoysticks();
+    for (int i = 0; i < n; ++i) {
+        if (!SDL_IsGameController(i)) continue;
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERDEVICEADDED;
+        e.cdevice.which = i;
+        HandleSdlEvent(e);
+    }
+}
+
+void InputSystem::HandleSdlEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e.key.repeat) return;
+            QueueKey(static_cast<Key>(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
+            return;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) QueueReleaseAllKeys();
+            return;
+        case SDL_CONTROLLERDEVICEADDED: {
+            int index = e.cdevice.which;
+            SDL_JoystickID iid = SDL_JoystickGetDeviceInstanceID(index);
+            if (iid < 0) return;
+            if (FindDevice(iid)) return;
+            for (const auto& p : pendingAttach_)
+                if (p->id_ == iid) return;
+            SDL_GameController* gc = SDL_GameControllerOpen(index);
+            if (!gc) {
+                std::cerr << "InputSystem - [ERROR] - could not open game controller " << index << ": "
+                          << SDL_GetError() << "\n";
+                return;
+            }
+            SDL_Joystick* joy = SDL_GameControllerGetJoystick(gc);
+            char guid[64] = {};
+            SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(joy), guid, sizeof guid);
+            const char* name = SDL_GameControllerName(gc);
+            auto dev = std::make_unique<SdlGamepad>(gc, name ? name : "Gamepad", guid);
+            dev->id_ = SDL_JoystickInstanceID(joy);
+            AttachDevice(std::move(dev));
+            return;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED:
+            DetachDevice(e.cdevice.which);
+            return;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            InputControlType c = FromSdlButton(e.cbutton.button);
+            if (c != InputControlType::None)
+                QueueControl(e.cbutton.which, c, e.cbutton.state == SDL_PRESSED ? 1.f : 0.f);
+            return;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            float v = std::clamp(e.caxis.value / 32767.f, -1.f, 1.f);
+            InputControlType c = InputControlType::None;
+            switch (e.caxis.axis) {
+                case SDL_CONTROLLER_AXIS_LEFTX: c = InputControlType::LeftStickX; break;
+                case SDL_CONTROLLER_AXIS_LEFTY: c = InputControlType::LeftStickY; v = -v; break;
+                case SDL_CONTROLLER_AXIS_RIGHTX: c = InputControlType::RightStickX; break;
+                case SDL_CONTROLLER_AXIS_RIGHTY: c = InputControlType::RightStickY; v = -v; break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: c = InputControlType::LeftTrigger; break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: c = InputControlType::RightTrigger; break;
+                default: return;
+            }
+            QueueControl(e.caxis.which, c, v);
+            return;
+        }
+        case SDL_FINGERDOWN:
+            Touch().FingerDown(e.tfinger.fingerId, {e.tfinger.x, e.tfinger.y});
+            return;
+        case SDL_FINGERMOTION:
+            Touch().FingerMove(e.tfinger.fingerId, {e.tfinger.x, e.tfinger.y});
+            return;
+        case SDL_FINGERUP:
+            Touch().FingerUp(e.tfinger.fingerId);
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: {
+            if (!mouseDrivesTouch_) return;
+            // Touches that SDL also reports as mouse events are handled as fingers.
+            Uint32 which = e.type == SDL_MOUSEMOTION ? e.motion.which : e.button.which;
+            if (which == SDL_TOUCH_MOUSEID) return;
+            Uint32 windowId = e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID;
+            int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+            int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+            int w = 0, h = 0;
+            if (SDL_Window* win = SDL_GetWindowFromID(windowId)) SDL_GetWindowSize(win, &w, &h);
+            if (w <= 0 || h <= 0) {
+                w = static_cast<int>(Touch().ScreenSize().x);
+                h = static_cast<int>(Touch().ScreenSize().y);
+            }
+            Vec2 pos{static_cast<float>(x) / static_cast<float>(w), static_cast<float>(y) / static_cast<float>(h)};
+            constexpr int64_t kMouseFinger = -1;
+            if (e.type == SDL_MOUSEMOTION) {
+                if (mouseFingerDown_) Touch().FingerMove(kMouseFinger, pos);
+            } else if (e.button.button == SDL_BUTTON_LEFT) {
+                mouseFingerDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+                if (mouseFingerDown_)
+                    Touch().FingerDown(kMouseFinger, pos);
+                else
+                    Touch().FingerUp(kMouseFinger);
+            }
+            return;
+        }
+        default: return;
+    }
+}
+
+}  // namespace engine

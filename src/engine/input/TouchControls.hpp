@@ -1,0 +1,87 @@
+#pragma once
+// On-screen touch controls: buttons on the screen that drive a control of
+// the virtual "Touch controls" device, so that they reach actions through
+// ordinary control bindings (a button whose target is DPadLeft presses every
+// action bound to d-pad left).
+//
+// A button is held while at least one finger is inside it; a finger that
+// slides off releases it and one that slides onto another button presses
+// that one. Hidden buttons ignore fingers (and let go at once when hidden).
+// Several buttons may drive the same control; the control is held while any
+// of them is.
+//
+// Geometry is in screen pixels, y down: the button's centre is
+// anchor * screenSize + offset, its extent is size. Code that moves or resizes
+// a button (InputButtonResizer) edits the fields; the change is picked up at
+// the next finger event or frame.
+//
+// The touch device is attached to the InputSystem when the first button is
+// added and stays attached, so hiding the buttons never reads as a device
+// detach.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/input/InputControl.hpp"
+#include "engine/math/Vector.hpp"
+
+namespace engine {
+
+class InputSystem;
+
+struct TouchButton {
+    InputControlType target = InputControlType::None;
+    Vec2 anchor{};  ///< 0..1 of the screen, (0,0) top left
+    Vec2 offset{};  ///< pixels from the anchor to the centre
+    Vec2 size{};    ///< pixels
+    bool visible = true;
+
+    Rect ScreenRect(Vec2 screenSize) const {
+        Vec2 c{anchor.x * screenSize.x + offset.x, anchor.y * screenSize.y + offset.y};
+        return {c.x - size.x * 0.5f, c.y - size.y * 0.5f, size.x, size.y};
+    }
+    bool IsHeld() const { return held_; }
+
+private:
+    friend class TouchControls;
+    bool held_ = false;
+};
+
+class TouchControls {
+public:
+    explicit TouchControls(InputSystem& sys) : sys_(&sys) {}
+
+    /// The button lives until RemoveButton (its address is stable).
+    TouchButton& AddButton(InputControlType target, Vec2 anchor, Vec2 offset, Vec2 size);
+    void RemoveButton(TouchButton& b);
+    const std::vector<std::unique_ptr<TouchButton>>& Buttons() const { return buttons_; }
+
+    void SetScreenSize(Vec2 pixels);
+    Vec2 ScreenSize() const { return screen_; }
+
+    /// Positions are normalised to the screen (0..1), as SDL reports fingers.
+    void FingerDown(int64_t fingerId, Vec2 pos);
+    void FingerMove(int64_t fingerId, Vec2 pos);
+    void FingerUp(int64_t fingerId);
+    void ReleaseAllFingers();
+
+    /// Re-tests every finger against the buttons and queues the control
+    /// changes. Called after every finger event and at the start of each
+    /// frame.
+    void Refresh();
+
+private:
+    struct Finger {
+        int64_t id;
+        Vec2 pos;
+    };
+
+    InputSystem* sys_;
+    std::vector<std::unique_ptr<TouchButton>> buttons_;
+    std::vector<Finger> fingers_;
+    std::vector<float> sent_ = std::vector<float>(kControlCount, 0.f);  // values last queued
+    Vec2 screen_{1280.f, 720.f};
+};
+
+}  // namespace engine
