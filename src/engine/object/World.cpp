@@ -318,6 +318,14 @@ void World::FlushDestroyed() {
     flushing_ = false;
 }
 
+void World::DiscardBuilt(const std::vector<GameObject*>& roots) {
+    for (GameObject* go : roots) {
+        if (!Object::Resolve(go->GetInstanceID())) continue;
+        MarkDestroy(go);
+        TearDown(go);
+    }
+}
+
 void World::Clear() {
     destroyQueue_.clear();
     while (!scenes_.empty()) {

@@ -55,6 +55,8 @@ public:
     void Destroy(Object* o);
     /// End-of-frame teardown of everything Destroy marked.
     void FlushDestroyed();
+    /// Frees the objects of a failed build (they never ran a handler).
+    void DiscardBuilt(const std::vector<GameObject*>& roots);
     /// Tears down everything (used when the World goes away).
     void Clear();
 

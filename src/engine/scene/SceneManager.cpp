@@ -1,0 +1,223 @@
+#include "engine/scene/SceneManager.hpp"
+
+#include <cassert>
+
+#include "engine/runtime/Runtime.hpp"
+#include "engine/scene/Resources.hpp"
+
+namespace engine {
+
+namespace {
+SceneManager* gCurrent = nullptr;
+}
+
+SceneManager::SceneManager(Runtime& rt) : rt_(rt) {
+    previous_ = gCurrent;
+    gCurrent = this;
+    hook_ = rt_.AddHook(Phase::SceneLoad, 0, [this] { Tick(); });
+}
+
+SceneManager::~SceneManager() {
+    rt_.RemoveHook(hook_);
+    if (gCurrent == this) gCurrent = previous_;
+}
+
+SceneManager* SceneManager::Current() { return gCurrent; }
+SceneManager& SceneManager::Get() {
+    assert(gCurrent && "no SceneManager");
+    return *gCurrent;
+}
+
+void SceneManager::RegisterBuilder(const std::string& name, Builder b) {
+    for (auto& [n, old] : builders_)
+        if (n == name) {
+            old = std::move(b);
+            return;
+        }
+    builders_.emplace_back(name, std::move(b));
+}
+
+void SceneManager::RegisterFileLoader(const std::string& folder, const std::string& extension, FileLoader l) {
+    loaders_.push_back({folder, extension, std::move(l)});
+}
+
+bool SceneManager::SceneExists(const std::string& name) const {
+    if (!Resources::IsSafeName(name)) return false;
+    for (const auto& [n, b] : builders_)
+        if (n == name) return true;
+    if (Resources::Exists("scenes/" + name + ".json")) return true;
+    for (const auto& l : loaders_)
+        if (Resources::Exists(l.folder + "/" + name + "." + l.extension)) return true;
+    return false;
+}
+
+AsyncOperationPtr SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
+    auto p = std::make_unique<Pending>();
+    p->op = std::make_shared<AsyncOperation>();
+    p->op->sceneName = name;
+    p->mode = mode;
+    AsyncOperationPtr op = p->op;
+    ops_.push_back(std::move(p));
+    return op;
+}
+
+AsyncOperationPtr SceneManager::UnloadSceneAsync(const std::string& name) {
+    auto p = std::make_unique<Pending>();
+    p->op = std::make_shared<AsyncOperation>();
+    p->op->sceneName = name;
+    p->unload = true;
+    AsyncOperationPtr op = p->op;
+    ops_.push_back(std::move(p));
+    return op;
+}
+
+bool SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode, std::string* error) {
+    Pending p;
+    p.op = std::make_shared<AsyncOperation>();
+    p.op->sceneName = name;
+    p.mode = mode;
+    while (!Stage(p)) {
+    }
+    if (error) *error = p.op->error;
+    return !p.op->failed;
+}
+
+void SceneManager::Tick() {
+    // Operations run one after another, one stage per frame, in request order.
+    if (ops_.empty()) return;
+    Pending& p = *ops_.front();
+    if (Stage(p)) ops_.erase(ops_.begin());
+}
+
+bool SceneManager::BuildScene(Pending& p, std::string& error) {
+    const std::string& name = p.op->sceneName;
+    for (auto& [n, b] : builders_)
+        if (n == name) return b(*p.scene, p.built, error);
+    if (p.loader) return (*p.loader)(p.resource, *p.scene, p.built, error);
+    const Value* objs = p.parsed.IsObject() ? p.parsed.Find("objects") : nullptr;
+    if (!objs) {
+        error = p.resource + ": a scene file holds { \"objects\": [ ... ] }";
+        return false;
+    }
+    return BuildObjects(*objs, p.scene, nullptr, p.resource, p.built, error);
+}
+
+bool SceneManager::Stage(Pending& p) {
+    World& w = rt_.world();
+    AsyncOperation& op = *p.op;
+    const std::string& name = op.sceneName;
+    if (p.unload) {
+        Scene* s = w.FindScene(name);
+        if (!s || s->isPersistent()) {
+            Finish(p, false, "cannot unload scene \"" + name + "\": it is not loaded");
+            return true;
+        }
+        w.UnloadScene(s);
+        for (auto& f : sceneUnloaded) f(name);
+        Finish(p, true, {});
+        return true;
+    }
+    switch (p.stage) {
+        case 0: {  // find and read the content
+            std::string err;
+            bool found = false;
+            if (!Resources::IsSafeName(name)) {
+                Finish(p, false, "scene name \"" + name + "\" is refused");
+                return true;
+            }
+            for (auto& [n, b] : builders_) found = found || n == name;
+            if (!found && Resources::Exists("scenes/" + name + ".json")) {
+                p.resource = "scenes/" + name + ".json";
+                std::string text;
+                if (!Resources::ReadText(p.resource, text, err) || !Value::ParseJson(text, p.parsed, err)) {
+                    Finish(p, false, p.resource + ": " + err);
+                    return true;
+                }
+                found = true;
+            }
+            for (size_t i = 0; !found && i < loaders_.size(); ++i) {
+                std::string res = loaders_[i].folder + "/" + name + "." + loaders_[i].extension;
+                if (Resources::Exists(res)) {
+                    p.resource = res;
+                    p.loader = &loaders_[i].loader;
+                    found = true;
+                }
+            }
+            if (!found) {
+                Finish(p, false, "no scene named \"" + name + "\"");
+                return true;
+            }
+            op.progress = 0.3f;
+            p.stage = 1;
+            return false;
+        }
+        case 1: {  // build the objects, inactive
+            p.scene = w.CreateScene(name);
+            std::string err;
+            if (!BuildScene(p, err)) {
+                w.DiscardBuilt(p.built.roots);
+                w.UnloadScene(p.scene);
+                p.scene = nullptr;
+                Finish(p, false, err.empty() ? "scene \"" + name + "\" failed to build" : err);
+                return true;
+            }
+            op.progress = 0.9f;
+            p.stage = 2;
+            return false;
+        }
+        default: {  // activate
+            if (p.mode == LoadSceneMode::Single) {
+                std::vector<Scene*> old;
+                for (const auto& s : w.scenes())
+                    if (s.get() != p.scene && !s->isPersistent()) old.push_back(s.get());
+                for (Scene* s : old) {
+                    std::string n = s->name();
+                    w.UnloadScene(s);
+                    for (auto& f : sceneUnloaded) f(n);
+                }
+                w.SetActiveScene(p.scene);
+            }
+            w.MarkLoaded(p.scene);
+            rt_.clock().MarkLevelLoaded();
+            w.ActivateBuilt(p.built.objects);
+            Raise(sceneLoaded, *p.scene, p.mode);
+            Finish(p, true, {});
+            return true;
+        }
+    }
+}
+
+void SceneManager::Raise(std::vector<std::function<void(Scene&, LoadSceneMode)>>& ev, Scene& s, LoadSceneMode m) {
+    auto copy = ev;  // a listener may add or remove listeners
+    for (auto& f : copy) f(s, m);
+}
+
+void SceneManager::Finish(Pending& p, bool ok, const std::string& error) {
+    AsyncOperation& op = *p.op;
+    op.failed = !ok;
+    op.error = error;
+    op.progress = 1.f;
+    op.isDone = true;
+    if (!ok) std::fprintf(stderr, "SceneManager - [ERROR] - %s\n", error.c_str());
+    auto cbs = std::move(op.completed);
+    for (auto& f : cbs) f(op);
+}
+
+Scene* SceneManager::GetActiveScene() const { return rt_.world().activeScene(); }
+bool SceneManager::SetActiveScene(Scene* s) {
+    if (!s || !s->isLoaded()) return false;
+    rt_.world().SetActiveScene(s);
+    return true;
+}
+Scene* SceneManager::GetSceneByName(const std::string& name) const {
+    Scene* s = rt_.world().FindScene(name);
+    return s && s->isLoaded() ? s : nullptr;
+}
+int SceneManager::sceneCount() const {
+    int n = 0;
+    for (const auto& s : rt_.world().scenes())
+        if (s->isLoaded() && !s->isPersistent()) ++n;
+    return n;
+}
+
+}  // namespace engine

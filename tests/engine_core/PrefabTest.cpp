@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "Recorder.hpp"
+#include "engine/runtime/Runtime.hpp"
+#include "engine/scene/Prefab.hpp"
+
+using namespace engine;
+using testing_support::Log;
+using testing_support::Recorder;
+
+namespace {
+
+Value Parse(const std::string& s) {
+    Value v;
+    std::string err;
+    EXPECT_TRUE(Value::ParseJson(s, v, err)) << err;
+    return v;
+}
+
+class PrefabTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Recorder::Register();
+        Log().clear();
+        Prefabs::Register("prefabs/Zombie", Parse(R"({"name":"Zombie","tag":"Zombie",
+            "components":[{"type":"Recorder","id":"z","number":1,"peer":"Eyes"}],
+            "children":[{"name":"Eyes","active":false,"components":[{"type":"Recorder","id":"eyes"}]}]})"));
+    }
+    Runtime rt{RuntimeConfig{0.02}};
+};
+
+TEST_F(PrefabTest, InstantiateRunsAwakeBeforeReturningAndAppliesOverrides) {
+    Value ov = Parse(R"({"Recorder":{"number":7},"Recorder.speed":2.5})");
+    GameObject* z = Instantiate("prefabs/Zombie", nullptr, Vec3{3, 4, 0}, &ov);
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"z.Awake", "z.OnEnable"})) << "inactive child stays asleep";
+    auto* r = z->GetComponent<Recorder>();
+    EXPECT_EQ(r->number, 7);
+    EXPECT_EQ(r->speed, 2.5f);
+    EXPECT_EQ(z->transform().position(), Vec3(3, 4, 0));
+    ASSERT_TRUE(r->peer) << "a prefab's references resolve inside its own tree";
+    EXPECT_EQ(r->peer->gameObject()->name(), "Eyes");
+    GameObject* z2 = Instantiate("prefabs/Zombie");
+    EXPECT_EQ(z2->GetComponent<Recorder>()->number, 1) << "overrides never change the prefab itself";
+}
+
+TEST_F(PrefabTest, InstantiateUnderParentAndFailuresLeaveNothing) {
+    GameObject* layout = GameObject::Create("Layout");
+    GameObject* z = Instantiate("prefabs/Zombie", &layout->transform());
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->transform().parent(), &layout->transform());
+    size_t before = rt.world().objectCount();
+    Log().clear();
+    Value bad = Parse(R"({"Recorder":{"number":"many"}})");
+    std::string err;
+    EXPECT_EQ(Instantiate("prefabs/Zombie", nullptr, {}, &bad, &err), nullptr);
+    EXPECT_NE(err.find("Recorder.number"), std::string::npos) << err;
+    EXPECT_EQ(rt.world().objectCount(), before);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(Instantiate("prefabs/NoSuch", nullptr, {}, nullptr, &err), nullptr);
+    EXPECT_NE(err.find("prefabs/NoSuch"), std::string::npos);
+}
+
+TEST_F(PrefabTest, SceneObjectsCanBePrefabInstancesWithOverrides) {
+    Value defs = Parse(R"([{"name":"Z7","prefab":"prefabs/Zombie","position":[1,2],
+                            "overrides":{"Recorder":{"number":9}}}])");
+    BuildResult r;
+    std::string err;
+    ASSERT_TRUE(BuildObjects(defs, nullptr, nullptr, "inline", r, err)) << err;
+    World::Get().ActivateBuilt(r.objects);
+    GameObject* z = GameObject::Find("Z7");
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->tag(), "Zombie");
+    EXPECT_EQ(z->GetComponent<Recorder>()->number, 9);
+    EXPECT_EQ(z->transform().position(), Vec3(1, 2, 0));
+}
+
+}  // namespace
