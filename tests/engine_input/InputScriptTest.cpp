@@ -4,6 +4,7 @@
 
 #include "InputTestUtil.hpp"
 #include "engine/input/InputScript.hpp"
+#include "engine/log/Log.hpp"
 
 using namespace engine;
 using inputtest::Rig;
@@ -163,6 +164,26 @@ TEST(ScriptedInput, LateEventsArriveOnTheFirstPolledFrame) {
     EXPECT_TRUE(a.WasPressed());
     EXPECT_TRUE(a.WasReleased());
     EXPECT_EQ(backend.DeviceId(), -1);  // no control lines: no scripted gamepad
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptedInput, UnknownActionIsAWarningWithItsLine) {
+    auto script = engine::InputScript::Parse("# one\n2 action \"Jump twice\" down\n", "replay.txt");
+    ASSERT_TRUE(script);
+    engine::LogCapture capture(true);
+    inputtest::Rig r;
+    engine::InputActionSet set;
+    set.CreateAction("Jump");
+    engine::ScriptedInput backend(*script);
+    r.sys.AddBackend(&backend);
+    r.Frame();
+    r.Frame();
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "replay.txt:2: no action named \"Jump twice\""), 1)
+        << capture.Dump();
+    EXPECT_FALSE(set.FindAction("Jump")->IsPressed());
 }
 
 }  // namespace

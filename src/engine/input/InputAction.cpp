@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <iostream>
 
 #include "engine/input/InputSystem.hpp"
+#include "engine/log/Log.hpp"
 
 namespace engine {
 
@@ -55,8 +55,8 @@ InputActionSet::~InputActionSet() {
 
 InputAction& InputActionSet::CreateAction(std::string name) {
     if (InputAction* existing = FindAction(name)) {
-        std::cerr << "InputActionSet - [ERROR] - an action named \"" << name
-                  << "\" already exists in this set; the existing one is used\n";
+        Log::Error("InputActionSet - [ERROR] - an action named \"" + name +
+                   "\" already exists in this set; the existing one is used");
         assert(!"duplicate action name");
         return *existing;
     }

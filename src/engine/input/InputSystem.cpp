@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
-#include <iostream>
 
 #include "engine/input/InputAction.hpp"
 #include "engine/input/TouchControls.hpp"
+#include "engine/log/Log.hpp"
 #include "engine/time/Time.hpp"
 
 namespace engine {
@@ -266,8 +266,8 @@ void InputSystem::Apply(Queued& q) {
             bool found = false;
             for (InputActionSet* s : sets_) s->ApplyScriptAction(q.name, q.down, &found);
             if (!found) {
-                std::cerr << "InputSystem - [WARNING] - " << (q.origin.empty() ? "" : q.origin + ": ")
-                          << "no action named \"" << q.name << "\"\n";
+                Log::Warning("InputSystem - [WARNING] - " + (q.origin.empty() ? "" : q.origin + ": ") +
+                             "no action named \"" + q.name + "\"");
                 return;
             }
             EvaluateSets();
@@ -349,8 +349,8 @@ void InputSystem::HandleSdlEvent(const SDL_Event& e) {
                 if (p->id_ == iid) return;
             SDL_GameController* gc = SDL_GameControllerOpen(index);
             if (!gc) {
-                std::cerr << "InputSystem - [ERROR] - could not open game controller " << index << ": "
-                          << SDL_GetError() << "\n";
+                Log::Error("InputSystem - [ERROR] - could not open game controller " + std::to_string(index) +
+                           ": " + SDL_GetError());
                 return;
             }
             SDL_Joystick* joy = SDL_GameControllerGetJoystick(gc);
