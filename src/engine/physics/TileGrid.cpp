@@ -1,0 +1,122 @@
+#include "engine/physics/TileGrid.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+void TileGrid::Reset(int width, int height, float cellWidth, float cellHeight) {
+    _width = std::max(0, width);
+    _height = std::max(0, height);
+    _cellW = cellWidth;
+    _cellH = cellHeight;
+    _cells.assign(static_cast<size_t>(_width) * _height, 0);
+    _shapes.clear();
+    _box = ConvexPolygon::Box(cellWidth * 0.5f, cellHeight * 0.5f);
+}
+
+int TileGrid::AddShape(const ConvexPolygon& p) {
+    _shapes.push_back(p);
+    return static_cast<int>(_shapes.size()) - 1;
+}
+
+const ConvexPolygon& TileGrid::ShapeOf(int x, int y) const {
+    uint16_t c = _cells[Index(x, y)];
+    return c >= 2 ? _shapes[c - 2] : _box;
+}
+
+int TileGrid::SolidCount() const {
+    return static_cast<int>(std::count_if(_cells.begin(), _cells.end(), [](uint16_t c) { return c != 0; }));
+}
+
+bool TileGrid::TestCell(int x, int y, Vec2 p1, Vec2 p2, float maxFraction, GridRayHit& hit) const {
+    uint16_t c = _cells[Index(x, y)];
+    if (c == 0) return false;
+    // In the cell's own frame, as Box2D puts a ray into a body's frame.
+    Vec2 center = CellCenter(x, y);
+    float f;
+    Vec2 n;
+    if (!RayCastPolygon(c >= 2 ? _shapes[c - 2] : _box, p1 - center, p2 - center, maxFraction, f, n)) return false;
+    hit.fraction = f;
+    hit.normal = n;
+    hit.cellX = x;
+    hit.cellY = y;
+    return true;
+}
+
+bool TileGrid::Raycast(Vec2 p1, Vec2 p2, float maxFraction, GridRayHit& hit) const {
+    if (_width == 0 || _height == 0) return false;
+    Vec2 d = p2 - p1;
+    if (d.x == 0.f && d.y == 0.f) return false;
+    const float gw = _width * _cellW, gh = _height * _cellH;
+    // A border counts as belonging to both cells it separates.
+    const float epsX = 1e-5f * _cellW, epsY = 1e-5f * _cellH;
+
+    // Clip the ray to the grid's box (slightly grown).
+    float t0 = 0.f, t1 = maxFraction;
+    auto clip = [&](float p, float dp, float lo, float hi) {
+        if (dp == 0.f) return p >= lo && p <= hi;
+        float a = (lo - p) / dp, b = (hi - p) / dp;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        return t0 <= t1;
+    };
+    if (!clip(p1.x, d.x, -epsX, gw + epsX) || !clip(p1.y, d.y, -epsY, gh + epsY)) return false;
+
+    auto colOf = [&](float x) { return static_cast<int>(std::floor(x / _cellW)); };
+    auto rowOf = [&](float y) { return static_cast<int>(std::floor(y / _cellH)); };
+    float xs = p1.x + d.x * t0, xe = p1.x + d.x * t1;
+    int stepX = d.x >= 0.f ? 1 : -1;
+    int cFirst = d.x >= 0.f ? colOf(xs - epsX) : colOf(xs + epsX);
+    int cLast = d.x >= 0.f ? colOf(xe + epsX) : colOf(xe - epsX);
+    cFirst = std::clamp(cFirst, 0, _width - 1);
+    cLast = std::clamp(cLast, 0, _width - 1);
+
+    bool found = false;
+    float best = maxFraction;
+    for (int c = cFirst;; c += stepX) {
+        // The part of the ray inside this column (its closed extent, grown).
+        float ca = t0, cb = t1;
+        if (d.x != 0.f) {
+            float a = (c * _cellW - epsX - p1.x) / d.x, b = ((c + 1) * _cellW + epsX - p1.x) / d.x;
+            if (a > b) std::swap(a, b);
+            ca = std::max(ca, a);
+            cb = std::min(cb, b);
+        }
+        if (found && ca > best) break;  // every later cell lies beyond the hit
+        if (ca <= cb) {
+            float ya = p1.y + d.y * ca, yb = p1.y + d.y * std::min(cb, best);
+            float lo = std::min(ya, yb), hi = std::max(ya, yb);
+            int r0 = std::clamp(rowOf(lo - epsY), 0, _height - 1);
+            int r1 = std::clamp(rowOf(hi + epsY), 0, _height - 1);
+            if (d.y >= 0.f) {
+                for (int r = r0; r <= r1; ++r)
+                    if (TestCell(c, r, p1, p2, best, hit)) found = true, best = hit.fraction;
+            } else {
+                for (int r = r1; r >= r0; --r)
+                    if (TestCell(c, r, p1, p2, best, hit)) found = true, best = hit.fraction;
+            }
+        }
+        if (c == cLast) break;
+    }
+    return found;
+}
+
+bool TileGrid::Overlaps(const ConvexPolygon& query) const {
+    if (_width == 0 || _height == 0 || query.count == 0) return false;
+    Vec2 lo, hi;
+    query.Bounds(lo, hi);
+    int x0 = std::max(0, static_cast<int>(std::floor(lo.x / _cellW)));
+    int y0 = std::max(0, static_cast<int>(std::floor(lo.y / _cellH)));
+    int x1 = std::min(_width - 1, static_cast<int>(std::floor(hi.x / _cellW)));
+    int y1 = std::min(_height - 1, static_cast<int>(std::floor(hi.y / _cellH)));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            if (_cells[Index(x, y)] == 0) continue;
+            if (PolygonsOverlap(ShapeOf(x, y).Translated(CellCenter(x, y)), query)) return true;
+        }
+    return false;
+}
+
+}  // namespace engine
