@@ -1,0 +1,58 @@
+#include "engine/input/TouchButtonControl.hpp"
+
+#include "engine/input/InputSystem.hpp"
+#include "engine/log/Log.hpp"
+#include "engine/object/GameObject.hpp"
+#include "engine/scene/Reflect.hpp"
+
+namespace engine {
+
+void TouchButtonControl::OnEnable() {
+    system_ = InputSystem::Current();
+    if (!system_) {
+        Log::Warning("TouchButtonControl - [WARNING] - no input system: the touch button on " +
+                     gameObject()->Path() + " does nothing");
+        return;
+    }
+    button_ = &system_->Touch().AddButton(target, anchor, offset, size);
+}
+
+void TouchButtonControl::OnDisable() {
+    if (system_ && button_ && InputSystem::Current() == system_) system_->Touch().RemoveButton(*button_);
+    button_ = nullptr;
+    system_ = nullptr;
+}
+
+void TouchButtonControl::SetOffset(Vec2 o) {
+    offset = o;
+    if (button_) button_->offset = o;
+}
+
+void TouchButtonControl::SetSize(Vec2 s) {
+    size = s;
+    if (button_) button_->size = s;
+}
+
+void RegisterInputComponents() {
+    ComponentRegistry::Get()
+        .Register<TouchButtonControl>("TouchButtonControl")
+        .Custom("target", "control",
+                [](TouchButtonControl& c, const Value& v, LoadContext&, std::string& err) {
+                    if (!v.IsString()) {
+                        err = std::string("expected a control name, got ") + v.TypeName();
+                        return false;
+                    }
+                    auto ctl = ControlFromName(v.AsString());
+                    if (!ctl) {
+                        err = "unknown control \"" + v.AsString() + "\"";
+                        return false;
+                    }
+                    c.target = *ctl;
+                    return true;
+                })
+        .Field("anchor", &TouchButtonControl::anchor)
+        .Field("offset", &TouchButtonControl::offset)
+        .Field("size", &TouchButtonControl::size);
+}
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+#pragma once
+// TouchButtonControl: an on-screen touch button placed in a scene. While its
+// object is active and the component enabled it is one button of the input
+// system's TouchControls and drives the control `target` of the "Touch
+// controls" device; deactivating the object (the pause screen hides the touch
+// buttons this way) removes the button, and a finger on it lets go.
+//
+// Authored fields (content names as below):
+//   target  control name, e.g. "DPadLeft" or "Action2"
+//   anchor  0..1 of the screen, (0,0) top left
+//   offset  pixels from the anchor to the button's centre
+//   size    pixels; the button's sprite is drawn at this size
+
+#include "engine/input/InputControl.hpp"
+#include "engine/input/TouchControls.hpp"
+#include "engine/math/Vector.hpp"
+#include "engine/object/Component.hpp"
+
+namespace engine {
+
+class InputSystem;
+
+class TouchButtonControl : public Component {
+public:
+    InputControlType target = InputControlType::None;
+    Vec2 anchor{0.f, 1.f};
+    Vec2 offset{};
+    Vec2 size{100.f, 100.f};
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    Vec2 Offset() const { return offset; }
+    Vec2 Size() const { return size; }
+    /// Move or resize; a registered button follows at once.
+    void SetOffset(Vec2 o);
+    void SetSize(Vec2 s);
+
+    /// The registered button; null while disabled or without an input system.
+    TouchButton* Button() const { return button_; }
+    bool IsHeld() const { return button_ && button_->IsHeld(); }
+
+private:
+    InputSystem* system_ = nullptr;
+    TouchButton* button_ = nullptr;
+};
+
+/// Registers the input layer's scene components with the content registry.
+void RegisterInputComponents();
+
+}  // namespace engine
