@@ -1,0 +1,962 @@
+// The bounded MS-NRBF reader for SaveData.
+//
+// Two passes. The first reads every record of the stream, checking each count
+// and length against the bytes that remain, and keeps one small node per
+// object (its offset, kind and where its members lie) and one value cell per
+// member or array element; primitive data stays in the input. The second walks
+// the object graph from the root and builds the SaveData, checking class and
+// member names and types, rejecting reference cycles and keeping the total of
+// what it copies out within a budget proportional to the input, so objects
+// referenced many times cannot blow the output up.
+//
+// Working memory: a node per object record (each at least 5 input bytes), a
+// 12-byte cell per member value (each at least 1 input byte) and the id table;
+// the decoded record itself is bounded by the copy budget.
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "world/saveload/Base64.hpp"
+#include "world/saveload/NrbfFormat.hpp"
+#include "world/saveload/SaveDataCodec.hpp"
+
+namespace Hob::SaveLoadSystem {
+namespace {
+
+using namespace Nrbf;
+
+static_assert(std::endian::native == std::endian::little, "the reader copies little-endian values as they lie in memory");
+
+constexpr int kMaxDepth = 32;
+constexpr std::size_t kMaxObjects = 1u << 20;
+constexpr std::size_t kMaxMembers = 1024;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+struct Failure {
+  std::size_t offset;
+  std::string message;
+};
+
+[[noreturn]] void Fail(std::size_t offset, std::string message) {
+  throw Failure{offset, std::move(message)};
+}
+
+const char* RecordName(std::uint8_t t) {
+  switch (t) {
+    case SerializedStreamHeader: return "SerializedStreamHeader";
+    case ClassWithId: return "ClassWithId";
+    case SystemClassWithMembers: return "SystemClassWithMembers";
+    case ClassWithMembers: return "ClassWithMembers";
+    case SystemClassWithMembersAndTypes: return "SystemClassWithMembersAndTypes";
+    case ClassWithMembersAndTypes: return "ClassWithMembersAndTypes";
+    case BinaryObjectString: return "BinaryObjectString";
+    case BinaryArray: return "BinaryArray";
+    case MemberPrimitiveTyped: return "MemberPrimitiveTyped";
+    case MemberReference: return "MemberReference";
+    case ObjectNull: return "ObjectNull";
+    case MessageEnd: return "MessageEnd";
+    case BinaryLibrary: return "BinaryLibrary";
+    case ObjectNullMultiple256: return "ObjectNullMultiple256";
+    case ObjectNullMultiple: return "ObjectNullMultiple";
+    case ArraySinglePrimitive: return "ArraySinglePrimitive";
+    case ArraySingleObject: return "ArraySingleObject";
+    case ArraySingleString: return "ArraySingleString";
+    case MethodCall: return "MethodCall";
+    case MethodReturn: return "MethodReturn";
+    default: return nullptr;
+  }
+}
+
+std::string RecordLabel(std::uint8_t t) {
+  const char* n = RecordName(t);
+  return n ? std::string(n) : "unknown record type " + std::to_string(t);
+}
+
+const char* PrimitiveName(std::uint8_t t) {
+  switch (t) {
+    case PtBoolean: return "Boolean";
+    case PtByte: return "Byte";
+    case PtChar: return "Char";
+    case PtDecimal: return "Decimal";
+    case PtDouble: return "Double";
+    case PtInt16: return "Int16";
+    case PtInt32: return "Int32";
+    case PtInt64: return "Int64";
+    case PtSByte: return "SByte";
+    case PtSingle: return "Single";
+    case PtTimeSpan: return "TimeSpan";
+    case PtDateTime: return "DateTime";
+    case PtUInt16: return "UInt16";
+    case PtUInt32: return "UInt32";
+    case PtUInt64: return "UInt64";
+    default: return "?";
+  }
+}
+
+enum class NodeKind : std::uint8_t { Class, String, PrimitiveArray, RecordArray, Library };
+enum class Visit : std::uint8_t { No, InProgress, Done };
+
+struct Node {
+  std::uint32_t offset;  ///< where the record starts
+  NodeKind kind;
+  std::uint8_t primitive = 0;  ///< element type of a primitive array
+  Visit visit = Visit::No;
+  std::int32_t id;
+  std::uint32_t meta = kNone;  ///< class layout
+  std::uint32_t first = 0;     ///< class/record array: first value cell; string/primitive array: data offset
+  std::uint32_t count = 0;     ///< class/record array: value cells; string: bytes
+  std::uint32_t length = 0;    ///< arrays: element count
+};
+
+struct MemberInfo {
+  std::uint32_t nameOffset;
+  std::uint32_t nameLength;
+  std::uint8_t binaryType;
+  std::uint8_t primitive;
+};
+
+struct Meta {
+  std::uint32_t nameOffset;
+  std::uint32_t nameLength;
+  std::uint32_t firstMember;
+  std::uint32_t memberCount;
+  bool typed;
+};
+
+enum class ValueKind : std::uint8_t { Null, NullRun, Primitive, Reference, Inline };
+
+struct Value {
+  std::uint32_t offset;   ///< where the value (or its record) starts; primitives: their bytes
+  std::uint32_t payload;  ///< Reference: the id; Inline: node index; NullRun: count
+  ValueKind kind;
+  std::uint8_t primitive;
+};
+
+/// Open-addressing table from object id to node index.
+class IdMap {
+ public:
+  IdMap() { _slots.assign(64, {0, kNone}); }
+
+  std::uint32_t Find(std::int32_t id) const {
+    std::size_t mask = _slots.size() - 1;
+    for (std::size_t i = Hash(id) & mask;; i = (i + 1) & mask) {
+      if (_slots[i].second == kNone) return kNone;
+      if (_slots[i].first == id) return _slots[i].second;
+    }
+  }
+
+  /// false when the id is already there.
+  bool Insert(std::int32_t id, std::uint32_t node) {
+    if ((_used + 1) * 2 > _slots.size()) Rehash();
+    std::size_t mask = _slots.size() - 1;
+    for (std::size_t i = Hash(id) & mask;; i = (i + 1) & mask) {
+      if (_slots[i].second == kNone) {
+        _slots[i] = {id, node};
+        ++_used;
+        return true;
+      }
+      if (_slots[i].first == id) return false;
+    }
+  }
+
+ private:
+  static std::size_t Hash(std::int32_t id) {
+    return static_cast<std::size_t>((static_cast<std::uint32_t>(id) * 2654435761u) >> 7);
+  }
+  void Rehash() {
+    std::vector<std::pair<std::int32_t, std::uint32_t>> old;
+    old.swap(_slots);
+    _slots.assign(old.size() * 2, {0, kNone});
+    _used = 0;
+    for (const auto& s : old)
+      if (s.second != kNone) Insert(s.first, s.second);
+  }
+
+  std::vector<std::pair<std::int32_t, std::uint32_t>> _slots;
+  std::size_t _used = 0;
+};
+
+bool ValidUtf8(const std::uint8_t* s, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    std::uint8_t c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    std::uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i < len) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    static constexpr std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : _in(bytes.data()), _size(bytes.size()) {
+    _nodes.reserve(64 + _size / 64);
+    _values.reserve(64 + _size / 16);
+    _budget = 4 * _size + (1u << 20);
+  }
+
+  SaveData Run() {
+    if (_size > kMaxEncodedSaveBytes)
+      Fail(0, "the value is " + std::to_string(_size) + " bytes long, more than the " +
+                  std::to_string(kMaxEncodedSaveBytes) + " a saved game may have");
+    if (_size == 0) Fail(0, "the value is empty");
+    if (_in[0] != SerializedStreamHeader)
+      Fail(0, "the value does not start with a stream header (found " + RecordLabel(_in[0]) + ")");
+    _pos = 1;
+    const std::size_t rootAt = _pos;
+    const std::int32_t rootId = I32("the stream header");
+    I32("the stream header");
+    const std::int32_t major = I32("the stream header");
+    const std::int32_t minor = I32("the stream header");
+    if (major != 1 || minor != 0)
+      Fail(9, "unsupported format version " + std::to_string(major) + "." + std::to_string(minor) +
+                  " (only 1.0 exists)");
+
+    for (;;) {
+      const std::size_t start = _pos;
+      const std::uint8_t t = U8("a record");
+      if (t == MessageEnd) break;
+      switch (t) {
+        case BinaryLibrary: ReadLibrary(start); break;
+        case ClassWithId:
+        case SystemClassWithMembers:
+        case ClassWithMembers:
+        case SystemClassWithMembersAndTypes:
+        case ClassWithMembersAndTypes:
+        case BinaryObjectString:
+        case BinaryArray:
+        case ArraySinglePrimitive:
+        case ArraySingleObject:
+        case ArraySingleString: ReadObject(t, start, 0); break;
+        case SerializedStreamHeader: Fail(start, "a second stream header");
+        default:
+          if (RecordName(t) == nullptr) Fail(start, RecordLabel(t));
+          Fail(start, "a " + RecordLabel(t) + " record cannot stand between objects");
+      }
+    }
+    if (_pos != _size)
+      Fail(_pos, std::to_string(_size - _pos) + " bytes follow the end record");
+
+    for (const auto& [offset, id] : _references)
+      if (_ids.Find(id) == kNone)
+        Fail(offset, "reference to object id " + std::to_string(id) + ", which the value does not define");
+
+    const std::uint32_t root = _ids.Find(rootId);
+    if (root == kNone) Fail(rootAt, "the root object id " + std::to_string(rootId) + " is not defined");
+    SaveData out;
+    MapSaveData(root, out);
+    return out;
+  }
+
+ private:
+  // ---- first pass: records -------------------------------------------------
+
+  void Need(std::size_t n, const char* what) {
+    if (_size - _pos < n)
+      Fail(_pos, std::string("truncated: ") + what + " needs " + std::to_string(n) + " bytes, " +
+                     std::to_string(_size - _pos) + " remain");
+  }
+  std::uint8_t U8(const char* what) {
+    Need(1, what);
+    return _in[_pos++];
+  }
+  std::int32_t I32(const char* what) {
+    Need(4, what);
+    std::int32_t v;
+    std::memcpy(&v, _in + _pos, 4);
+    _pos += 4;
+    return v;
+  }
+  std::int32_t Count(const char* what, std::size_t minBytesEach) {
+    const std::size_t at = _pos;
+    const std::int32_t n = I32(what);
+    if (n < 0) Fail(at, std::string(what) + " is negative (" + std::to_string(n) + ")");
+    if (static_cast<std::uint64_t>(n) * minBytesEach > _size - _pos)
+      Fail(at, std::string(what) + " of " + std::to_string(n) + " does not fit in the " + std::to_string(_size - _pos) +
+                   " bytes that remain");
+    return n;
+  }
+  /// A length-prefixed UTF-8 string: returns (offset, length) of its bytes.
+  std::pair<std::uint32_t, std::uint32_t> Lps(const char* what) {
+    const std::size_t at = _pos;
+    std::uint32_t n = 0;
+    for (int shift = 0;; shift += 7) {
+      const std::uint8_t b = U8(what);
+      if (shift == 28 && b > 0x07) Fail(at, std::string("the length of ") + what + " is not a valid 31-bit number");
+      n |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+      if (!(b & 0x80)) break;
+    }
+    if (n > _size - _pos)
+      Fail(at, std::string(what) + " of " + std::to_string(n) + " bytes does not fit in the " +
+                   std::to_string(_size - _pos) + " bytes that remain");
+    if (!ValidUtf8(_in + _pos, n)) Fail(_pos, std::string(what) + " is not valid UTF-8");
+    const auto off = static_cast<std::uint32_t>(_pos);
+    _pos += n;
+    return {off, n};
+  }
+  std::string_view Text(std::uint32_t offset, std::uint32_t length) const {
+    return {reinterpret_cast<const char*>(_in + offset), length};
+  }
+
+  std::uint32_t AddNode(Node n, std::size_t idAt) {
+    if (n.id == 0) Fail(idAt, "object id 0 is not allowed");
+    if (_nodes.size() >= kMaxObjects) Fail(n.offset, "more than " + std::to_string(kMaxObjects) + " objects");
+    const auto index = static_cast<std::uint32_t>(_nodes.size());
+    if (!_ids.Insert(n.id, index)) Fail(idAt, "object id " + std::to_string(n.id) + " is defined twice");
+    _nodes.push_back(n);
+    return index;
+  }
+
+  void ReadLibrary(std::size_t start) {
+    const std::size_t idAt = _pos;
+    Node n{};
+    n.offset = static_cast<std::uint32_t>(start);
+    n.kind = NodeKind::Library;
+    n.id = I32("a library record");
+    Lps("a library name");
+    AddNode(n, idAt);
+  }
+
+  void RequireLibrary(std::int32_t id, std::size_t at) {
+    const std::uint32_t n = _ids.Find(id);
+    if (n == kNone || _nodes[n].kind != NodeKind::Library)
+      Fail(at, "library id " + std::to_string(id) + " has no library record before it");
+  }
+
+  std::uint8_t ReadPrimitiveCode(bool forMember) {
+    const std::size_t at = _pos;
+    const std::uint8_t p = U8("a primitive type");
+    if (!IsValidPrimitive(p))
+      Fail(at, "primitive type code " + std::to_string(p) + (forMember ? " is not valid here" : " is not valid"));
+    return p;
+  }
+
+  /// Skips one primitive value, checking what it holds where that can be wrong.
+  Value ReadPrimitive(std::uint8_t p) {
+    const std::size_t at = _pos;
+    const int size = PrimitiveSize(p);
+    if (size > 0) {
+      Need(static_cast<std::size_t>(size), PrimitiveName(p));
+      if (p == PtBoolean && _in[_pos] > 1)
+        Fail(at, "a Boolean holds " + std::to_string(_in[_pos]) + " (only 0 and 1 are booleans)");
+      _pos += static_cast<std::size_t>(size);
+    } else if (p == PtChar) {
+      const std::uint8_t c = U8("a Char");
+      const std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+      if (len == 0 || _size - at < len || !ValidUtf8(_in + at, len)) Fail(at, "a Char is not one valid UTF-8 character");
+      _pos = at + len;
+    } else {
+      Lps("a Decimal");
+    }
+    return Value{static_cast<std::uint32_t>(at), 0, ValueKind::Primitive, p};
+  }
+
+  /// The value record of a member or an array element.
+  Value ReadValue(int depth, bool inArray) {
+    for (;;) {
+      const std::size_t start = _pos;
+      const std::uint8_t t = U8("a member value");
+      switch (t) {
+        case BinaryLibrary: ReadLibrary(start); continue;
+        case ObjectNull: return Value{static_cast<std::uint32_t>(start), 0, ValueKind::Null, 0};
+        case ObjectNullMultiple256:
+        case ObjectNullMultiple: {
+          if (!inArray) Fail(start, "a run of nulls outside an array");
+          std::int32_t n = t == ObjectNullMultiple256 ? U8("a null count") : I32("a null count");
+          if (n <= 0) Fail(start, "a run of " + std::to_string(n) + " nulls");
+          return Value{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n), ValueKind::NullRun, 0};
+        }
+        case MemberReference: {
+          const std::int32_t id = I32("a reference");
+          _references.emplace_back(static_cast<std::uint32_t>(start), id);
+          return Value{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(id), ValueKind::Reference, 0};
+        }
+        case MemberPrimitiveTyped: {
+          const std::uint8_t p = ReadPrimitiveCode(true);
+          return ReadPrimitive(p);
+        }
+        case ClassWithId:
+        case SystemClassWithMembers:
+        case ClassWithMembers:
+        case SystemClassWithMembersAndTypes:
+        case ClassWithMembersAndTypes:
+        case BinaryObjectString:
+        case BinaryArray:
+        case ArraySinglePrimitive:
+        case ArraySingleObject:
+        case ArraySingleString: {
+          const std::uint32_t node = ReadObject(t, start, depth);
+          return Value{static_cast<std::uint32_t>(start), node, ValueKind::Inline, 0};
+        }
+        default:
+          if (RecordName(t) == nullptr) Fail(start, RecordLabel(t));
+          Fail(start, "a " + RecordLabel(t) + " record where a value was expected");
+      }
+    }
+  }
+
+  std::uint32_t ReadObject(std::uint8_t t, std::size_t start, int depth) {
+    if (depth > kMaxDepth) Fail(start, "records nested deeper than " + std::to_string(kMaxDepth));
+    switch (t) {
+      case ClassWithId: return ReadClassWithId(start, depth);
+      case SystemClassWithMembers:
+      case ClassWithMembers:
+      case SystemClassWithMembersAndTypes:
+      case ClassWithMembersAndTypes: return ReadClass(t, start, depth);
+      case BinaryObjectString: {
+        const std::size_t idAt = _pos;
+        Node n{};
+        n.offset = static_cast<std::uint32_t>(start);
+        n.kind = NodeKind::String;
+        n.id = I32("a string record");
+        auto [off, len] = Lps("a string");
+        n.first = off;
+        n.count = len;
+        return AddNode(n, idAt);
+      }
+      case ArraySinglePrimitive: {
+        const std::size_t idAt = _pos;
+        const std::int32_t id = I32("an array record");
+        const std::size_t lengthAt = _pos;
+        const std::int32_t length = I32("an array length");
+        if (length < 0) Fail(lengthAt, "an array length is negative (" + std::to_string(length) + ")");
+        const std::uint8_t p = ReadPrimitiveCode(false);
+        return ReadPrimitiveElements(start, idAt, id, lengthAt, static_cast<std::uint32_t>(length), p);
+      }
+      case ArraySingleObject:
+      case ArraySingleString: {
+        const std::size_t idAt = _pos;
+        const std::int32_t id = I32("an array record");
+        const std::int32_t length = Count("an array length", 0);
+        return ReadRecordElements(start, idAt, id, static_cast<std::uint32_t>(length), depth);
+      }
+      case BinaryArray: return ReadBinaryArray(start, depth);
+      default: Fail(start, RecordLabel(t));
+    }
+  }
+
+  std::uint32_t ReadPrimitiveElements(std::size_t start, std::size_t idAt, std::int32_t id, std::size_t lengthAt,
+                                      std::uint32_t length, std::uint8_t p) {
+    const int size = PrimitiveSize(p);
+    const std::uint64_t minBytes = static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(size > 0 ? size : 1);
+    if (minBytes > _size - _pos)
+      Fail(lengthAt, "an array of " + std::to_string(length) + " " + PrimitiveName(p) + " values does not fit in the " +
+                         std::to_string(_size - _pos) + " bytes that remain");
+    Node n{};
+    n.offset = static_cast<std::uint32_t>(start);
+    n.kind = NodeKind::PrimitiveArray;
+    n.primitive = p;
+    n.id = id;
+    n.first = static_cast<std::uint32_t>(_pos);
+    n.length = length;
+    const std::uint32_t index = AddNode(n, idAt);
+    if (size > 0) {
+      if (p == PtBoolean) {
+        for (std::uint32_t i = 0; i < length; ++i)
+          if (_in[_pos + i] > 1) Fail(_pos + i, "a Boolean holds " + std::to_string(_in[_pos + i]));
+      }
+      _pos += static_cast<std::size_t>(minBytes);
+    } else {
+      for (std::uint32_t i = 0; i < length; ++i) ReadPrimitive(p);
+    }
+    return index;
+  }
+
+  std::uint32_t ReadRecordElements(std::size_t start, std::size_t idAt, std::int32_t id, std::uint32_t length, int depth) {
+    Node n{};
+    n.offset = static_cast<std::uint32_t>(start);
+    n.kind = NodeKind::RecordArray;
+    n.id = id;
+    n.length = length;
+    const std::uint32_t index = AddNode(n, idAt);
+    // Elements collect on a stack, so that the records nested inside them keep
+    // their own cells together; the array's cells are copied out at its end.
+    const std::size_t mark = _scratch.size();
+    std::uint32_t filled = 0;
+    while (filled < length) {
+      const Value v = ReadValue(depth + 1, true);
+      const std::uint32_t covers = v.kind == ValueKind::NullRun ? v.payload : 1;
+      if (covers > length - filled)
+        Fail(v.offset, "a run of " + std::to_string(covers) + " nulls runs past the end of an array of " +
+                           std::to_string(length));
+      filled += covers;
+      _scratch.push_back(v);
+    }
+    _nodes[index].first = static_cast<std::uint32_t>(_values.size());
+    _nodes[index].count = static_cast<std::uint32_t>(_scratch.size() - mark);
+    _values.insert(_values.end(), _scratch.begin() + static_cast<std::ptrdiff_t>(mark), _scratch.end());
+    _scratch.resize(mark);
+    return index;
+  }
+
+  std::uint32_t ReadBinaryArray(std::size_t start, int depth) {
+    const std::size_t idAt = _pos;
+    const std::int32_t id = I32("an array record");
+    const std::size_t shapeAt = _pos;
+    const std::uint8_t shape = U8("an array shape");
+    if (shape != ArraySingle)
+      Fail(shapeAt, "array shape " + std::to_string(shape) + " is not supported (only single-dimension arrays)");
+    const std::size_t rankAt = _pos;
+    const std::int32_t rank = I32("an array rank");
+    if (rank != 1) Fail(rankAt, "a single-dimension array of rank " + std::to_string(rank));
+    const std::size_t lengthAt = _pos;
+    const std::int32_t length = I32("an array length");
+    if (length < 0) Fail(lengthAt, "an array length is negative (" + std::to_string(length) + ")");
+    const std::size_t typeAt = _pos;
+    const std::uint8_t type = U8("an array element type");
+    if (type > BtPrimitiveArray) Fail(typeAt, "element type code " + std::to_string(type) + " is not valid");
+    if (type == BtPrimitive) {
+      const std::uint8_t p = ReadPrimitiveCode(false);
+      return ReadPrimitiveElements(start, idAt, id, lengthAt, static_cast<std::uint32_t>(length), p);
+    }
+    ReadTypeInfo(type);
+    return ReadRecordElements(start, idAt, id, static_cast<std::uint32_t>(length), depth);
+  }
+
+  /// The additional type information of one member or element type.
+  std::uint8_t ReadTypeInfo(std::uint8_t type) {
+    switch (type) {
+      case BtPrimitive:
+      case BtPrimitiveArray: return ReadPrimitiveCode(true);
+      case BtSystemClass: Lps("a class name"); return 0;
+      case BtClass: {
+        Lps("a class name");
+        const std::size_t at = _pos;
+        RequireLibrary(I32("a library id"), at);
+        return 0;
+      }
+      default: return 0;
+    }
+  }
+
+  std::uint32_t ReadClass(std::uint8_t t, std::size_t start, int depth) {
+    const bool typed = t == SystemClassWithMembersAndTypes || t == ClassWithMembersAndTypes;
+    const bool hasLibrary = t == ClassWithMembers || t == ClassWithMembersAndTypes;
+    const std::size_t idAt = _pos;
+    Node n{};
+    n.offset = static_cast<std::uint32_t>(start);
+    n.kind = NodeKind::Class;
+    n.id = I32("a class record");
+    auto [nameOff, nameLen] = Lps("a class name");
+    const std::size_t countAt = _pos;
+    const std::int32_t count = Count("a member count", typed ? 2 : 1);
+    if (static_cast<std::size_t>(count) > kMaxMembers)
+      Fail(countAt, "a class of " + std::to_string(count) + " members (at most " + std::to_string(kMaxMembers) + ")");
+    Meta meta{nameOff, nameLen, static_cast<std::uint32_t>(_members.size()), static_cast<std::uint32_t>(count), typed};
+    for (std::int32_t i = 0; i < count; ++i) {
+      auto [off, len] = Lps("a member name");
+      _members.push_back(MemberInfo{off, len, BtObject, 0});
+    }
+    if (typed) {
+      Need(static_cast<std::size_t>(count), "the member types");
+      for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint8_t bt = _in[_pos];
+        if (bt > BtPrimitiveArray) Fail(_pos, "member type code " + std::to_string(bt) + " is not valid");
+        _members[meta.firstMember + static_cast<std::uint32_t>(i)].binaryType = bt;
+        ++_pos;
+      }
+      for (std::int32_t i = 0; i < count; ++i) {
+        auto& m = _members[meta.firstMember + static_cast<std::uint32_t>(i)];
+        m.primitive = ReadTypeInfo(m.binaryType);
+      }
+    }
+    if (hasLibrary) {
+      const std::size_t at = _pos;
+      RequireLibrary(I32("a library id"), at);
+    }
+    n.meta = static_cast<std::uint32_t>(_metas.size());
+    _metas.push_back(meta);
+    const std::uint32_t index = AddNode(n, idAt);
+    ReadMembers(index, depth);
+    return index;
+  }
+
+  std::uint32_t ReadClassWithId(std::size_t start, int depth) {
+    const std::size_t idAt = _pos;
+    Node n{};
+    n.offset = static_cast<std::uint32_t>(start);
+    n.kind = NodeKind::Class;
+    n.id = I32("a class record");
+    const std::size_t metaAt = _pos;
+    const std::int32_t metaId = I32("a class record");
+    const std::uint32_t m = _ids.Find(metaId);
+    if (m == kNone || _nodes[m].kind != NodeKind::Class)
+      Fail(metaAt, "ClassWithId refers to the layout of object id " + std::to_string(metaId) +
+                       ", which is not a class record read before it");
+    n.meta = _nodes[m].meta;
+    const std::uint32_t index = AddNode(n, idAt);
+    ReadMembers(index, depth);
+    return index;
+  }
+
+  void ReadMembers(std::uint32_t index, int depth) {
+    const Meta meta = _metas[_nodes[index].meta];
+    if (meta.memberCount > _size - _pos)
+      Fail(_pos, "a class of " + std::to_string(meta.memberCount) + " members does not fit in the " +
+                     std::to_string(_size - _pos) + " bytes that remain");
+    const auto first = static_cast<std::uint32_t>(_values.size());
+    _values.resize(_values.size() + meta.memberCount);
+    _nodes[index].first = first;
+    _nodes[index].count = meta.memberCount;
+    for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
+      const MemberInfo& m = _members[meta.firstMember + i];
+      Value v = (meta.typed && m.binaryType == BtPrimitive) ? ReadPrimitive(m.primitive) : ReadValue(depth + 1, false);
+      _values[first + i] = v;
+    }
+  }
+
+  // ---- second pass: the record ---------------------------------------------
+
+  void Spend(std::size_t bytes, std::size_t at) {
+    if (bytes > _budget)
+      Fail(at, "the record expands to more than " + std::to_string(4 * _size + (1u << 20)) +
+                   " bytes (objects referenced too many times)");
+    _budget -= bytes;
+  }
+
+  std::string_view ClassName(const Node& n) const {
+    const Meta& m = _metas[n.meta];
+    return Text(m.nameOffset, m.nameLength);
+  }
+
+  static const char* KindName(NodeKind k) {
+    switch (k) {
+      case NodeKind::Class: return "a class record";
+      case NodeKind::String: return "a string";
+      case NodeKind::PrimitiveArray: return "a primitive array";
+      case NodeKind::RecordArray: return "an object array";
+      case NodeKind::Library: return "a library record";
+    }
+    return "?";
+  }
+
+  /// The node a non-null value stands for.
+  std::uint32_t Target(const Value& v, std::string_view what) {
+    if (v.kind == ValueKind::Inline) return v.payload;
+    if (v.kind == ValueKind::Reference) {
+      const std::uint32_t n = _ids.Find(static_cast<std::int32_t>(v.payload));
+      if (_nodes[n].visit == Visit::InProgress)
+        Fail(v.offset, std::string(what) + " refers back to object id " + std::to_string(_nodes[n].id) +
+                           ", which contains it (a reference cycle)");
+      return n;
+    }
+    Fail(v.offset, std::string(what) + " is not an object");
+  }
+
+  /// A class record's members, looked up by name.
+  struct Members {
+    std::uint32_t node;
+    std::string_view className;
+    std::uint32_t first;
+    std::int32_t slot[24];
+  };
+
+  template <std::size_t N>
+  Members OpenClass(std::uint32_t node, std::string_view className, bool prefix, const MemberLayout (&layout)[N],
+                    std::string_view what, std::size_t optionalFrom = N) {
+    static_assert(N <= 24);
+    const Node& n = _nodes[node];
+    if (n.kind != NodeKind::Class)
+      Fail(n.offset, std::string(what) + " should be a " + std::string(className) + " record, but is " + KindName(n.kind));
+    const std::string_view name = ClassName(n);
+    if (prefix ? name.substr(0, className.size()) != className : name != className)
+      Fail(n.offset, std::string(what) + " should be a " + std::string(className) + " record, but is a '" +
+                         std::string(name) + "' record");
+    const Meta& meta = _metas[n.meta];
+    Members m{node, prefix ? className.substr(0, className.find('`')) : className, n.first, {}};
+    for (std::size_t k = 0; k < N; ++k) m.slot[k] = -1;
+    for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
+      const MemberInfo& mi = _members[meta.firstMember + i];
+      const std::string_view memberName = Text(mi.nameOffset, mi.nameLength);
+      for (std::size_t k = 0; k < N; ++k) {
+        if (layout[k].name != memberName) continue;
+        if (m.slot[k] >= 0)
+          Fail(n.offset, "the " + std::string(m.className) + " record has two members named '" +
+                             std::string(memberName) + "'");
+        m.slot[k] = static_cast<std::int32_t>(i);
+      }
+    }
+    for (std::size_t k = 0; k < optionalFrom; ++k)
+      if (m.slot[k] < 0)
+        Fail(n.offset, "the " + std::string(m.className) + " record has no member '" + std::string(layout[k].name) + "'");
+    return m;
+  }
+
+  const Value& Member(const Members& m, std::size_t k) const {
+    return _values[m.first + static_cast<std::uint32_t>(m.slot[k])];
+  }
+
+  std::string Label(const Members& m, std::string_view member) const {
+    return "member '" + std::string(member) + "' of " + std::string(m.className);
+  }
+
+  const Value& Primitive(const Members& m, std::size_t k, const MemberLayout& layout) {
+    const Value& v = Member(m, k);
+    if (v.kind != ValueKind::Primitive)
+      Fail(v.offset, Label(m, layout.name) + " should be " + PrimitiveName(layout.primitive) + ", but is not a primitive");
+    if (v.primitive != layout.primitive)
+      Fail(v.offset, Label(m, layout.name) + " should be " + PrimitiveName(layout.primitive) + ", but is " +
+                         PrimitiveName(v.primitive));
+    return v;
+  }
+
+  template <class T, std::size_t N>
+  T Read(const Members& m, std::size_t k, const MemberLayout (&layout)[N]) {
+    const Value& v = Primitive(m, k, layout[k]);
+    T out;
+    static_assert(sizeof(T) <= 4);
+    if constexpr (std::is_same_v<T, bool>) {
+      out = _in[v.offset] != 0;
+    } else {
+      std::memcpy(&out, _in + v.offset, sizeof(T));
+    }
+    return out;
+  }
+
+  std::optional<std::string> ReadString(const Value& v, const std::string& what) {
+    if (v.kind == ValueKind::Null) return std::nullopt;
+    const Node& n = _nodes[Target(v, what)];
+    if (n.kind != NodeKind::String) Fail(v.offset, what + " should be a string, but is " + KindName(n.kind));
+    Spend(n.count, v.offset);
+    return std::string(Text(n.first, n.count));
+  }
+
+  SaveIdArray ReadIdArray(const Value& v, const std::string& what) {
+    if (v.kind == ValueKind::Null) return std::nullopt;
+    const Node& n = _nodes[Target(v, what)];
+    if (n.kind != NodeKind::PrimitiveArray || n.primitive != PtInt32)
+      Fail(v.offset, what + " should be an Int32 array, but is " +
+                         (n.kind == NodeKind::PrimitiveArray ? std::string("an array of ") + PrimitiveName(n.primitive)
+                                                             : std::string(KindName(n.kind))));
+    Spend(4ull * n.length, v.offset);
+    std::vector<std::int32_t> out(n.length);
+    if (n.length != 0) std::memcpy(out.data(), _in + n.first, 4ull * n.length);
+    return out;
+  }
+
+  /// Enters a class node for mapping; marks it so a reference back to it is seen as a cycle.
+  struct Enter {
+    Reader& r;
+    std::uint32_t node;
+    Enter(Reader& reader, std::uint32_t n) : r(reader), node(n) { r._nodes[n].visit = Visit::InProgress; }
+    ~Enter() { r._nodes[node].visit = Visit::Done; }
+  };
+
+  std::uint32_t StructNode(const Value& v, const std::string& what, std::string_view className) {
+    if (v.kind == ValueKind::Null || v.kind == ValueKind::NullRun)
+      Fail(v.offset, what + " is null, but a " + std::string(className) + " value cannot be null");
+    if (v.kind == ValueKind::Primitive)
+      Fail(v.offset, what + " should be a " + std::string(className) + " record, but is a primitive");
+    return Target(v, what);
+  }
+
+  SerializableV2 ReadVector2(const Value& v, const std::string& what) {
+    const std::uint32_t node = StructNode(v, what, "SerializableV2");
+    Members m = OpenClass(node, "SerializableV2", false, kVector2Members, what);
+    return {Read<float>(m, 0, kVector2Members), Read<float>(m, 1, kVector2Members)};
+  }
+
+  CameraStateData ReadCameraState(const Value& v, const std::string& what) {
+    const std::uint32_t node = StructNode(v, what, "CameraStateData");
+    Members m = OpenClass(node, "CameraStateData", false, kCameraStateMembers, what);
+    return {Read<bool>(m, 0, kCameraStateMembers), Read<bool>(m, 1, kCameraStateMembers),
+            Read<float>(m, 2, kCameraStateMembers), Read<float>(m, 3, kCameraStateMembers)};
+  }
+
+  QuickRespawnerData ReadQuickRespawner(const Value& v, const std::string& what) {
+    const std::uint32_t node = StructNode(v, what, "QuickRespawnerData");
+    Members m = OpenClass(node, "QuickRespawnerData", false, kQuickRespawnerMembers, what);
+    Enter guard(*this, node);
+    QuickRespawnerData q;
+    q.cameraState = ReadCameraState(Member(m, 0), Label(m, "cameraState"));
+    q.currentRespawnPos = ReadVector2(Member(m, 1), Label(m, "currentRespawnPos"));
+    q.playerFacingDirection = Read<float>(m, 2, kQuickRespawnerMembers);
+    q.levelName = ReadString(Member(m, 3), Label(m, "levelName"));
+    q.lastDestSpawner = Read<std::int32_t>(m, 4, kQuickRespawnerMembers);
+    return q;
+  }
+
+  /// The elements of an object array, with nulls refused.
+  const Node& StructArray(const Value& v, const std::string& what, std::size_t elementBytes) {
+    const std::uint32_t index = Target(v, what);
+    const Node& n = _nodes[index];
+    if (n.kind != NodeKind::RecordArray) Fail(v.offset, what + " should be an array of records, but is " + KindName(n.kind));
+    for (std::uint32_t i = 0; i < n.count; ++i) {
+      const Value& e = _values[n.first + i];
+      if (e.kind == ValueKind::Null || e.kind == ValueKind::NullRun)
+        Fail(e.offset, "element " + std::to_string(i) + " of " + what + " is null");
+    }
+    Spend(elementBytes * n.length, v.offset);
+    return n;
+  }
+
+  template <class T, class F>
+  std::optional<std::vector<T>> ReadStructArray(const Value& v, const std::string& what, F readOne) {
+    if (v.kind == ValueKind::Null) return std::nullopt;
+    const std::uint32_t index = Target(v, what);
+    const Node& n = StructArray(v, what, sizeof(T));
+    Enter guard(*this, index);
+    std::vector<T> out;
+    out.reserve(n.length);
+    for (std::uint32_t i = 0; i < n.length; ++i)
+      out.push_back(readOne(_values[_nodes[index].first + i], what + "[" + std::to_string(i) + "]"));
+    return out;
+  }
+
+  PerLevelSaveData ReadPerLevel(const Value& v, const std::string& what) {
+    const std::uint32_t node = StructNode(v, what, "PerLevelSaveData");
+    Members m = OpenClass(node, "PerLevelSaveData", false, kPerLevelMembers, what);
+    Enter guard(*this, node);
+    Spend(sizeof(PerLevelSaveData) + 64, v.offset);
+    PerLevelSaveData r;
+    SaveIdArray* ids[] = {&r.litTorches,          nullptr,           &r.beatenSeqDoorIds,    &r.beatenLockedDoorIds,
+                          &r.beatenZombieIds,     &r.notesRead,      &r.goldenNotesRead,     &r.collectiblesCollected,
+                          &r.autosavesUsed,       &r.brokenSolidTiles, &r.activeJumpBubbles, &r.beatenAutoFireballs,
+                          &r.activeFireballTilesId, nullptr,         nullptr,                &r.uncommitedDeadZombieIds};
+    for (std::size_t k = 0; k < std::size(ids); ++k)
+      if (ids[k]) *ids[k] = ReadIdArray(Member(m, k), Label(m, kPerLevelMembers[k].name));
+    r.playerPosition = ReadVector2(Member(m, 1), Label(m, "playerPosition"));
+    r.activeFireballTilesData = ReadStructArray<MovingFireballSaveData>(
+        Member(m, 13), Label(m, "activeFireballTilesData"), [this](const Value& e, const std::string& w) {
+          const std::uint32_t n = StructNode(e, w, "MovingFireballSaveData");
+          Members f = OpenClass(n, "MovingFireballSaveData", false, kFireballMembers, w);
+          return MovingFireballSaveData{Read<std::int32_t>(f, 0, kFireballMembers), Read<float>(f, 1, kFireballMembers)};
+        });
+    r.activeZombiesPos = ReadStructArray<ActiveZombieSaveData>(
+        Member(m, 14), Label(m, "activeZombiesPos"), [this](const Value& e, const std::string& w) {
+          const std::uint32_t n = StructNode(e, w, "ActiveZombieSaveData");
+          Members z = OpenClass(n, "ActiveZombieSaveData", false, kZombieMembers, w);
+          Enter inner(*this, n);
+          return ActiveZombieSaveData{Read<std::int32_t>(z, 0, kZombieMembers),
+                                      ReadVector2(Member(z, 1), Label(z, "position"))};
+        });
+    r.currCameraState = ReadCameraState(Member(m, 16), Label(m, "currCameraState"));
+    r.lastQuickRespawner = ReadQuickRespawner(Member(m, 17), Label(m, "lastQuickRespawner"));
+    return r;
+  }
+
+  std::optional<PerLevelSaveDataDictionary> ReadDictionary(const Value& v, const std::string& what) {
+    if (v.kind == ValueKind::Null) return std::nullopt;
+    const std::uint32_t node = Target(v, what);
+    // KeyValuePairs is left out by .NET for a dictionary that never held anything.
+    Members m = OpenClass(node, kDictionaryPrefix, true, kDictionaryMembers, what, 3);
+    Enter guard(*this, node);
+    Read<std::int32_t>(m, 0, kDictionaryMembers);  // Version: a change counter, not checked on reading
+    const Value& comparer = Member(m, 1);
+    if (comparer.kind != ValueKind::Null) {
+      const Node& c = _nodes[Target(comparer, Label(m, "Comparer"))];
+      if (c.kind != NodeKind::Class)
+        Fail(comparer.offset, Label(m, "Comparer") + " should be a comparer record, but is " + KindName(c.kind));
+    }
+    const std::int32_t hashSize = Read<std::int32_t>(m, 2, kDictionaryMembers);
+    if (hashSize < 0) Fail(Member(m, 2).offset, "the dictionary's HashSize is negative (" + std::to_string(hashSize) + ")");
+    PerLevelSaveDataDictionary dict;
+    if (hashSize == 0) return dict;  // .NET ignores any pairs of a dictionary without buckets
+    if (m.slot[3] < 0 || Member(m, 3).kind == ValueKind::Null)
+      Fail(_nodes[node].offset, "the dictionary has a HashSize of " + std::to_string(hashSize) + " but no KeyValuePairs");
+    const Value& pairsValue = Member(m, 3);
+    const std::string pairsWhat = Label(m, "KeyValuePairs");
+    const std::uint32_t arrayNode = Target(pairsValue, pairsWhat);
+    const Node& arr = StructArray(pairsValue, pairsWhat, 0);
+    Enter arrayGuard(*this, arrayNode);
+    const std::uint32_t length = arr.length;
+    for (std::uint32_t i = 0; i < length; ++i) {
+      const Value& e = _values[_nodes[arrayNode].first + i];
+      const std::string ew = "entry " + std::to_string(i) + " of the dictionary";
+      const std::uint32_t pairNode = StructNode(e, ew, "KeyValuePair");
+      Members p = OpenClass(pairNode, kPairPrefix, true, kPairMembers, ew);
+      Enter pairGuard(*this, pairNode);
+      std::optional<std::string> key = ReadString(Member(p, 0), ew + "'s key");
+      if (!key) Fail(Member(p, 0).offset, ew + " has a null key");
+      PerLevelSaveData record = ReadPerLevel(Member(p, 1), "the record of '" + *key + "'");
+      if (!dict.try_emplace(std::move(*key), std::move(record)).second)
+        Fail(e.offset, "the dictionary holds the key '" + *key + "' twice");
+    }
+    return dict;
+  }
+
+  void MapSaveData(std::uint32_t root, SaveData& out) {
+    Members m = OpenClass(root, "SaveData", false, kSaveDataMembers, "the root object");
+    Enter guard(*this, root);
+    out.perLevelSaveDataDictionary = ReadDictionary(Member(m, 0), Label(m, "perLevelSaveDataDictionary"));
+    out.deathCount = Read<std::int32_t>(m, 1, kSaveDataMembers);
+    out.torchesLit = Read<std::uint16_t>(m, 2, kSaveDataMembers);
+    out.playTime = Read<float>(m, 3, kSaveDataMembers);
+    out.currLevel = ReadString(Member(m, 4), Label(m, "currLevel"));
+    out.powerUpLevel = Read<std::int32_t>(m, 5, kSaveDataMembers);
+    out.collectibleCount = Read<std::uint16_t>(m, 6, kSaveDataMembers);
+    out.notesShown = Read<std::uint16_t>(m, 7, kSaveDataMembers);
+    out.logoShown = Read<bool>(m, 8, kSaveDataMembers);
+    out.currentMusicTheme = ReadString(Member(m, 9), Label(m, "currentMusicTheme"));
+  }
+
+  const std::uint8_t* _in;
+  std::size_t _size;
+  std::size_t _pos = 0;
+  std::size_t _budget;
+  std::vector<Node> _nodes;
+  std::vector<Meta> _metas;
+  std::vector<MemberInfo> _members;
+  std::vector<Value> _values;
+  std::vector<Value> _scratch;
+  std::vector<std::pair<std::uint32_t, std::int32_t>> _references;
+  IdMap _ids;
+};
+
+}  // namespace
+
+Decoded<SaveData> DecodeSaveData(std::span<const std::uint8_t> bytes) {
+  Decoded<SaveData> result;
+  try {
+    result.value = Reader(bytes).Run();
+  } catch (const Failure& f) {
+    result.error.offset = f.offset;
+    result.error.message = "NRBF: " + f.message + " (at byte " + std::to_string(f.offset) + ")";
+  } catch (const std::bad_alloc&) {
+    result.error.offset = 0;
+    result.error.message = "NRBF: out of memory while reading the value";
+  }
+  return result;
+}
+
+Decoded<SaveData> DecodeSaveDataText(std::string_view text) {
+  std::vector<std::uint8_t> bytes;
+  Base64Error b64;
+  if (!Base64Decode(text, bytes, b64)) {
+    Decoded<SaveData> result;
+    result.error.offset = b64.offset;
+    result.error.message = "the stored value is not valid Base64: " + b64.message;
+    return result;
+  }
+  Decoded<SaveData> result = DecodeSaveData(bytes);
+  if (!result) result.error.message = "the stored value's record is broken: " + result.error.message;
+  return result;
+}
+
+}  // namespace Hob::SaveLoadSystem
