@@ -45,7 +45,8 @@ TEST(SettingsStoreCrash, KilledWriterLeavesTheLastCompletedOrTheNextGeneration) 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> delayUs(0, 25000);
+    std::bernoulli_distribution coin(0.5);
+    double generationUs = 10000;  // measured in the first run
 
     constexpr int kKills = 40;
     std::int64_t known = 0;  // the generation the file held at the last check
@@ -63,13 +64,31 @@ TEST(SettingsStoreCrash, KilledWriterLeavesTheLastCompletedOrTheNextGeneration) 
         }
         ::close(fds[1]);
 
-        std::int64_t start = -1;
+        std::int64_t start = -1, last = -1, record = 0;
         bool started = ReadRecord(fds[0], start);
-        if (started) std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+        last = start;
+        if (started) {
+            // Every other run (and the first) sees one flush complete and
+            // measures how long a generation takes; the kill then falls at a
+            // random moment within about one and a half generations, so kills
+            // land during loading, writing, syncing and renaming alike, on a
+            // fast build and on a slow (sanitizer) one.
+            if (kill == 0 || coin(rng)) {
+                auto t0 = std::chrono::steady_clock::now();
+                if (ReadRecord(fds[0], record)) {
+                    ASSERT_EQ(record, last + 1);
+                    last = record;
+                    ++reportedTotal;
+                    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+                    generationUs = kill == 0 ? us : 0.7 * generationUs + 0.3 * us;
+                }
+            }
+            std::uniform_real_distribution<double> delay(0.0, 1.5 * generationUs);
+            std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(delay(rng))));
+        }
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        std::int64_t last = start, record = 0;
         while (ReadRecord(fds[0], record)) {
             ASSERT_EQ(record, last + 1) << "generations are reported in order";
             last = record;
@@ -105,7 +124,8 @@ TEST(SettingsStoreCrash, KilledWriterLeavesTheLastCompletedOrTheNextGeneration) 
         EXPECT_TRUE(name == "settings.store" || name == "settings.store.tmp") << name;
     }
     EXPECT_GT(known, 0) << "no flush ever completed; the test proved nothing";
-    std::cout << "[ crash    ] " << kKills << " kills, " << reportedTotal << " completed flushes reported, final generation "
+    std::cout << "[ crash    ] " << kKills << " kills, one generation ~" << static_cast<int>(generationUs / 1000)
+              << " ms, " << reportedTotal << " completed flushes reported, final generation "
               << known << "; file held the generation being written after " << heldNext
               << " kills; a temporary file was left by " << tempLeft << " kills\n";
 }
