@@ -100,10 +100,13 @@ void InputActionSet::Evaluate(const InputSystem& sys) {
         a->value_ = a->Evaluate(sys);
         bool now = a->value_ > kPressThreshold;
         if (now != a->pressed_) {
-            if (now)
+            if (now) {
                 a->wasPressed_ = true;
-            else
+                ++a->pressCount_;
+            } else {
                 a->wasReleased_ = true;
+                ++a->releaseCount_;
+            }
             a->pressed_ = now;
         }
     }

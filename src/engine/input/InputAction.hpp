@@ -26,6 +26,7 @@
 // next frame takes over whatever is held at its start without reporting a
 // press, so a key still held from before gives no WasPressed() edge.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +79,11 @@ public:
     bool HasChanged() const { return wasPressed_ || wasReleased_; }
     /// Largest binding value at the end of this frame's input, 0..1.
     float Value() const { return value_; }
+    /// Number of presses and releases since the action was created (they
+    /// wrap around). Code that does not look every frame compares them with
+    /// the counts it saw last to learn of edges it has not seen yet.
+    uint32_t PressCount() const { return pressCount_; }
+    uint32_t ReleaseCount() const { return releaseCount_; }
 
 private:
     friend class InputActionSet;
@@ -94,6 +100,8 @@ private:
     bool wasPressed_ = false;
     bool wasReleased_ = false;
     float value_ = 0.f;
+    uint32_t pressCount_ = 0;
+    uint32_t releaseCount_ = 0;
 };
 
 class InputActionSet {
