@@ -1,0 +1,152 @@
+#pragma once
+// Colliders: boxes, polygons and edge chains kept in Box2D (used as a
+// collision database only: static and kinematic bodies, no forces), and tile
+// grids answered by the grid itself. Each collider takes its physics layer
+// from its object's layer and follows its object's transform: the physics
+// step re-syncs only colliders whose transform changed (a moved parent
+// counts for everything it carries). A collider that is disabled,
+// deactivated or destroyed leaves the world at once and exits its trigger
+// contacts.
+//
+// A collider with a Rigidbody2D on its object or a parent is a "body": it
+// goes into a kinematic Box2D body, and trigger contacts are only reported
+// for pairs where at least one side is a body. Without one the collider is
+// static.
+
+#include <vector>
+
+#include "engine/object/Component.hpp"
+#include "engine/physics/ShapeMath.hpp"
+#include "engine/physics/TileGrid.hpp"
+
+class b2Body;
+
+namespace engine {
+
+class PhysicsWorld;
+
+/// Contact data for the collision handlers (the motion controller reports
+/// its own collisions; the physics step dispatches triggers only).
+struct Collision2D {
+    Collider2D* collider = nullptr;
+    Collider2D* otherCollider = nullptr;
+};
+
+enum class RigidbodyType2D { Dynamic, Kinematic, Static };
+
+/// Marks its object (and children) as a body. No forces are ever applied;
+/// Dynamic is treated as Kinematic.
+class Rigidbody2D : public Component {
+public:
+    RigidbodyType2D bodyType = RigidbodyType2D::Kinematic;
+
+    const char* TypeName() const override { return "Rigidbody2D"; }
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+class Collider2D : public Component {
+public:
+    bool isTrigger = false;
+    Vec2 offset;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    int layer() const;
+    /// The Rigidbody2D this collider belongs to (own object or a parent).
+    Rigidbody2D* attachedRigidbody() const;
+    bool IsBody() const { return _isBody; }
+    bool IsRegistered() const { return _world != nullptr; }
+    /// World-space bounding box of the collider's shapes as last synced.
+    Bounds bounds() const;
+
+    /// Call after changing size, points or offset at run time; the next
+    /// physics step rebuilds the shapes.
+    void MarkShapeDirty() { _shapeDirty = true; }
+
+    /// The collider's convex pieces and segments in world space as last synced.
+    const std::vector<ConvexPolygon>& worldPolygons() const { return _worldPolys; }
+    const std::vector<std::pair<Vec2, Vec2>>& worldSegments() const { return _worldSegs; }
+    /// Whether this collider's interior meets `poly` (world space), exactly.
+    virtual bool Overlaps(const ConvexPolygon& poly) const;
+
+protected:
+    /// Local shapes (scale applied, before rotation and translation).
+    virtual void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
+                                  std::vector<std::pair<Vec2, Vec2>>& segs) const = 0;
+    virtual bool UsesBox2D() const { return true; }
+
+private:
+    friend class PhysicsWorld;
+    PhysicsWorld* _world = nullptr;
+    b2Body* _body = nullptr;
+    uint32_t _stamp = 0;
+    bool _isBody = false;
+    bool _shapeDirty = false;
+    unsigned _queryMark = 0;  ///< dedupes fixtures of one collider within a query
+    Vec2 _position;
+    float _angle = 0.f;
+    Vec2 _scale{1.f, 1.f};
+    std::vector<ConvexPolygon> _localPolys, _worldPolys;
+    std::vector<std::pair<Vec2, Vec2>> _localSegs, _worldSegs;
+};
+
+class BoxCollider2D : public Collider2D {
+public:
+    Vec2 size{1.f, 1.f};
+    const char* TypeName() const override { return "BoxCollider2D"; }
+
+protected:
+    void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
+                          std::vector<std::pair<Vec2, Vec2>>& segs) const override;
+};
+
+/// A closed polygon; concave outlines are split into triangles.
+class PolygonCollider2D : public Collider2D {
+public:
+    std::vector<Vec2> points;
+    const char* TypeName() const override { return "PolygonCollider2D"; }
+
+protected:
+    void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
+                          std::vector<std::pair<Vec2, Vec2>>& segs) const override;
+};
+
+/// An open chain of two-sided edges.
+class EdgeCollider2D : public Collider2D {
+public:
+    std::vector<Vec2> points;
+    const char* TypeName() const override { return "EdgeCollider2D"; }
+
+protected:
+    void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
+                          std::vector<std::pair<Vec2, Vec2>>& segs) const override;
+};
+
+/// One tile layer's collision: a grid whose cell (0, 0) has its bottom-left
+/// corner at the object's position plus `offset` (scale and rotation of the
+/// object are not applied to grids).
+class TilemapCollider2D : public Collider2D {
+public:
+    TileGrid grid;
+    const char* TypeName() const override { return "TilemapCollider2D"; }
+
+    /// The grid's origin in world space as last synced.
+    Vec2 origin() const { return _origin; }
+    bool Overlaps(const ConvexPolygon& poly) const override;
+
+protected:
+    void BuildLocalShapes(Vec2, std::vector<ConvexPolygon>&, std::vector<std::pair<Vec2, Vec2>>&) const override {}
+    bool UsesBox2D() const override { return false; }
+
+private:
+    friend class PhysicsWorld;
+    Vec2 _origin;
+};
+
+/// Splits a simple polygon (either winding) into triangles by ear clipping.
+/// Returns false for fewer than 3 points or a self-intersecting outline.
+bool Triangulate(const std::vector<Vec2>& outline, std::vector<ConvexPolygon>& out);
+
+}  // namespace engine

@@ -1,0 +1,483 @@
+#include "engine/physics/PhysicsWorld.hpp"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log/Log.hpp"
+#include "engine/object/GameObject.hpp"
+#include "engine/object/World.hpp"
+#include "engine/runtime/Runtime.hpp"
+
+namespace engine {
+
+namespace {
+PhysicsWorld* gCurrent = nullptr;
+
+uint64_t Key(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
+
+Collider2D* FromFixture(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+
+Vec2 Rot(Vec2 v, float c, float s) { return {v.x * c - v.y * s, v.x * s + v.y * c}; }
+
+ConvexPolygon ToWorld(const ConvexPolygon& local, Vec2 pos, float angle) {
+    ConvexPolygon p = local;
+    if (angle == 0.f) return p.Translated(pos);
+    float c = std::cos(angle), s = std::sin(angle);
+    for (int i = 0; i < p.count; ++i) {
+        p.vertices[i] = Rot(local.vertices[i], c, s) + pos;
+        p.normals[i] = Rot(local.normals[i], c, s);
+    }
+    return p;
+}
+
+bool MaskHas(uint32_t mask, int layer) { return layer >= 0 && layer < 32 && (mask & (1u << layer)) != 0; }
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Runtime* runtime) : _b2(std::make_unique<b2World>(b2Vec2(0.f, 0.f))), _runtime(runtime) {
+    _previous = gCurrent;
+    gCurrent = this;
+    if (_runtime) _hook = _runtime->AddHook(Phase::PhysicsStep, 0, [this] { Step(); });
+    // Colliders enabled while no world existed join now.
+    if (World* w = World::Current()) {
+        std::vector<Collider2D*> existing;
+        w->FindObjectsOfType<Collider2D>(existing);
+        for (Collider2D* c : existing)
+            if (c->isActiveAndEnabled() && !c->_world) Register(c);
+    }
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    if (_runtime && _hook) _runtime->RemoveHook(_hook);
+    for (Collider2D* c : _colliders) {
+        c->_world = nullptr;
+        c->_body = nullptr;
+    }
+    _colliders.clear();
+    if (gCurrent == this) gCurrent = _previous;
+}
+
+PhysicsWorld* PhysicsWorld::Current() { return gCurrent; }
+
+// ---- Registration and sync ------------------------------------------------------------
+
+void PhysicsWorld::Register(Collider2D* c) {
+    if (c->_world == this) return;
+    if (c->_world) c->_world->Unregister(c);
+    c->_world = this;
+    c->_isBody = c->attachedRigidbody() != nullptr;
+    _colliders.push_back(c);
+    if (auto* g = dynamic_cast<TilemapCollider2D*>(c)) _grids.push_back(g);
+    Sync(c);
+}
+
+void PhysicsWorld::Unregister(Collider2D* c) {
+    if (c->_world != this) return;
+    DestroyBody(c);
+    c->_world = nullptr;
+    _colliders.erase(std::remove(_colliders.begin(), _colliders.end(), c), _colliders.end());
+    if (auto* g = dynamic_cast<TilemapCollider2D*>(c)) _grids.erase(std::remove(_grids.begin(), _grids.end(), g), _grids.end());
+    // Its contacts end now, while both sides still exist.
+    std::vector<Contact> ended;
+    auto keep = std::remove_if(_contacts.begin(), _contacts.end(), [&](const Contact& k) {
+        if (k.a != c && k.b != c) return false;
+        ended.push_back(k);
+        return true;
+    });
+    _contacts.erase(keep, _contacts.end());
+    for (const Contact& k : ended) Dispatch({Event::Exit, k});
+}
+
+void PhysicsWorld::RefreshBodies(GameObject* go) {
+    std::vector<Collider2D*> cs;
+    go->GetComponentsInChildren<Collider2D>(cs, true);
+    for (Collider2D* c : cs) {
+        if (c->_world != this) continue;
+        bool isBody = c->attachedRigidbody() != nullptr;
+        if (isBody == c->_isBody) continue;
+        c->_isBody = isBody;
+        c->_shapeDirty = true;  // recreated as the other body type at the next sync
+        Sync(c);
+    }
+}
+
+void PhysicsWorld::DestroyBody(Collider2D* c) {
+    if (c->_body) _b2->DestroyBody(c->_body);
+    c->_body = nullptr;
+}
+
+void PhysicsWorld::CreateBody(Collider2D* c) {
+    DestroyBody(c);
+    if (!c->UsesBox2D()) return;
+    b2BodyDef bd;
+    bd.type = c->_isBody ? b2_kinematicBody : b2_staticBody;
+    bd.position.Set(c->_position.x, c->_position.y);
+    bd.angle = c->_angle;
+    bd.userData.pointer = reinterpret_cast<uintptr_t>(c);
+    c->_body = _b2->CreateBody(&bd);
+    b2FixtureDef fd;
+    fd.isSensor = c->isTrigger;
+    fd.userData.pointer = reinterpret_cast<uintptr_t>(c);
+    for (const ConvexPolygon& p : c->_localPolys) {
+        b2PolygonShape shape;
+        if (p.count == 4 && p.normals[0] == Vec2{0.f, -1.f} && p.normals[1] == Vec2{1.f, 0.f} &&
+            p.normals[2] == Vec2{0.f, 1.f}) {
+            Vec2 center = (p.vertices[0] + p.vertices[2]) * 0.5f;
+            shape.SetAsBox((p.vertices[2].x - p.vertices[0].x) * 0.5f, (p.vertices[2].y - p.vertices[0].y) * 0.5f,
+                           b2Vec2(center.x, center.y), 0.f);
+        } else {
+            // Box2D welds vertices closer than its linear slop and would
+            // replace a degenerate hull by a unit box: refuse such pieces.
+            bool ok = true;
+            for (int i = 0; i < p.count; ++i)
+                if ((p.vertices[(i + 1) % p.count] - p.vertices[i]).Length() < 2.f * b2_linearSlop) ok = false;
+            if (!ok) {
+                Log::Warning(c->gameObject()->Path() + ": " + c->TypeName() +
+                             ": a polygon piece is too small for Box2D and is left out of ray casts");
+                continue;
+            }
+            b2Vec2 v[b2_maxPolygonVertices];
+            for (int i = 0; i < p.count; ++i) v[i].Set(p.vertices[i].x, p.vertices[i].y);
+            shape.Set(v, p.count);
+        }
+        fd.shape = &shape;
+        c->_body->CreateFixture(&fd);
+    }
+    for (const auto& s : c->_localSegs) {
+        b2EdgeShape shape;
+        shape.SetTwoSided(b2Vec2(s.first.x, s.first.y), b2Vec2(s.second.x, s.second.y));
+        fd.shape = &shape;
+        c->_body->CreateFixture(&fd);
+    }
+}
+
+void PhysicsWorld::Sync(Collider2D* c) {
+    Transform& t = c->transform();
+    Vec3 pos = t.position();
+    Vec3 sc = t.lossyScale();
+    Vec2 scale{sc.x, sc.y};
+    float angle = t.rotation() * math::kDeg2Rad;
+    c->_stamp = t.changeStamp();
+    if (auto* g = dynamic_cast<TilemapCollider2D*>(c)) {
+        g->_origin = Vec2{pos.x, pos.y} + g->offset;
+        g->_position = g->_origin;
+        g->_shapeDirty = false;
+        return;
+    }
+    bool rebuild = c->_shapeDirty || !c->_body || scale != c->_scale;
+    c->_position = {pos.x, pos.y};
+    c->_angle = angle;
+    if (rebuild) {
+        c->_scale = scale;
+        c->_localPolys.clear();
+        c->_localSegs.clear();
+        c->BuildLocalShapes(scale, c->_localPolys, c->_localSegs);
+        c->_shapeDirty = false;
+        CreateBody(c);
+    } else if (c->_body) {
+        c->_body->SetTransform(b2Vec2(pos.x, pos.y), angle);
+    }
+    c->_worldPolys.clear();
+    for (const ConvexPolygon& p : c->_localPolys) c->_worldPolys.push_back(ToWorld(p, c->_position, angle));
+    c->_worldSegs.clear();
+    float cs = std::cos(angle), sn = std::sin(angle);
+    for (const auto& s : c->_localSegs)
+        c->_worldSegs.push_back({Rot(s.first, cs, sn) + c->_position, Rot(s.second, cs, sn) + c->_position});
+}
+
+void PhysicsWorld::SyncTransforms() {
+    _syncedLastStep = 0;
+    for (Collider2D* c : _colliders) {
+        if (c->_stamp == c->transform().changeStamp() && !c->_shapeDirty) continue;
+        Sync(c);
+        ++_syncedLastStep;
+    }
+}
+
+// ---- The step ----------------------------------------------------------------------
+
+void PhysicsWorld::Step() {
+    SyncTransforms();
+    _b2->Step(0.f, 0, 0);
+
+    _scratch.clear();
+    ComputeContacts(_scratch);
+    std::sort(_scratch.begin(), _scratch.end(), [](const Contact& x, const Contact& y) {
+        return Key(x.ida) != Key(y.ida) ? Key(x.ida) < Key(y.ida) : Key(x.idb) < Key(y.idb);
+    });
+    _scratch.erase(std::unique(_scratch.begin(), _scratch.end(),
+                               [](const Contact& x, const Contact& y) { return x.ida == y.ida && x.idb == y.idb; }),
+                   _scratch.end());
+
+    // Merge the sorted old and new sets into events.
+    _pending.clear();
+    size_t i = 0, j = 0;
+    auto less = [](const Contact& x, const Contact& y) {
+        return Key(x.ida) != Key(y.ida) ? Key(x.ida) < Key(y.ida) : Key(x.idb) < Key(y.idb);
+    };
+    while (i < _contacts.size() || j < _scratch.size()) {
+        if (j == _scratch.size() || (i < _contacts.size() && less(_contacts[i], _scratch[j]))) {
+            _pending.push_back({Event::Exit, _contacts[i++]});
+        } else if (i == _contacts.size() || less(_scratch[j], _contacts[i])) {
+            _pending.push_back({Event::Enter, _scratch[j++]});
+        } else {
+            _pending.push_back({Event::Stay, _scratch[j++]});
+            ++i;
+        }
+    }
+    _contacts.swap(_scratch);
+    // Handlers may change the world; what they do counts from the next step.
+    std::vector<Pending> events;
+    events.swap(_pending);
+    for (const Pending& p : events) {
+        if (p.ev != Event::Exit && (!p.c.a->_world || !p.c.b->_world)) continue;  // left (and exited) meanwhile
+        Dispatch(p);
+    }
+    events.clear();
+    if (_pending.empty()) _pending.swap(events);  // keep the capacity
+}
+
+bool PhysicsWorld::CollidersOverlap(const Collider2D& a, const Collider2D& b) {
+    const auto* ga = dynamic_cast<const TilemapCollider2D*>(&a);
+    const auto* gb = dynamic_cast<const TilemapCollider2D*>(&b);
+    if (ga && gb) return false;  // two grids never touch in a way we report
+    if (ga || gb) {
+        const Collider2D& other = ga ? b : a;
+        const Collider2D& grid = ga ? a : b;
+        for (const ConvexPolygon& p : other._worldPolys)
+            if (grid.Overlaps(p)) return true;
+        return false;
+    }
+    for (const ConvexPolygon& p : b._worldPolys)
+        if (a.Overlaps(p)) return true;
+    for (const auto& s : b._worldSegs)
+        for (const ConvexPolygon& p : a._worldPolys)
+            if (SegmentOverlapsPolygon(s.first, s.second, p)) return true;
+    return false;
+}
+
+void PhysicsWorld::ComputeContacts(std::vector<Contact>& out) {
+    auto add = [&](Collider2D* x, Collider2D* y) {
+        ObjectId ix = x->GetInstanceID(), iy = y->GetInstanceID();
+        if (Key(iy) < Key(ix)) {
+            std::swap(x, y);
+            std::swap(ix, iy);
+        }
+        out.push_back({x, y, ix, iy});
+    };
+    struct Query : b2QueryCallback {
+        PhysicsWorld* self;
+        Collider2D* a;
+        unsigned mark;
+        std::vector<Collider2D*>* found;
+        bool ReportFixture(b2Fixture* f) override {
+            Collider2D* b = FromFixture(f);
+            if (b == a || !b || b->_queryMark == mark) return true;
+            b->_queryMark = mark;
+            found->push_back(b);
+            return true;
+        }
+    };
+    std::vector<Collider2D*> candidates;
+    for (Collider2D* a : _colliders) {
+        if (!a->_isBody) continue;
+        Bounds bb = a->bounds();
+        Vec3 lo = bb.min(), hi = bb.max();
+        if (a->UsesBox2D()) {
+            candidates.clear();
+            Query q;
+            q.self = this;
+            q.a = a;
+            q.mark = ++_queryMark;
+            q.found = &candidates;
+            b2AABB box;
+            box.lowerBound.Set(lo.x, lo.y);
+            box.upperBound.Set(hi.x, hi.y);
+            _b2->QueryAABB(&q, box);
+            for (Collider2D* b : candidates) {
+                if (!a->isTrigger && !b->isTrigger) continue;
+                // A pair of two bodies is found from both sides: take it once.
+                if (b->_isBody && Key(b->GetInstanceID()) < Key(a->GetInstanceID())) continue;
+                if (CollidersOverlap(*a, *b)) add(a, b);
+            }
+        }
+        for (TilemapCollider2D* g : _grids) {
+            if (g == a || (!a->isTrigger && !g->isTrigger)) continue;
+            if (g->_isBody && Key(g->GetInstanceID()) < Key(a->GetInstanceID())) continue;
+            if (CollidersOverlap(*a, *g)) add(a, g);
+        }
+    }
+}
+
+void PhysicsWorld::Dispatch(const Pending& p) {
+    Collider2D* a = static_cast<Collider2D*>(Object::Resolve(p.c.ida));
+    Collider2D* b = static_cast<Collider2D*>(Object::Resolve(p.c.idb));
+    if (a && b) {
+        Send(a, b, p.ev);
+        // The first handler may have torn the other side down.
+        if (Object::Resolve(p.c.idb) && Object::Resolve(p.c.ida)) Send(b, a, p.ev);
+    }
+}
+
+void PhysicsWorld::Send(Collider2D* self, Collider2D* other, Event ev) {
+    GameObject* go = self->gameObject();
+    ObjectId selfId = self->GetInstanceID(), otherId = other->GetInstanceID();
+    // By index: a handler may add components to the object.
+    for (size_t i = 0; i < go->components().size(); ++i) {
+        Component* c = go->components()[i].get();
+        if (!c->enabled() || c->IsBeingDestroyed()) continue;
+        switch (ev) {
+            case Event::Enter: c->OnTriggerEnter2D(*other); break;
+            case Event::Stay: c->OnTriggerStay2D(*other); break;
+            case Event::Exit: c->OnTriggerExit2D(*other); break;
+        }
+        if (!Object::Resolve(selfId) || !Object::Resolve(otherId)) return;
+    }
+}
+
+// ---- Queries ----------------------------------------------------------------------------
+
+bool PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t mask, RaycastHit2D& hit,
+                           bool hitTriggers) const {
+    hit = RaycastHit2D{};
+    float len = direction.Length();
+    if (!(len > 0.f) || !(distance > 0.f)) return false;
+    distance = std::fmin(distance, 1e6f);
+    Vec2 dir = direction * (1.f / len);
+    Vec2 p2 = origin + dir * distance;
+
+    struct Closest : b2RayCastCallback {
+        uint32_t mask;
+        bool triggers;
+        Collider2D* best = nullptr;
+        b2Vec2 point, normal;
+        float fraction = 1.f;
+        float ReportFixture(b2Fixture* f, const b2Vec2& p, const b2Vec2& n, float fr) override {
+            Collider2D* c = FromFixture(f);
+            if (!c || !c->IsRegistered() || !MaskHas(mask, c->layer())) return -1.f;
+            if (f->IsSensor() && !triggers) return -1.f;
+            best = c;
+            point = p;
+            normal = n;
+            fraction = fr;
+            return fr;
+        }
+    } cb;
+    cb.mask = mask;
+    cb.triggers = hitTriggers;
+    _b2->RayCast(&cb, b2Vec2(origin.x, origin.y), b2Vec2(p2.x, p2.y));
+
+    float best = cb.best ? cb.fraction : 1.f;
+    Collider2D* bestCol = cb.best;
+    Vec2 bestNormal{cb.normal.x, cb.normal.y};
+    Vec2 bestPoint{cb.point.x, cb.point.y};
+    int cx = -1, cy = -1;
+    for (TilemapCollider2D* g : _grids) {
+        if (!MaskHas(mask, g->layer()) || (g->isTrigger && !hitTriggers)) continue;
+        GridRayHit gh;
+        if (g->grid.Raycast(origin - g->_origin, p2 - g->_origin, best, gh) && (!bestCol || gh.fraction < best)) {
+            best = gh.fraction;
+            bestCol = g;
+            bestNormal = gh.normal;
+            bestPoint = origin * (1.f - gh.fraction) + p2 * gh.fraction;
+            cx = gh.cellX;
+            cy = gh.cellY;
+        }
+    }
+    if (!bestCol) return false;
+    hit.point = bestPoint;
+    hit.normal = bestNormal;
+    hit.fraction = best;
+    hit.distance = best * distance;
+    hit.collider = bestCol;
+    hit.cellX = cx;
+    hit.cellY = cy;
+    return true;
+}
+
+int PhysicsWorld::OverlapPolygon(const ConvexPolygon& poly, uint32_t mask, Collider2D** results, int maxResults,
+                                 bool hitTriggers) const {
+    if (maxResults <= 0 || poly.count == 0) return 0;
+    int n = 0;
+    Vec2 lo, hi;
+    poly.Bounds(lo, hi);
+    struct Query : b2QueryCallback {
+        const ConvexPolygon* poly;
+        uint32_t mask;
+        bool triggers;
+        unsigned mark;
+        Collider2D** results;
+        int max;
+        int* n;
+        bool ReportFixture(b2Fixture* f) override {
+            Collider2D* c = FromFixture(f);
+            if (!c || c->_queryMark == mark || !c->IsRegistered()) return true;
+            c->_queryMark = mark;
+            if (!MaskHas(mask, c->layer()) || (c->isTrigger && !triggers)) return true;
+            if (!c->Overlaps(*poly)) return true;
+            results[(*n)++] = c;
+            return *n < max;
+        }
+    } q;
+    q.poly = &poly;
+    q.mask = mask;
+    q.triggers = hitTriggers;
+    q.mark = ++_queryMark;
+    q.results = results;
+    q.max = maxResults;
+    q.n = &n;
+    b2AABB box;
+    box.lowerBound.Set(lo.x, lo.y);
+    box.upperBound.Set(hi.x, hi.y);
+    _b2->QueryAABB(&q, box);
+    for (TilemapCollider2D* g : _grids) {
+        if (n >= maxResults) break;
+        if (!MaskHas(mask, g->layer()) || (g->isTrigger && !hitTriggers)) continue;
+        if (g->Overlaps(poly)) results[n++] = g;
+    }
+    return n;
+}
+
+int PhysicsWorld::OverlapBox(Vec2 center, Vec2 size, float angle, uint32_t mask, Collider2D** results,
+                             int maxResults, bool hitTriggers) const {
+    ConvexPolygon p = ConvexPolygon::Box(std::fabs(size.x) * 0.5f, std::fabs(size.y) * 0.5f);
+    p = ToWorld(p, center, angle * math::kDeg2Rad);
+    return OverlapPolygon(p, mask, results, maxResults, hitTriggers);
+}
+
+int PhysicsWorld::OverlapArea(Vec2 a, Vec2 b, uint32_t mask, Collider2D** results, int maxResults,
+                              bool hitTriggers) const {
+    Vec2 lo{std::fmin(a.x, b.x), std::fmin(a.y, b.y)}, hi{std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
+    return OverlapBox((lo + hi) * 0.5f, hi - lo, 0.f, mask, results, maxResults, hitTriggers);
+}
+
+// ---- Physics2D ------------------------------------------------------------------------
+
+RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t mask) {
+    RaycastHit2D h;
+    if (PhysicsWorld* w = PhysicsWorld::Current()) w->Raycast(origin, direction, distance, mask, h);
+    return h;
+}
+bool Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t mask, RaycastHit2D& hit) {
+    PhysicsWorld* w = PhysicsWorld::Current();
+    if (!w) {
+        hit = RaycastHit2D{};
+        return false;
+    }
+    return w->Raycast(origin, direction, distance, mask, hit);
+}
+int Physics2D::OverlapBox(Vec2 center, Vec2 size, float angle, uint32_t mask, Collider2D** results, int maxResults) {
+    PhysicsWorld* w = PhysicsWorld::Current();
+    return w ? w->OverlapBox(center, size, angle, mask, results, maxResults) : 0;
+}
+Collider2D* Physics2D::OverlapBox(Vec2 center, Vec2 size, float angle, uint32_t mask) {
+    PhysicsWorld* w = PhysicsWorld::Current();
+    return w ? w->OverlapBox(center, size, angle, mask) : nullptr;
+}
+int Physics2D::OverlapArea(Vec2 a, Vec2 b, uint32_t mask, Collider2D** results, int maxResults) {
+    PhysicsWorld* w = PhysicsWorld::Current();
+    return w ? w->OverlapArea(a, b, mask, results, maxResults) : 0;
+}
+
+}  // namespace engine
