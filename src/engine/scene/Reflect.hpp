@@ -101,6 +101,17 @@ public:
         t.fields.clear();
         return TypeBuilder<T>(t);
     }
+    /// Adds fields to an already registered type (a second folder that knows
+    /// the types of some fields registers those).
+    template <class T>
+    TypeBuilder<T> Extend(const std::string& name) {
+        ComponentType& t = Add(name);
+        if (!t.create) {
+            t.create = [] { return std::unique_ptr<Component>(new T()); };
+            t.updateKinds = UpdateKindsOf<T>();
+        }
+        return TypeBuilder<T>(t);
+    }
     /// Another content name for a registered type (a renamed class keeps its old name).
     void AddAlias(const std::string& alias, const std::string& name);
     const ComponentType* Find(const std::string& name) const;

@@ -1,0 +1,163 @@
+#include "core/frame/ApplicationManager.hpp"
+
+#include "core/frame/GameServices.hpp"
+#include "core/frame/GameSettings.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "core/frame/Prefs.hpp"
+#include "engine/routine/RoutineScheduler.hpp"
+#include "engine/runtime/Runtime.hpp"
+#include "engine/scene/Prefab.hpp"
+#include "engine/store/SettingsStore.hpp"
+#include "engine/time/Time.hpp"
+// TWEEN-PENDING #include "engine/tween/TweenManager.hpp"
+#include "player/input/GeneralControlActions.hpp"
+
+ApplicationManager::ApplicationManager() = default;
+ApplicationManager::~ApplicationManager() = default;
+
+float ApplicationManager::CurrDeltaTime() { return engine::Time::deltaTime(); }
+
+ApplicationManager* ApplicationManager::Existing() {
+    engine::World* w = engine::World::Current();
+    return w ? w->FindObjectOfType<ApplicationManager>() : nullptr;
+}
+
+void ApplicationManager::SetInput(std::unique_ptr<GeneralControlActions> in) { _input = std::move(in); }
+
+void ApplicationManager::Register() {
+    engine::ComponentRegistry::Get()
+        .Register<ApplicationManager>("ApplicationManager")
+        .Field("soundPoolSystem", &ApplicationManager::soundPoolSystem)
+        .Field("touchButtons", &ApplicationManager::touchButtons);
+}
+
+void ApplicationManager::SingletonAwake() {
+    Singleton<ApplicationManager>::SingletonAwake();
+    engine::DontDestroyOnLoad(gameObject());
+    if (GameServices::addPlatformManager) GameServices::addPlatformManager(*gameObject());
+    Init();
+}
+
+namespace {
+IMainMenuUi* FindMainMenuUi() {
+    if (engine::GameObject* c = engine::GameObject::Find("MainMenuCanvas"))
+        for (const auto& comp : c->components())
+            if (auto* m = dynamic_cast<IMainMenuUi*>(comp.get())) return m;
+    return GameServices::MainMenuUi();
+}
+}  // namespace
+
+void ApplicationManager::Init() {
+    if (soundPoolSystem) {
+        if (!GameServices::Pools().ResetPoolFor(soundPoolSystem.name)) engine::Instantiate(soundPoolSystem);
+    }
+    if (!mainMenuUi) mainMenuUi = FindMainMenuUi();
+    engine::SettingsStore& store = Prefs::Store();
+    if (!store.Has(GameSettings::Keys::FirstRun)) {
+        GameSettings::SetDefaults();
+        store.SetInt(GameSettings::Keys::FirstRun, 1);
+    }
+    engine::Handle<ApplicationManager> self(this);
+    GameServices::SaveLoad().Load([self](const ::SaveData* data) {
+        if (ApplicationManager* a = self.Get()) a->OnSaveDataLoaded(data);
+    });
+    GameSettings::Load();
+    GameServices::Localization().ResetLanguage();
+    GameServices::Display().SetTargetFrameRate(GameServices::Display().RefreshRate());
+    SetupInput();
+}
+
+void ApplicationManager::SetupInput() { _input = GeneralControlActions::CreateWithDefaultBindings(); }
+
+void ApplicationManager::ApplyQuickRespawner(::SaveData& data) {
+    if (!data.currLevel || data.currLevel->empty() || !data.perLevelSaveDataDictionary) return;
+    auto& dict = *data.perLevelSaveDataDictionary;
+    auto it = dict.find(*data.currLevel);
+    if (it == dict.end()) return;
+    PerLevelSaveData& lvl = it->second;
+    const QuickRespawnerData& q = lvl.lastQuickRespawner;
+    if (q.currentRespawnPos.x == 0.f && q.currentRespawnPos.y == 0.f) return;
+    lvl.playerPosition = q.currentRespawnPos;
+    lvl.currCameraState = q.cameraState;
+    if (q.levelName && !q.levelName->empty() && *q.levelName != *data.currLevel) data.currLevel = *q.levelName;
+}
+
+void ApplicationManager::OnSaveDataLoaded(const ::SaveData* data) {
+    if (!data) return;
+    auto copy = std::make_shared<::SaveData>(*data);
+    // Whoever looks at the stored game (start-up, the main menu) applies the
+    // same rule, so Continue always goes where the first look decided.
+    ApplyQuickRespawner(*copy);
+    SaveData = std::move(copy);
+}
+
+void ApplicationManager::FlashAndFade(void (ApplicationManager::*then)()) {
+    if (!mainMenuUi) mainMenuUi = FindMainMenuUi();
+    engine::Handle<ApplicationManager> self(this);
+    if (mainMenuUi) {
+        mainMenuUi->FlashWhiteAndFadeToBlack([self, then] {
+            if (ApplicationManager* a = self.Get()) (a->*then)();
+        });
+    } else {
+        (this->*then)();  // no menu screen (a headless start): go at once
+    }
+}
+
+void ApplicationManager::StartNewGame() {
+    GameServices::SaveLoad().Save(nullptr, nullptr);
+    FlashAndFade(&ApplicationManager::_StartNewGame);
+}
+
+void ApplicationManager::_StartNewGame() {
+    if (LevelManager* lm = LevelManager::instance()) lm->LoadLevel("Level2", true, true, 1);
+}
+
+void ApplicationManager::ContinueGame() {
+    if (!SaveData || !SaveData->currLevel || SaveData->currLevel->empty()) {
+        Log.Error("ContinueGame without a saved game");
+        return;
+    }
+    FlashAndFade(&ApplicationManager::_ContinueGame);
+}
+
+void ApplicationManager::_ContinueGame() {
+    if (!SaveData || !SaveData->currLevel) return;
+    if (LevelManager* lm = LevelManager::instance()) lm->LoadLevel(*SaveData->currLevel, true, false, -1);
+}
+
+void ApplicationManager::StartMabelsDream() {
+    FlashAndFade(&ApplicationManager::_StartMabelsDream);
+}
+
+void ApplicationManager::_StartMabelsDream() {
+    if (LevelManager* lm = LevelManager::instance()) lm->LoadLevel("Level7", true, true, 1);
+}
+
+void ApplicationManager::StartGameFromLevelScene() {
+    if (LevelManager* lm = LevelManager::instance()) lm->LoadCommon();
+}
+
+void ApplicationManager::QuitGame() { Quit(); }
+
+void ApplicationManager::Quit() {
+    if (engine::Runtime* rt = engine::Runtime::Current()) rt->RequestQuit();
+}
+
+void ApplicationManager::Reset() {
+    GameServices::Sound().StopMusicTheme();
+    GameServices::Sound().StopAllRoutines();
+    // TWEEN-PENDING engine::TweenManager::Get().KillAll();
+    Init();
+    EnableTouchButtons();
+    SetHackForceFixed(false);
+}
+
+void ApplicationManager::EnableTouchButtons() {
+    for (auto& b : touchButtons)
+        if (b) b->SetActive(true);
+}
+
+void ApplicationManager::DisableTouchButtons() {
+    for (auto& b : touchButtons)
+        if (b) b->SetActive(false);
+}

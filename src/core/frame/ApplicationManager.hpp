@@ -1,0 +1,76 @@
+#pragma once
+// The application object: comes up first (in the main-menu scene, or from
+// the template a level scene instantiates when opened directly), stays for
+// the whole run, prepares pools, settings, the saved game, the language, the
+// frame rate and the input actions, and starts a new game, continues the
+// saved one or starts the bonus mode on the main menu's request.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/frame/Singleton.hpp"
+#include "engine/scene/Reflect.hpp"
+#include "world/saveload/SaveData.hpp"
+
+class GeneralControlActions;
+struct IMainMenuUi;
+
+class ApplicationManager : public Singleton<ApplicationManager> {
+public:
+    static inline const Hob::LogSystem::HobLog<ApplicationManager> Log{};
+
+    ApplicationManager();
+    ~ApplicationManager() override;
+
+    /// The duration of the step being run: the frame's, or the fixed step's
+    /// inside a physics step.
+    static float CurrDeltaTime();
+    static bool HackForceFixed() { return _hackForceFixed; }
+    static void SetHackForceFixed(bool v) { _hackForceFixed = v; }
+
+    /// The live instance without the missing-instance warning (code that may
+    /// run before the application object exists, such as tests of one part).
+    static ApplicationManager* Existing();
+
+    engine::PrefabAsset soundPoolSystem;
+    std::shared_ptr<::SaveData> SaveData;  ///< none until one has been read
+    IMainMenuUi* mainMenuUi = nullptr;
+    std::vector<engine::Handle<engine::GameObject>> touchButtons;
+
+    GeneralControlActions* Input() const { return _input.get(); }
+    void SetInput(std::unique_ptr<GeneralControlActions> in);
+
+    void Init();
+    void SetupInput();
+    void StartNewGame();
+    void _StartNewGame();
+    void ContinueGame();
+    void _ContinueGame();
+    void StartMabelsDream();
+    void _StartMabelsDream();
+    void StartGameFromLevelScene();
+    void QuitGame();
+    static void Quit();
+    void Reset();
+    void EnableTouchButtons();
+    void DisableTouchButtons();
+
+    /// The save handler's answer at start-up (and the main menu's second
+    /// look): stores the record and applies the quick-respawner rule.
+    void OnSaveDataLoaded(const ::SaveData* data);
+    /// The quick-respawner rule: the current level's record takes the
+    /// respawn point's position and camera state, and a respawn point of
+    /// another level makes that level current.
+    static void ApplyQuickRespawner(::SaveData& data);
+
+    static void Register();
+
+protected:
+    void SingletonAwake() override;
+
+private:
+    void FlashAndFade(void (ApplicationManager::*then)());
+    static inline bool _hackForceFixed = false;
+    std::unique_ptr<GeneralControlActions> _input;
+};

@@ -1,0 +1,90 @@
+#pragma once
+// The state of the running game: references to the player, camera and
+// in-game UI, play time, deaths, DVD/note/torch counters, pause state, the
+// quick-respawn record and the switches that guard pausing and saving.
+// Lives in the common scene; each frame it only advances the play time and
+// polls the pause action.
+
+#include <cstdint>
+#include <string>
+
+#include "core/frame/GameServices.hpp"
+#include "core/frame/Singleton.hpp"
+#include "engine/object/Event.hpp"
+#include "world/saveload/SaveData.hpp"
+
+namespace engine {
+class InputDevice;
+}
+
+class GameManager : public Singleton<GameManager> {
+public:
+    enum class GameMode : int32_t { Normal = 0, MabelsDream = 1 };
+
+    static inline const Hob::LogSystem::HobLog<GameManager> Log{};
+
+    QuickRespawnerData currQuickRespawnerData;
+    IPlayerControl* PlayerController = nullptr;
+    ICameraControl* CameraController = nullptr;
+    float playTime = 0.f;
+    int32_t deathCounter = 0;
+    int32_t ZombieInTractorCount = 0;
+    static inline bool PlayerDying = false;
+    static inline engine::Event<> OnTorchLit;
+    static constexpr int32_t MaxTorches = 40;
+    static inline engine::Event<> OnNoteShown;
+    static constexpr uint16_t MaxNotesShown = 16;
+    static constexpr uint16_t MaxDVDs = 20;
+    bool paused = false;
+    bool logoShown = false;
+    std::string pauseClip = "Sounds/SFX/pause";
+    std::string doorOpenClip = "Sounds/SFX/dooropening";
+    std::string pupPickupClip = "Sounds/SFX/puppickup";
+    bool CanPause = false;
+    bool InSaveBlocker = false;
+    /// The single looping tractor-ray sound shared by all zombies (owned by
+    /// the sound pools; opaque here).
+    void* ZombieTractorRaySource = nullptr;
+
+    int32_t TorchesLitCount() const { return _torchesLitCount; }
+    void SetTorchesLitCount(int32_t v);
+    uint16_t NotesShown() const { return _notesShown; }
+    void SetNotesShown(uint16_t v);
+    uint16_t DvdsCollected() const { return _dvdsCollected; }
+    void SetDvdsCollected(uint16_t v) { _dvdsCollected = v; }
+
+    void PauseGame(bool openPauseMenu, bool pauseAudio, float timeScale);
+    void PauseGameMenu();
+    void UnpauseGame(bool unpauseAudio);
+    void SetPlayerPosition(engine::Vec3 position);
+    void CenterCamera(engine::Vec3 position);
+    void SetPlayerPupLevel(int pupLevel);
+    void PlayDoorOpenAudio();
+    void CheckAllDvdsCollected();
+    void DestroyChildZombies();
+    void OnPlayerDied();
+    void OnDeviceAttached(const engine::InputDevice& d);
+    void OnDeviceChanged(const engine::InputDevice& d);
+    void OnDeviceDetached(const engine::InputDevice& d);
+
+    /// The per-step work: play time and the pause action.
+    void InternalUpdate();
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void OnApplicationQuit() override;
+    void OnApplicationPause(bool paused) override;
+
+    static void Register();
+
+private:
+    uint16_t _notesShown = 0;
+    int32_t _torchesLitCount = 0;
+    uint16_t _dvdsCollected = 0;
+    IAchievementController* _achievementController = nullptr;
+    int _diedToken = 0, _collectedToken = 0;
+    uint64_t _attachToken = 0, _detachToken = 0, _changeToken = 0;
+    bool _subscribedDevices = false;
+};

@@ -1,0 +1,254 @@
+#include "core/frame/LevelManager.hpp"
+
+#include "core/frame/ApplicationManager.hpp"
+#include "core/frame/GameManager.hpp"
+#include "core/frame/GameServices.hpp"
+#include "core/frame/LevelScript.hpp"
+#include "engine/routine/RoutineScheduler.hpp"
+#include "engine/scene/Reflect.hpp"
+#include "engine/scene/SceneManager.hpp"
+#include "player/input/GeneralControlActions.hpp"
+
+using engine::AsyncOperationPtr;
+using engine::LoadSceneMode;
+using engine::Routine;
+using engine::SceneManager;
+
+namespace {
+constexpr const char* kRefusal = "Something called LoadLevel, while already loading level. Find and fix this!";
+
+// Waits until the engine reports the operation's progress as exactly 1.
+engine::WaitUntil<std::function<bool()>> Done(AsyncOperationPtr op) {
+    return engine::WaitUntil<std::function<bool()>>(std::function<bool()>([op] { return op->progress == 1.f; }));
+}
+
+template <class T>
+T* FindInScene(engine::Scene* s) {
+    if (!s) return nullptr;
+    for (engine::GameObject* r : s->rootObjects())
+        if (T* t = r->GetComponentInChildren<T>(true)) return t;
+    return nullptr;
+}
+}  // namespace
+
+void LevelManager::Register() {
+    engine::ComponentRegistry::Get()
+        .Register<LevelManager>("LevelManager")
+        .Custom("levels", "LevelDic[]",
+                [](LevelManager& m, const engine::Value& v, engine::LoadContext&, std::string& err) {
+                    if (!v.IsArray()) {
+                        err = "expected an array of { levelName, scene, layout }";
+                        return false;
+                    }
+                    m.levels.clear();
+                    for (const auto& e : v.items()) {
+                        const engine::Value* n = e.IsObject() ? e.Find("levelName") : nullptr;
+                        if (!n || !n->IsString()) {
+                            err = "a level entry needs a \"levelName\" string";
+                            return false;
+                        }
+                        LevelDic d;
+                        d.levelName = n->AsString();
+                        const engine::Value* sc = e.Find("scene");
+                        d.sceneLayout.scene = sc && sc->IsString() ? sc->AsString() : d.levelName;
+                        if (const engine::Value* l = e.Find("layout"); l && l->IsString()) d.sceneLayout.layout = l->AsString();
+                        m.levels.push_back(std::move(d));
+                    }
+                    return true;
+                });
+}
+
+void LevelManager::BuildTable() {
+    levelsDictionary.clear();
+    for (const LevelDic& d : levels) {
+        bool found = false;
+        for (auto& [k, v] : levelsDictionary)
+            if (k == d.levelName) {
+                v = d.sceneLayout;  // a repeated name keeps its place, takes the later value
+                found = true;
+            }
+        if (!found) levelsDictionary.emplace_back(d.levelName, d.sceneLayout);
+    }
+    tableBuilt_ = true;
+}
+
+void LevelManager::Start() {
+    BuildTable();
+    currLevelName = currLevelScene;
+}
+
+void LevelManager::FreeMemory() {
+    // Nothing to collect: resources are reference counted and freed with
+    // their last user.
+}
+
+void LevelManager::LoadLevel(int levelNr, bool fromMenu, bool newGame, int destinationSpawner) {
+    if (isLoadingLevel) {
+        Log.Error(kRefusal);
+        return;
+    }
+    if (!tableBuilt_) BuildTable();
+    std::string digits = std::to_string(levelNr);
+    auto keys = levelsDictionary;  // a load may not change the table, but stay safe
+    for (const auto& [name, layout] : keys)
+        if (name.find(digits) != std::string::npos) LoadLevel(name, fromMenu, newGame, destinationSpawner);
+}
+
+void LevelManager::LoadLevel(const std::string& levelName, bool fromMenu, bool newGame, int destinationSpawner) {
+    bool skipIntro = false;
+    if (ApplicationManager* app = ApplicationManager::Existing())
+        if (GeneralControlActions* in = app->Input()) skipIntro = in->Up.IsPressed() && in->Down.IsPressed();
+    if (isLoadingLevel) {
+        Log.Error(kRefusal);
+        return;
+    }
+    // A name that is no level (an old or corrupt save, a bad flag) must not
+    // unload the running level and leave the loader waiting forever.
+    if (!SceneManager::Get().SceneExists(levelName)) {
+        Log.Error("There is no level named \"" + levelName + "\"; going back to the main menu");
+        LevelManager::InLevelTransition = false;
+        LoadMainMenu();
+        return;
+    }
+    OnWillChangeLevel.Raise();
+    bool unloadStarted = false;
+    std::string unloadName;
+    if (!currLevelScene.empty() && SceneManager::Get().GetSceneByName(currLevelScene)) {
+        unloadName = currLevelScene;
+        unloadStarted = true;
+    }
+    StartCoroutine(LoadLevelRoutine(levelName, fromMenu, newGame, destinationSpawner, skipIntro, unloadStarted,
+                                    unloadName));
+}
+
+void LevelManager::ActivateLayout(engine::Scene* scene) {
+    if (!scene) return;
+    if (engine::GameObject* layout = scene->FindRoot("Layout")) {
+        std::vector<engine::Transform*> kids = layout->transform().children();
+        for (engine::Transform* c : kids) c->gameObject()->SetActive(true);
+    }
+}
+
+void LevelManager::CopyLevelEntities(engine::Scene* scene) {
+    if (LevelScript* ls = FindInScene<LevelScript>(scene))
+        GameServices::Interactions().SetLevelEntities(ls->levelEntities);
+    else
+        Log.Warning("level \"" + (scene ? scene->name() : std::string("?")) + "\" has no LevelScript");
+}
+
+Routine LevelManager::LoadLevelRoutine(std::string levelName, bool fromMenu, bool newGame, int destinationSpawner,
+                                       bool skipIntro, bool unloadStarted, std::string unloadName) {
+    SceneManager& sm = SceneManager::Get();
+    AsyncOperationPtr unload = unloadStarted ? sm.UnloadSceneAsync(unloadName) : nullptr;
+    Log.Debug("isLoadingLevel true");
+    isLoadingLevel = true;
+    if (unload) {
+        co_await Done(unload);
+        FreeMemory();
+    }
+    if (!isLoadingCommon && !isCommonLoaded) {
+        isLoadingCommon = true;
+        auto op = sm.LoadSceneAsync("Common", LoadSceneMode::Additive);
+        co_await Done(op);
+        isLoadingCommon = false;
+        isCommonLoaded = true;
+    }
+    if (fromMenu) {
+        auto op = sm.UnloadSceneAsync("MainMenu");
+        co_await Done(op);
+        FreeMemory();
+    }
+    auto load = sm.LoadSceneAsync(levelName, LoadSceneMode::Additive);
+    co_await Done(load);
+    engine::Scene* scene = sm.GetSceneByName(levelName);
+    if (load->failed || !scene) {
+        Log.Error("Level \"" + levelName + "\" failed to load: " + load->error + "; going back to the main menu");
+        isLoadingLevel = false;
+        InLevelTransition = false;
+        LoadMainMenu();
+        co_return;
+    }
+    currLevelScene = levelName;
+    currLevelName = levelName;
+    sm.SetActiveScene(scene);
+    ActivateLayout(scene);
+    if (GameManager* gm = GameManager::instance()) gm->PauseGame(false, false, 1.f);
+    CopyLevelEntities(scene);
+    IInteractions& im = GameServices::Interactions();
+    if (newGame) {
+        if (!skipIntro) {
+            if (levelName == "Level2") GameServices::UI().ShowIntroZerada();
+            else if (levelName == "Level7") GameServices::UI().ShowMabelIntroZerada();
+        }
+        im.ResetPseudoSave();
+    } else if (levelName != "Level7") {
+        if (fromMenu) {
+            ApplicationManager* app = ApplicationManager::Existing();
+            im.ProcessLoadedSaveData(app ? app->SaveData.get() : nullptr);
+        }
+        im.PseudoLoad();
+    }
+    if (destinationSpawner >= 0) im.SetPlayerStartingPosition(destinationSpawner);
+    if (GameManager* gm = GameManager::instance()) {
+        if (gm->PlayerController) gm->PlayerController->ResetForLevelLoad();
+        gm->DestroyChildZombies();
+    }
+    OnLevelLoaded.Raise();
+    isLoadingLevel = false;
+    InLevelTransition = false;
+    Log.Debug("isLoadingLevel false");
+    if (levelReadyHandler) {
+        levelReadyHandler();
+    } else if (GameManager* gm = GameManager::instance()) {
+        gm->UnpauseGame(true);
+    }
+}
+
+void LevelManager::LoadCommon() {
+    if (isCommonLoaded || isLoadingCommon) return;
+    SceneManager& sm = SceneManager::Get();
+    if (sm.GetSceneByName("Common")) return;
+    auto op = sm.LoadSceneAsync("Common", LoadSceneMode::Additive);
+    if (engine::Scene* s = sm.GetActiveScene()) {
+        currLevelScene = s->name();
+        currLevelName = s->name();
+    }
+    StartCoroutine(LoadCommonRoutine(op));
+}
+
+Routine LevelManager::LoadCommonRoutine(AsyncOperationPtr op) {
+    co_await Done(op);
+    isCommonLoaded = true;
+    engine::Scene* level = SceneManager::Get().GetSceneByName(currLevelScene);
+    ActivateLayout(level);
+    CopyLevelEntities(level);
+}
+
+void LevelManager::LoadMainMenu() {
+    if (GameServices::setEntityCulling) GameServices::setEntityCulling(false);
+    OnWillChangeLevel.Raise();
+    GameServices::Sound().StopMusicTheme();
+    isCommonLoaded = false;
+    isLoadingLevel = false;
+    SceneManager& sm = SceneManager::Get();
+    if (sm.GetSceneByName("Common")) sm.UnloadSceneAsync("Common");
+    StartCoroutine(LoadMainMenuRoutine());
+}
+
+Routine LevelManager::LoadMainMenuRoutine() {
+    auto op = SceneManager::Get().LoadSceneAsync("MainMenu", LoadSceneMode::Single);
+    co_await Done(op);
+    currLevelScene.clear();
+    currLevelName.clear();
+    if (ApplicationManager* app = ApplicationManager::Existing()) app->Reset();
+    isCommonLoaded = false;
+    OnLevelLoaded.Raise();
+}
+
+void LevelManager::LoadEndgameCredits() { SceneManager::Get().LoadSceneAsync("EndingCredits", LoadSceneMode::Additive); }
+
+void LevelManager::LoadMabelEndgameCredits() {
+    SceneManager& sm = SceneManager::Get();
+    if (sm.GetSceneByName("Level7")) sm.UnloadSceneAsync("Level7");
+    sm.LoadSceneAsync("EndingCreditsMabelsDream", LoadSceneMode::Additive);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Swaps level scenes behind the common scene in a fixed sequence of staged
+// steps, hands the new level's object lists to the world-state registry,
+// applies the saved or pseudo-saved state, places the player and announces
+// the change (OnWillChangeLevel, OnLevelLoaded). Also returns to the main
+// menu and loads the credits scenes. Lives on the application object, so its
+// routines run across the return to the main menu.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/frame/Singleton.hpp"
+#include "engine/object/Event.hpp"
+#include "engine/routine/Routine.hpp"
+
+namespace engine {
+struct AsyncOperation;
+}
+
+namespace engine {
+class Scene;
+}
+
+struct SceneLayout {
+    std::string scene;   ///< the scene's name
+    std::string layout;  ///< the layout text resource (kept, not read)
+};
+
+struct LevelDic {
+    std::string levelName;
+    SceneLayout sceneLayout;
+};
+
+class LevelManager : public Singleton<LevelManager> {
+public:
+    static inline const Hob::LogSystem::HobLog<LevelManager> Log{};
+    static inline bool InLevelTransition = false;
+    static inline engine::Event<> OnWillChangeLevel;
+    static inline engine::Event<> OnLevelLoaded;
+
+    bool isCommonLoaded = false;
+    bool isLoadingLevel = false;
+    bool isLoadingCommon = false;
+    std::vector<LevelDic> levels;
+    /// Level name to layout, in the order of `levels`.
+    std::vector<std::pair<std::string, SceneLayout>> levelsDictionary;
+    std::string currLevelScene;  ///< name of the loaded level scene ("" for none)
+    std::string currLevelName;
+
+    void LoadLevel(const std::string& levelName, bool fromMenu, bool newGame, int destinationSpawner);
+    void LoadLevel(int levelNr, bool fromMenu, bool newGame, int destinationSpawner);
+    void LoadCommon();
+    void LoadMainMenu();
+    void LoadEndgameCredits();
+    void LoadMabelEndgameCredits();
+    void FreeMemory();
+
+    /// Runs when a level is ready, after OnLevelLoaded: the culling start-up
+    /// replaces it; until then it unpauses the game (with audio).
+    static inline std::function<void()> levelReadyHandler;
+
+    void Start() override;
+    static void Register();
+
+private:
+    engine::Routine LoadLevelRoutine(std::string levelName, bool fromMenu, bool newGame, int destinationSpawner,
+                                     bool skipIntro, bool unloadStarted, std::string unloadName);
+    engine::Routine LoadCommonRoutine(std::shared_ptr<engine::AsyncOperation> op);
+    engine::Routine LoadMainMenuRoutine();
+    void ActivateLayout(engine::Scene* scene);
+    void CopyLevelEntities(engine::Scene* scene);
+    void BuildTable();
+    bool tableBuilt_ = false;
+};

@@ -1,0 +1,35 @@
+#include "core/frame/LevelScript.hpp"
+
+#include "core/frame/ApplicationManager.hpp"
+#include "engine/object/GameObject.hpp"
+#include "engine/object/Scene.hpp"
+#include "engine/scene/Prefab.hpp"
+
+void LevelScript::Awake() {
+    if (engine::Scene* s = gameObject()->scene())
+        if (engine::GameObject* layout = s->FindRoot("Layout")) {
+            std::vector<engine::Transform*> kids = layout->transform().children();
+            for (engine::Transform* c : kids) c->gameObject()->SetActive(false);
+        }
+    if (!ApplicationManager::Existing()) {
+        if (applicationManagerPrefab) engine::Instantiate(applicationManagerPrefab);
+        if (ApplicationManager* app = ApplicationManager::instance()) app->StartGameFromLevelScene();
+    }
+}
+
+void LevelScript::Register() {
+    engine::ComponentRegistry::Get()
+        .Extend<LevelScript>("LevelScript")
+        .Field("applicationManagerPrefab", &LevelScript::applicationManagerPrefab)
+        .Custom("levelTheme", "IntroLoopSoundData",
+                [](LevelScript& ls, const engine::Value& v, engine::LoadContext&, std::string& err) {
+                    if (v.IsNull()) return true;
+                    if (!v.IsObject()) {
+                        err = "expected { \"intro\": clip, \"loop\": clip }";
+                        return false;
+                    }
+                    if (const auto* i = v.Find("intro"); i && i->IsString()) ls.levelTheme.intro = i->AsString();
+                    if (const auto* l = v.Find("loop"); l && l->IsString()) ls.levelTheme.loop = l->AsString();
+                    return true;
+                });
+}
