@@ -87,7 +87,7 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& content, std:
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        error = "'" + path.string() + "' is a folder, not a file";
+        error = "the path '" + path.string() + "' is a folder, not a file";
         return false;
     }
     if (st.st_size > 0) content.reserve(static_cast<size_t>(st.st_size));
