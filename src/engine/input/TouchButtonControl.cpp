@@ -23,6 +23,11 @@ void TouchButtonControl::OnDisable() {
     system_ = nullptr;
 }
 
+void TouchButtonControl::SetAnchor(Vec2 a) {
+    anchor = a;
+    if (button_) button_->anchor = a;
+}
+
 void TouchButtonControl::SetOffset(Vec2 o) {
     offset = o;
     if (button_) button_->offset = o;

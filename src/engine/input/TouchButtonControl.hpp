@@ -32,7 +32,9 @@ public:
 
     Vec2 Offset() const { return offset; }
     Vec2 Size() const { return size; }
-    /// Move or resize; a registered button follows at once.
+    /// Move or resize; a registered button follows at once. (Writing the
+    /// fields directly only takes effect at the next enable.)
+    void SetAnchor(Vec2 a);
     void SetOffset(Vec2 o);
     void SetSize(Vec2 s);
 
