@@ -187,3 +187,76 @@ TEST(ScriptedInput, UnknownActionIsAWarningWithItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace engine;
+
+// Per-frame states of a small action set, as a string per frame.
+struct Watch {
+    InputActionSet set;
+    InputAction& jump = set.CreateAction("Jump");
+    InputAction& left = set.CreateAction("Left");
+    InputAction& any = set.CreateAction("Any");
+    explicit Watch(InputSystem& sys) : set(&sys) {
+        jump.AddKeyBinding(Key::Space);
+        left.AddKeyBinding(Key::A);
+        left.AddControlBinding(InputControlType::LeftStickLeft);
+        any.AddControlBinding(InputControlType::RightStickX);
+        any.AddControlBinding(InputControlType::Action1);
+    }
+    std::string Row() const {
+        std::string s;
+        for (const auto& a : set.Actions())
+            s += std::to_string(a->IsPressed()) + std::to_string(a->WasPressed()) +
+                 std::to_string(a->WasReleased()) + " ";
+        return s;
+    }
+};
+
+TEST(InputRecorder, ARecordingReplaysToTheSameStates) {
+    std::vector<std::string> live;
+    InputRecorder recorder;
+    {
+        InputSystem sys;
+        Watch w(sys);
+        int pad = sys.AttachDevice(std::make_unique<InputDevice>(InputDeviceKind::Gamepad, "Pad", "g"));
+        recorder.Start(sys);
+        auto frame = [&](int f) {
+            sys.BeginFrame(f);
+            live.push_back(w.Row());
+        };
+        frame(1);
+        sys.QueueKey(Key::Space, true);
+        sys.QueueKey(Key::Space, false);  // a tap inside one frame
+        sys.QueueControl(pad, InputControlType::LeftStickX, -0.3f);
+        frame(2);
+        sys.QueueControl(pad, InputControlType::LeftStickX, -0.7f);
+        sys.QueueControl(pad, InputControlType::RightStickX, 0.5000001f);
+        frame(3);
+        sys.QueueKey(Key::A, true);
+        sys.QueueControl(pad, InputControlType::Action1, 1.f);
+        frame(5);
+        sys.DetachDevice(pad);  // held controls let go with the pad
+        sys.QueueReleaseAllKeys();
+        frame(6);
+        frame(7);
+    }
+    EXPECT_FALSE(recorder.IsRecording());  // the system went away first
+    std::string text = recorder.Script().ToText();
+    auto script = InputScript::Parse(text, "recorded");
+    ASSERT_TRUE(script) << text;
+
+    InputSystem sys;
+    Watch w(sys);
+    ScriptedInput backend(*script);
+    sys.AddBackend(&backend);
+    std::vector<std::string> replay;
+    for (int f : {1, 2, 3, 5, 6, 7}) {
+        sys.BeginFrame(f);
+        replay.push_back(w.Row());
+    }
+    EXPECT_EQ(replay, live) << text;
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "InputTestUtil.hpp"
+#include "engine/input/Vibration.hpp"
 
 using namespace engine;
 using inputtest::Rig;
@@ -128,6 +129,13 @@ TEST_F(SdlGamepad, HotPlugButtonsSticksAndRumble) {
     EXPECT_EQ(rumble_.calls, 1);
     EXPECT_EQ(rumble_.low, 65535);
     EXPECT_EQ(rumble_.high, 32768);
+    // The vibration facade reaches the same pad on desktop.
+    Vibration::Haptic(HapticType::ImpactHeavy);
+    EXPECT_EQ(rumble_.calls, 2);
+    EXPECT_EQ(rumble_.high, 65535);
+    Vibration::StopVibration();
+    EXPECT_EQ(rumble_.calls, 3);
+    EXPECT_EQ(rumble_.low, 0);
 
     SDL_JoystickClose(joy_);
     joy_ = nullptr;

@@ -45,6 +45,7 @@ std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string FormatValue(float v) {
     std::ostringstream os;
+    os.precision(9);  // enough digits to read back the same float
     os << v;
     return os.str();
 }
@@ -203,6 +204,24 @@ std::string InputScript::ToText() const {
             out += " " + FormatValue(e.value) + "\n";
     }
     return out;
+}
+
+bool InputScript::Append(InputScriptEvent e) {
+    if (!events_.empty() && e.frame < events_.back().frame) return false;
+    if (e.line == 0) e.line = static_cast<int>(events_.size()) + 1;
+    events_.push_back(std::move(e));
+    return true;
+}
+
+void InputRecorder::Start(InputSystem& sys) {
+    Stop();
+    sys.SetRecorder(this);
+    sys_ = &sys;
+}
+
+void InputRecorder::Stop() {
+    if (sys_) sys_->SetRecorder(nullptr);
+    sys_ = nullptr;
 }
 
 void ScriptedInput::Poll(InputSystem& sys, int64_t frame) {

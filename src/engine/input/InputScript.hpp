@@ -56,6 +56,9 @@ public:
     /// Writes the script back in its text form.
     std::string ToText() const;
 
+    /// Appends an event; refused (false) when its frame is before the last.
+    bool Append(InputScriptEvent e);
+
 private:
     std::string source_;
     std::vector<InputScriptEvent> events_;
@@ -84,6 +87,33 @@ private:
     InputScript script_;
     size_t next_ = 0;
     int deviceId_ = -1;
+};
+
+/// Records the input an InputSystem applies, as an input script that
+/// ScriptedInput plays back to the same action states frame for frame: keys
+/// as key lines, device controls (gamepads, touch buttons) as control lines
+/// of the one scripted gamepad, actions held by a script as action lines. A
+/// device detached with controls held records their release.
+class InputRecorder {
+public:
+    InputRecorder() = default;
+    ~InputRecorder() { Stop(); }
+    InputRecorder(const InputRecorder&) = delete;
+    InputRecorder& operator=(const InputRecorder&) = delete;
+
+    /// Records from the next applied event on; replaces any recorder `sys` had.
+    void Start(InputSystem& sys);
+    void Stop();
+    bool IsRecording() const { return sys_ != nullptr; }
+
+    const InputScript& Script() const { return script_; }
+
+private:
+    friend class InputSystem;
+    void Record(InputScriptEvent e) { script_.Append(std::move(e)); }
+
+    InputSystem* sys_ = nullptr;
+    InputScript script_;
 };
 
 }  // namespace engine

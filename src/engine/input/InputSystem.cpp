@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/input/InputAction.hpp"
+#include "engine/input/InputScript.hpp"
 #include "engine/input/TouchControls.hpp"
 #include "engine/log/Log.hpp"
 #include "engine/time/Time.hpp"
@@ -84,6 +85,7 @@ InputSystem::InputSystem() : keys_(kKeyCount, false) {
 }
 
 InputSystem::~InputSystem() {
+    if (recorder_) recorder_->sys_ = nullptr;
     for (InputActionSet* s : sets_) s->system_ = nullptr;
     if (gCurrent == this) gCurrent = nullptr;
 }
@@ -98,6 +100,30 @@ void InputSystem::AddBackend(InputBackend* b) {
     if (std::find(backends_.begin(), backends_.end(), b) == backends_.end()) backends_.push_back(b);
 }
 void InputSystem::RemoveBackend(InputBackend* b) { std::erase(backends_, b); }
+
+void InputSystem::SetRecorder(InputRecorder* r) {
+    if (recorder_ && recorder_ != r) recorder_->sys_ = nullptr;
+    recorder_ = r;
+}
+
+namespace {
+InputScriptEvent KeyEvent(int64_t frame, Key k, bool down) {
+    InputScriptEvent e;
+    e.frame = frame;
+    e.kind = InputScriptEvent::Kind::Key;
+    e.key = k;
+    e.value = down ? 1.f : 0.f;
+    return e;
+}
+InputScriptEvent ControlEvent(int64_t frame, InputControlType c, float v) {
+    InputScriptEvent e;
+    e.frame = frame;
+    e.kind = InputScriptEvent::Kind::Control;
+    e.control = c;
+    e.value = v;
+    return e;
+}
+}  // namespace
 
 // ---- Queueing --------------------------------------------------------------
 
@@ -237,11 +263,15 @@ void InputSystem::Apply(Queued& q) {
             int code = static_cast<int>(q.key);
             if (keys_[code] == q.down) return;
             keys_[code] = q.down;
+            if (recorder_) recorder_->Record(KeyEvent(frame_, q.key, q.down));
             EvaluateSets();
             return;
         }
         case T::ReleaseKeys: {
             bool any = std::find(keys_.begin(), keys_.end(), true) != keys_.end();
+            if (recorder_)
+                for (int k = 1; k < kKeyCount; ++k)
+                    if (keys_[k]) recorder_->Record(KeyEvent(frame_, static_cast<Key>(k), false));
             std::fill(keys_.begin(), keys_.end(), false);
             if (any) EvaluateSets();
             return;
@@ -251,6 +281,7 @@ void InputSystem::Apply(Queued& q) {
             if (!d) return;
             Mask before = PressedMask(*d);
             d->SetValue(q.control, q.value);
+            if (recorder_) recorder_->Record(ControlEvent(frame_, q.control, d->GetValue(q.control)));
             Mask after = PressedMask(*d);
             // An action's pressed state can only change when some device
             // control crosses the threshold; axis noise costs no evaluation.
@@ -265,6 +296,14 @@ void InputSystem::Apply(Queued& q) {
         case T::Action: {
             bool found = false;
             for (InputActionSet* s : sets_) s->ApplyScriptAction(q.name, q.down, &found);
+            if (found && recorder_) {
+                InputScriptEvent e;
+                e.frame = frame_;
+                e.kind = InputScriptEvent::Kind::Action;
+                e.action = q.name;
+                e.value = q.down ? 1.f : 0.f;
+                recorder_->Record(std::move(e));
+            }
             if (!found) {
                 Log::Warning("InputSystem - [WARNING] - " + (q.origin.empty() ? "" : q.origin + ": ") +
                              "no action named \"" + q.name + "\"");
@@ -295,6 +334,9 @@ void InputSystem::Apply(Queued& q) {
             }
             InputDevice* d = it->get();
             bool held = d->AnyPressed();
+            if (recorder_)
+                for (int c = 1; c < kControlCount; ++c)
+                    if (d->raw_[c] != 0.f) recorder_->Record(ControlEvent(frame_, static_cast<InputControlType>(c), 0.f));
             d->ClearState();
             d->attached_ = false;
             graveyard_.push_back(std::move(*it));

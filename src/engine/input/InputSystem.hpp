@@ -35,6 +35,7 @@ struct _SDL_GameController;
 namespace engine {
 
 class InputActionSet;
+class InputRecorder;
 class InputSystem;
 class TouchControls;
 
@@ -85,6 +86,8 @@ public:
     /// Not owned; must outlive its registration.
     void AddBackend(InputBackend* b);
     void RemoveBackend(InputBackend* b);
+    /// Use InputRecorder::Start/Stop.
+    void SetRecorder(InputRecorder* r);
 
     // ---- Queueing ----------------------------------------------------------
     void QueueKey(Key k, bool down);
@@ -144,6 +147,7 @@ private:
     std::vector<std::unique_ptr<InputDevice>> graveyard_;  // detached this frame
     std::vector<std::pair<Notice, const InputDevice*>> notices_;
     std::unique_ptr<TouchControls> touch_;
+    InputRecorder* recorder_ = nullptr;
     const InputDevice* active_ = nullptr;
     const InputDevice* lastGamepad_ = nullptr;
     std::vector<bool> keys_;
