@@ -1,0 +1,153 @@
+#include "FrameFixture.hpp"
+#include "core/frame/ApplicationManager.hpp"
+#include "core/frame/GameManager.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "player/input/GeneralControlActions.hpp"
+
+namespace {
+
+class LevelManagerTest : public FrameFixture {
+protected:
+    void SetUp() override {
+        AddStandardScenes();
+        ASSERT_TRUE(sm.LoadSceneNow("MainMenu", engine::LoadSceneMode::Single));
+        rt.RunFrame();
+        lm = LevelManager::instance();
+        ASSERT_NE(lm, nullptr);
+        events.clear();
+        LevelManager::OnWillChangeLevel.Add([this] { events.push_back("OnWillChangeLevel"); });
+        LevelManager::OnLevelLoaded.Add([this] { events.push_back("OnLevelLoaded"); });
+        StandIns::Clear();
+    }
+    void TearDown() override {
+        LevelManager::OnWillChangeLevel.Clear();
+        LevelManager::OnLevelLoaded.Clear();
+    }
+    void WaitLoaded() {
+        RunUntil([this] { return !lm->isLoadingLevel; });
+    }
+    LevelManager* lm = nullptr;
+    std::vector<std::string> events;
+};
+
+TEST_F(LevelManagerTest, NewGameRunsTheSequenceInOrder) {
+    lm->LoadLevel("Level2", true, true, 1);
+    EXPECT_TRUE(lm->isLoadingLevel) << "the first stage runs inside the call";
+    EXPECT_EQ(events, (std::vector<std::string>{"OnWillChangeLevel"}));
+    WaitLoaded();
+    EXPECT_EQ(events, (std::vector<std::string>{"OnWillChangeLevel", "OnLevelLoaded"}));
+    EXPECT_TRUE(lm->isCommonLoaded);
+    EXPECT_EQ(lm->currLevelName, "Level2");
+    EXPECT_EQ(sm.GetActiveScene()->name(), "Level2");
+    EXPECT_EQ(sm.GetSceneByName("MainMenu"), nullptr);
+    EXPECT_NE(engine::GameObject::Find("Layout/ThingLevel2"), nullptr) << "the layout was activated";
+    EXPECT_EQ(StandIns::Calls(), (std::vector<std::string>{
+                                     "Display.StopVibration",  // the load pauses the game (time running)
+                                     "InteractionsManager.levelEntities",
+                                     "UIManager.ShowIntroZerada",
+                                     "InteractionsManager.ResetPseudoSave",
+                                     "InteractionsManager.SetPlayerStartingPosition(1)",
+                                     "SoundManager.UnpauseAll",
+                                 }));
+    GameManager* gm = GameManager::instance();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_FALSE(gm->paused) << "the level's ready step unpaused the game";
+    EXPECT_TRUE(LogHas("LevelManager - [DEBUG] - isLoadingLevel true"));
+    EXPECT_TRUE(LogHas("LevelManager - [DEBUG] - isLoadingLevel false"));
+}
+
+TEST_F(LevelManagerTest, ContinueAppliesTheSaveAndBonusLevelAppliesNothing) {
+    lm->LoadLevel("Level3", true, false, -1);
+    WaitLoaded();
+    EXPECT_TRUE(StandIns::Called("InteractionsManager.ProcessLoadedSaveData(none)"));
+    EXPECT_TRUE(StandIns::Called("InteractionsManager.PseudoLoad"));
+    EXPECT_FALSE(StandIns::Called("InteractionsManager.SetPlayerStartingPosition(-1)"));
+    StandIns::Clear();
+    lm->LoadLevel("Level7", false, false, 2);
+    WaitLoaded();
+    EXPECT_FALSE(StandIns::Called("InteractionsManager.PseudoLoad"));
+    EXPECT_FALSE(StandIns::Called("InteractionsManager.ResetPseudoSave"));
+    EXPECT_TRUE(StandIns::Called("InteractionsManager.SetPlayerStartingPosition(2)"));
+    EXPECT_EQ(sm.GetSceneByName("Level3"), nullptr) << "the old level was unloaded";
+}
+
+TEST_F(LevelManagerTest, UpAndDownHeldSkipsTheIntroButStillResets) {
+    input.QueueKey(engine::Key::UpArrow, true);
+    input.QueueKey(engine::Key::DownArrow, true);
+    rt.RunFrame();
+    lm->LoadLevel("Level2", true, true, 1);
+    WaitLoaded();
+    EXPECT_FALSE(StandIns::Called("UIManager.ShowIntroZerada"));
+    EXPECT_TRUE(StandIns::Called("InteractionsManager.ResetPseudoSave"));
+}
+
+TEST_F(LevelManagerTest, ByNumberLoadsTheFirstOfThreeMatchesAndRefusesTheOthers) {
+    // "2" is in Level2, Level12 and Level22, in table order.
+    lm->LoadLevel(2, true, true, 1);
+    WaitLoaded();
+    EXPECT_EQ(lm->currLevelName, "Level2");
+    EXPECT_EQ(LogCount("LevelManager - [ERROR] - Something called LoadLevel, while already loading level. Find and fix this!"), 2);
+    capture.Clear();
+    lm->LoadLevel(99, false, false, 1);
+    rt.RunFrames(3);
+    EXPECT_EQ(lm->currLevelName, "Level2") << "a number no level holds loads nothing";
+    EXPECT_EQ(LogCount("[ERROR]"), 0);
+}
+
+TEST_F(LevelManagerTest, OverlappingLoadIsRefusedAndTheRunningOneFinishes) {
+    lm->LoadLevel("Level2", true, true, 1);
+    lm->LoadLevel("Level3", false, true, 1);
+    EXPECT_EQ(LogCount("Something called LoadLevel, while already loading level"), 1);
+    WaitLoaded();
+    EXPECT_EQ(lm->currLevelName, "Level2");
+}
+
+TEST_F(LevelManagerTest, ANameThatIsNoLevelGoesBackToTheMainMenu) {
+    lm->LoadLevel("Level2", true, true, 1);
+    WaitLoaded();
+    lm->LoadLevel("Level99", false, false, 1);
+    EXPECT_FALSE(lm->isLoadingLevel);
+    EXPECT_TRUE(LogHas("There is no level named \"Level99\""));
+    RunUntil([this] { return sm.GetSceneByName("MainMenu") != nullptr; });
+    EXPECT_EQ(sm.GetSceneByName("Level2"), nullptr);
+    EXPECT_FALSE(lm->isLoadingLevel);
+}
+
+TEST_F(LevelManagerTest, ReturnToMainMenuKeepsOneApplicationAndResetsPoolNotRecreates) {
+    lm->LoadLevel("Level2", true, true, 1);
+    WaitLoaded();
+    ApplicationManager* app = ApplicationManager::instance();
+    StandIns::Clear();
+    lm->LoadMainMenu();
+    RunUntil([this] { return sm.GetSceneByName("MainMenu") != nullptr && !events.empty() && events.back() == "OnLevelLoaded"; });
+    rt.RunFrame();
+    std::vector<ApplicationManager*> apps;
+    rt.world().FindObjectsOfType<ApplicationManager>(apps);
+    EXPECT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0], app);
+    EXPECT_EQ(GameManager::instance(), nullptr) << "the common scene went with the level";
+    EXPECT_TRUE(StandIns::Called("SoundManager.StopMusicTheme"));
+    EXPECT_TRUE(StandIns::Called("SaveLoad.Load")) << "Init ran again";
+    EXPECT_FALSE(lm->isCommonLoaded);
+    // The next game loads the common scene again.
+    lm->LoadLevel("Level2", true, true, 1);
+    WaitLoaded();
+    EXPECT_NE(GameManager::instance(), nullptr);
+}
+
+TEST_F(LevelManagerTest, ALevelOpenedDirectlyStartsTheGameWithoutPlacingThePlayer) {
+    engine::Runtime rt2{engine::RuntimeConfig{1.0 / 60.0}};
+    engine::SceneManager sm2{rt2};
+    AddStandardScenesOn(sm2);
+    StandIns::Clear();
+    ASSERT_TRUE(sm2.LoadSceneNow("Level4", engine::LoadSceneMode::Single));
+    ASSERT_NE(ApplicationManager::Existing(), nullptr) << "the level made the application object";
+    for (int i = 0; i < 20; ++i) rt2.RunFrame();
+    ASSERT_NE(sm2.GetSceneByName("Common"), nullptr);
+    EXPECT_NE(engine::GameObject::Find("Layout/ThingLevel4"), nullptr);
+    EXPECT_TRUE(StandIns::Called("InteractionsManager.levelEntities"));
+    EXPECT_EQ(StandIns::Count("InteractionsManager.SetPlayerStartingPosition(1)"), 0);
+    EXPECT_FALSE(StandIns::Called("InteractionsManager.PseudoLoad"));
+}
+
+}  // namespace
