@@ -1,0 +1,307 @@
+#include "engine/scene/level/TiledLevel.hpp"
+
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "engine/object/Layers.hpp"
+#include "engine/object/World.hpp"
+#include "engine/physics/Collider2D.hpp"
+#include "engine/scene/Resources.hpp"
+#include "engine/scene/SceneManager.hpp"
+
+namespace engine::tiled {
+
+GameObject* TiledObjectData::Reference(const std::string& property) const {
+    auto it = references.find(property);
+    return it == references.end() ? nullptr : it->second.Get();
+}
+
+namespace {
+std::map<std::string, ObjectFactory>& Factories() {
+    static std::map<std::string, ObjectFactory> f;
+    return f;
+}
+}  // namespace
+
+void TiledObjectFactories::Register(const std::string& c, ObjectFactory f) { Factories()[c] = std::move(f); }
+void TiledObjectFactories::Unregister(const std::string& c) { Factories().erase(c); }
+const ObjectFactory* TiledObjectFactories::Find(const std::string& c) {
+    auto it = Factories().find(c);
+    return it == Factories().end() ? nullptr : &it->second;
+}
+
+bool SlopeShape(const MapObject& col, TileRef ref, float tileW, float tileH, float ppu, ConvexPolygon& out) {
+    if (col.shape != ObjectShape::Polygon || col.points.size() < 3 || col.points.size() > 8) return false;
+    Vec2 pts[8];
+    int n = static_cast<int>(col.points.size());
+    for (int i = 0; i < n; ++i) {
+        // Tile pixels, centred, y down.
+        float x = col.x + col.points[i].x - tileW * 0.5f;
+        float y = col.y + col.points[i].y - tileH * 0.5f;
+        // Tiled applies the diagonal flip (x/y swap) first, then the others.
+        if (ref.flipD) std::swap(x, y);
+        if (ref.flipH) x = -x;
+        if (ref.flipV) y = -y;
+        pts[i] = {x / ppu, -y / ppu};
+    }
+    return ConvexPolygon::FromPoints(pts, n, out);
+}
+
+namespace {
+
+class Builder {
+public:
+    Builder(const TiledMap& m, Scene& s, BuildResult& out, const LevelBuildOptions& o)
+        : _map(m), _scene(s), _out(out), _opt(o), _ppu(m.pixelsPerUnit) {}
+
+    bool Build(std::string& error) {
+        _error = &error;
+        GameObject* tiles = Create("Tiles", nullptr);
+        for (const TileLayer& l : _map.tileLayers)
+            if (!BuildTileLayer(l, tiles)) return false;
+        _layout = Create("Layout", nullptr);
+        for (const ObjectLayer& l : _map.objectLayers)
+            for (const MapObject& o : l.objects)
+                if (!PlaceObject(l, o)) return false;
+        return ResolveReferences();
+    }
+
+private:
+    bool Fail(const std::string& where, const std::string& what) {
+        *_error = _map.path + ": " + where + ": " + what;
+        return false;
+    }
+
+    GameObject* Create(const std::string& name, GameObject* parent) {
+        GameObject* go = World::Get().CreateObject(name, &_scene, true);
+        if (parent) go->transform().SetParent(&parent->transform(), false);
+        else _out.roots.push_back(go);
+        _out.objects.push_back(go);
+        return go;
+    }
+
+    /// Objects a factory made join the build (parents first).
+    void AddTree(GameObject* go) {
+        _out.objects.push_back(go);
+        for (Transform* ch : go->transform().children()) AddTree(ch->gameObject());
+    }
+
+    bool LayerIndex(const std::string& name, const std::string& where, int& out) {
+        out = _opt.layerByName ? _opt.layerByName(name) : Layers::NameToLayer(name);
+        if (out >= 0) return true;
+        if (_opt.addUnknownLayers) {
+            for (int i = 8; i < Layers::kCount; ++i)
+                if (Layers::LayerToName(i).empty()) {
+                    Layers::SetName(i, name);
+                    out = i;
+                    return true;
+                }
+        }
+        return Fail(where, "unknown physics layer \"" + name + "\"");
+    }
+
+    bool BuildTileLayer(const TileLayer& l, GameObject* tiles) {
+        std::string where = "layer \"" + l.path + "\"";
+        if (!l.properties.Has("physicsLayer")) return true;  // decoration
+        std::string physName = l.properties.GetString("physicsLayer");
+        int layer;
+        if (!LayerIndex(physName, where, layer)) return false;
+        GameObject* go = Create(l.name, tiles);
+        go->SetTag(l.properties.GetString("tag", "Untagged"));
+        go->SetLayer(layer);
+        const float cw = _map.tileWidth / _ppu, ch = _map.tileHeight / _ppu;
+        go->transform().SetLocalPosition({l.offsetX / _ppu, -l.offsetY / _ppu, 0});
+        auto* col = go->AddComponent<TilemapCollider2D>();
+        col->grid.Reset(l.width, l.height, cw, ch);
+        std::unordered_map<uint32_t, int> shapes;  // raw gid (with flips) → shape index
+        for (int row = 0; row < l.height; ++row)
+            for (int x = 0; x < l.width; ++x) {
+                uint32_t raw = l.data[static_cast<size_t>(row) * l.width + x];
+                TileRef ref = TileRef::Decode(raw);
+                if (ref.empty()) continue;
+                int y = l.height - 1 - row;
+                const TileInfo* info = _map.TileFor(ref.gid);
+                const Tileset* ts = _map.TilesetFor(ref.gid);
+                std::string cellWhere = where + ", cell (" + std::to_string(x) + ", " + std::to_string(row) + ")";
+                if (info && info->properties.GetString("collider") == "none") continue;
+                if (info && info->properties.GetBool("breakable")) {
+                    GameObject* b = Create("Breakable " + std::to_string(x) + "," + std::to_string(row), go);
+                    b->SetTag(info->properties.GetString("tag", "SolidTileBreakable"));
+                    b->SetLayer(layer);
+                    b->transform().SetLocalPosition({(x + 0.5f) * cw, (y + 0.5f) * ch, 0});
+                    auto* box = b->AddComponent<BoxCollider2D>();
+                    box->size = {cw, ch};
+                    auto* bt = b->AddComponent<BreakableTile>();
+                    bt->uid = (l.id << 20) + row * l.width + x + 1;
+                    bt->cellX = x;
+                    bt->cellY = y;
+                    bt->gid = raw;
+                    continue;
+                }
+                bool slope = info && (info->properties.GetBool("slope") || info->className == "Slope");
+                if (!slope) {
+                    col->grid.SetFull(x, y);
+                    continue;
+                }
+                auto it = shapes.find(raw);
+                if (it == shapes.end()) {
+                    if (info->collision.size() != 1)
+                        return Fail(cellWhere, "slope tile " + std::to_string(ref.gid - ts->firstGid) + " of tileset \"" +
+                                                   ts->name + "\" needs exactly one collision polygon");
+                    ConvexPolygon p;
+                    if (!SlopeShape(info->collision[0], ref, static_cast<float>(ts->tileWidth),
+                                    static_cast<float>(ts->tileHeight), _ppu, p))
+                        return Fail(cellWhere, "slope tile " + std::to_string(ref.gid - ts->firstGid) + " of tileset \"" +
+                                                   ts->name + "\": its collision shape is not a convex polygon of 3 to 8 points");
+                    it = shapes.emplace(raw, col->grid.AddShape(p)).first;
+                }
+                col->grid.SetShape(x, y, it->second);
+            }
+        return true;
+    }
+
+    bool PlaceObject(const ObjectLayer& l, const MapObject& o) {
+        std::string where = "layer \"" + l.path + "\", object " + std::to_string(o.id) +
+                            (o.name.empty() ? "" : " \"" + o.name + "\"");
+        if (o.rotation != 0.f && o.shape != ObjectShape::Point)
+            return Fail(where, "rotated objects are not supported (rotation " + std::to_string(o.rotation) + ")");
+        const float mapH = static_cast<float>(_map.height * _map.tileHeight);
+        float px = o.x + l.offsetX, py = o.y + l.offsetY;
+        PlacedObject p;
+        p.map = &_map;
+        p.object = &o;
+        p.layer = &l;
+        p.size = {o.width / _ppu, o.height / _ppu};
+        p.scene = &_scene;
+        p.layout = &_layout->transform();
+        switch (o.shape) {
+            case ObjectShape::Rectangle:
+            case ObjectShape::Ellipse:
+            case ObjectShape::Text: p.position = {(px + o.width * 0.5f) / _ppu, (mapH - py - o.height * 0.5f) / _ppu}; break;
+            case ObjectShape::Tile: p.position = {(px + o.width * 0.5f) / _ppu, (mapH - py + o.height * 0.5f) / _ppu}; break;
+            default: p.position = {px / _ppu, (mapH - py) / _ppu}; break;
+        }
+        GameObject* go = nullptr;
+        if (const ObjectFactory* f = TiledObjectFactories::Find(o.className)) {
+            std::string err;
+            go = (*f)(p, err);
+            if (!go) return Fail(where, err.empty() ? "the factory of class \"" + o.className + "\" failed" : err);
+            if (go->transform().parent() != &_layout->transform()) go->transform().SetParent(&_layout->transform(), true);
+            AddTree(go);
+        } else {
+            go = PlainObject(p, where);
+            if (!go) return false;
+        }
+        if (_placed.count(o.id)) return Fail(where, "object id " + std::to_string(o.id) + " is used twice");
+        _placed[o.id] = go;
+        return true;
+    }
+
+    GameObject* PlainObject(const PlacedObject& p, const std::string& where) {
+        const MapObject& o = *p.object;
+        GameObject* go = Create(o.name.empty() ? (o.className.empty() ? "Object" : o.className) + " " + std::to_string(o.id) : o.name,
+                                _layout);
+        go->SetTag(o.properties.GetString("tag", "Untagged"));
+        if (o.properties.Has("layer")) {
+            int layer;
+            if (!LayerIndex(o.properties.GetString("layer"), where, layer)) return nullptr;
+            go->SetLayer(layer);
+        }
+        go->transform().SetLocalPosition({p.position.x, p.position.y, 0});
+        auto* data = go->AddComponent<TiledObjectData>();
+        data->id = o.id;
+        data->className = o.className;
+        data->shape = o.shape;
+        data->size = p.size;
+        for (const PixelPoint& q : o.points) data->points.push_back({q.x / _ppu, -q.y / _ppu});
+        data->properties = o.properties;
+        for (const Property& prop : o.properties.items)
+            if (prop.type == PropertyType::Object && prop.intValue != 0) _refs.push_back({data, prop.name, prop.intValue, where});
+
+        std::string collider = o.properties.GetString("collider");
+        if (collider.empty()) return go;
+        if (collider != "trigger" && collider != "solid") {
+            Fail(where, "property \"collider\" is \"" + collider + "\" (expected trigger or solid)");
+            return nullptr;
+        }
+        Collider2D* c = nullptr;
+        if (o.shape == ObjectShape::Rectangle || o.shape == ObjectShape::Tile || o.shape == ObjectShape::Ellipse) {
+            auto* b = go->AddComponent<BoxCollider2D>();
+            b->size = p.size;
+            c = b;
+        } else if (o.shape == ObjectShape::Polygon) {
+            auto* pc = go->AddComponent<PolygonCollider2D>();
+            pc->points = data->points;
+            c = pc;
+        } else if (o.shape == ObjectShape::Polyline) {
+            auto* e = go->AddComponent<EdgeCollider2D>();
+            e->points = data->points;
+            c = e;
+        } else {
+            Fail(where, std::string("a ") + ObjectShapeName(o.shape) + " object cannot carry a collider");
+            return nullptr;
+        }
+        c->isTrigger = collider == "trigger";
+        c->MarkShapeDirty();
+        return go;
+    }
+
+    bool ResolveReferences() {
+        for (const Ref& r : _refs) {
+            auto it = _placed.find(static_cast<int>(r.target));
+            if (it == _placed.end())
+                return Fail(r.where, "property \"" + r.property + "\" refers to object " + std::to_string(r.target) +
+                                         ", which is not in the map");
+            r.data->references[r.property] = it->second;
+        }
+        return true;
+    }
+
+    struct Ref {
+        TiledObjectData* data;
+        std::string property;
+        int64_t target;
+        std::string where;
+    };
+
+    const TiledMap& _map;
+    Scene& _scene;
+    BuildResult& _out;
+    const LevelBuildOptions& _opt;
+    float _ppu;
+    std::string* _error = nullptr;
+    GameObject* _layout = nullptr;
+    std::map<int, GameObject*> _placed;
+    std::vector<Ref> _refs;
+};
+
+}  // namespace
+
+bool BuildLevel(const TiledMap& map, Scene& scene, BuildResult& out, std::string& error,
+                const LevelBuildOptions& options) {
+    Builder b(map, scene, out, options);
+    return b.Build(error);
+}
+
+bool LoadLevelResource(const std::string& resource, Scene& scene, BuildResult& out, std::string& error) {
+    std::string path;
+    if (auto p = Resources::Resolve(resource, &error)) path = *p;
+    else return false;
+    LoadOptions lo;
+    lo.contentRoot = Resources::Root();
+    LoadResult r = LoadMap(path, lo);
+    if (!r) {
+        error = r.error();
+        return false;
+    }
+    return BuildLevel(r.map(), scene, out, error);
+}
+
+void RegisterTiledLevels(SceneManager& sm) {
+    sm.RegisterFileLoader("levels", "tmj", [](const std::string& res, Scene& s, BuildResult& out, std::string& err) {
+        return LoadLevelResource(res, s, out, err);
+    });
+}
+
+}  // namespace engine::tiled

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/object/Layers.hpp"
+#include "engine/object/World.hpp"
+#include "engine/physics/PhysicsWorld.hpp"
+#include "engine/runtime/Runtime.hpp"
+#include "engine/scene/level/CheckMap.hpp"
+#include "engine/scene/level/TiledLevel.hpp"
+
+using namespace engine;
+using namespace engine::tiled;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kMaps = fs::path(GV_SOURCE_DIR) / "tests/engine_tiled/maps";
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "fixture lacks: " << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+struct Level : testing::Test {
+    Runtime rt{RuntimeConfig{0.02}};
+    PhysicsWorld physics{&rt};
+    Scene* scene = nullptr;
+    BuildResult built;
+
+    void SetUp() override {
+        Layers::ResetToDefaults();
+        Layers::SetName(8, "Solid");
+        Layers::SetName(9, "OneWay");
+        scene = rt.world().CreateScene("Level");
+    }
+    void TearDown() override { Layers::ResetToDefaults(); }
+
+    bool Build(const std::string& text, std::string& error) {
+        LoadResult r = LoadMapFromText(text, kMaps / "level.tmj");
+        if (!r) {
+            error = r.error();
+            return false;
+        }
+        if (!BuildLevel(r.map(), *scene, built, error)) {
+            rt.world().DiscardBuilt(built.roots);
+            built = {};
+            return false;
+        }
+        rt.world().ActivateBuilt(built.objects);
+        physics.Step();
+        return true;
+    }
+    GameObject* Find(const std::string& path) { return rt.world().FindObject(path); }
+};
+
+}  // namespace
+
+TEST_F(Level, TileLayersBecomeGridsAndObjectsGoUnderLayout) {
+    std::string error;
+    ASSERT_TRUE(Build(ReadFile(kMaps / "level.tmj"), error)) << error;
+    ASSERT_EQ(scene->rootObjects().size(), 2u);
+    GameObject* ground = Find("Tiles/Ground");
+    ASSERT_TRUE(ground);
+    EXPECT_EQ(ground->tag(), "Ground");
+    EXPECT_EQ(ground->layer(), 8);
+    auto* grid = ground->GetComponent<TilemapCollider2D>();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->grid.width(), 6);
+    EXPECT_FLOAT_EQ(grid->grid.cellWidth(), 0.32f);
+    // Bottom row is grid row 0; the slope tiles became shapes; the breakable
+    // tile left the grid for an object of its own.
+    EXPECT_EQ(grid->grid.Kind(0, 0), CellKind::Full);
+    EXPECT_EQ(grid->grid.Kind(3, 1), CellKind::Shape);
+    EXPECT_EQ(grid->grid.Kind(4, 1), CellKind::Shape);
+    EXPECT_EQ(grid->grid.Kind(5, 1), CellKind::Empty);
+    ASSERT_EQ(ground->transform().childCount(), 1);
+    GameObject* brk = ground->transform().GetChild(0)->gameObject();
+    auto* bt = brk->GetComponent<BreakableTile>();
+    ASSERT_TRUE(bt);
+    EXPECT_EQ(brk->tag(), "SolidTileBreakable");
+    EXPECT_EQ(bt->cellX, 5);
+    EXPECT_EQ(bt->cellY, 1);
+    EXPECT_EQ(bt->uid, (2 << 20) + 2 * 6 + 5 + 1);
+
+    // The group offset (16, 8) px moves the grid by (0.16, -0.08).
+    const float s = 0.32f;
+    RaycastHit2D h;
+    ASSERT_TRUE(physics.Raycast({0.16f + 0.5f * s, 3 * s}, {0, -1}, 5, 1u << 8, h));
+    EXPECT_NEAR(h.point.y, s - 0.08f, 1e-5f);
+    // On the 45° slope (cell 3, row 1): its surface rises to the right.
+    ASSERT_TRUE(physics.Raycast({0.16f + 3.25f * s, 3 * s}, {0, -1}, 5, 1u << 8, h));
+    EXPECT_NEAR(h.point.y, s + 0.25f * s - 0.08f, 1e-5f);
+    EXPECT_NEAR(h.normal.x, -0.7071f, 1e-3f);
+    // The breakable tile answers as its own collider.
+    ASSERT_TRUE(physics.Raycast({0.16f + 5.5f * s, 3 * s}, {0, -1}, 5, 1u << 8, h));
+    EXPECT_EQ(h.collider->gameObject(), brk);
+    // The one-way layer has its own grid, layer and tag.
+    GameObject* oneWay = Find("Tiles/OneWay");
+    ASSERT_TRUE(oneWay);
+    EXPECT_EQ(oneWay->tag(), "1wayTile");
+    EXPECT_EQ(oneWay->layer(), 9);
+
+    // Objects: direct children of Layout, at their place in world units.
+    GameObject* layout = Find("Layout");
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->transform().childCount(), 8);
+    GameObject* door = Find("Layout/door1");
+    ASSERT_TRUE(door);
+    EXPECT_EQ(door->transform().parent(), &layout->transform());
+    Vec3 p = door->transform().position();
+    EXPECT_NEAR(p.x, (64 + 16) / 100.f, 1e-5f);         // rectangle centre
+    EXPECT_NEAR(p.y, (128 - 32 - 32) / 100.f, 1e-5f);  // map is 128 px high
+    auto* data = door->GetComponent<TiledObjectData>();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->className, "Door");
+    EXPECT_EQ(data->properties.GetInt("doorId"), 7);
+    EXPECT_EQ(data->Reference("switch"), Find("Layout/switch1"));
+    EXPECT_EQ(Find("Layout/switch1")->GetComponent<TiledObjectData>()->Reference("door"), door);
+    GameObject* crate = Find("Layout/crate");  // tile object: origin at its bottom-left
+    ASSERT_TRUE(crate);
+    EXPECT_NEAR(crate->transform().position().y, (128 - 128 + 16) / 100.f, 1e-5f);
+}
+
+TEST_F(Level, ObjectsCanCarryCollidersAndFactoriesBuildClasses) {
+    std::string text = ReadFile(kMaps / "level.tmj");
+    text = Replace(text, "{ \"name\": \"tint\", \"type\": \"color\", \"value\": \"#ff00ff00\" }",
+                   "{ \"name\": \"tint\", \"type\": \"color\", \"value\": \"#ff00ff00\" },"
+                   "{ \"name\": \"collider\", \"type\": \"string\", \"value\": \"trigger\" },"
+                   "{ \"name\": \"tag\", \"type\": \"string\", \"value\": \"RaycastArea\" }");
+    int made = 0;
+    TiledObjectFactories::Register("PlayerSpawner", [&](const PlacedObject& p, std::string&) {
+        ++made;
+        GameObject* go = World::Get().CreateObject("Spawner!", p.scene, true);
+        go->transform().SetParent(p.layout, false);
+        go->transform().SetLocalPosition({p.position.x, p.position.y, 0});
+        return go;
+    });
+    std::string error;
+    bool ok = Build(text, error);
+    TiledObjectFactories::Unregister("PlayerSpawner");
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(made, 1);
+    GameObject* spawner = Find("Layout/Spawner!");
+    ASSERT_TRUE(spawner);
+    EXPECT_NEAR(spawner->transform().position().x, 0.40f, 1e-5f);
+    GameObject* door = Find("Layout/door1");
+    EXPECT_EQ(door->tag(), "RaycastArea");
+    auto* box = door->GetComponent<BoxCollider2D>();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isTrigger);
+    Collider2D* out[4];
+    EXPECT_EQ(physics.OverlapBox({0.8f, 0.64f}, {0.1f, 0.1f}, 0, 1u << 0, out, 4, true), 1);
+    EXPECT_EQ(out[0], box);
+    EXPECT_EQ(physics.OverlapBox({0.8f, 0.64f}, {0.1f, 0.1f}, 0, 1u << 0, out, 4, false), 0);  // triggers only when asked
+}
+
+TEST_F(Level, BadContentFailsNamingWhereAndLeavesNothing) {
+    struct Case {
+        const char* name;
+        std::string from, to;
+        std::vector<std::string> expect;
+    } cases[] = {
+        {"unknown physics layer", "\"value\": \"Solid\"", "\"value\": \"Soild\"",
+         {"level.tmj", "layer \"World/Ground\"", "unknown physics layer \"Soild\""}},
+        {"dangling object reference", "{ \"name\": \"door\", \"type\": \"object\", \"value\": 1 }",
+         "{ \"name\": \"door\", \"type\": \"object\", \"value\": 42 }",
+         {"object 2 \"switch1\"", "property \"door\" refers to object 42"}},
+        {"bad collider kind", "{ \"name\": \"doorId\", \"type\": \"int\", \"value\": 7 },",
+         "{ \"name\": \"doorId\", \"type\": \"int\", \"value\": 7 }, { \"name\": \"collider\", \"value\": \"solidish\" },",
+         {"object 1 \"door1\"", "\"collider\" is \"solidish\""}},
+        {"rotated object", "\"name\": \"zone\", \"type\": \"CameraZoomer\", \"ellipse\": true, \"x\": 0, \"y\": 0, \"width\": 64, \"height\": 32, \"rotation\": 0",
+         "\"name\": \"zone\", \"type\": \"CameraZoomer\", \"ellipse\": true, \"x\": 0, \"y\": 0, \"width\": 64, \"height\": 32, \"rotation\": 30",
+         {"object 3 \"zone\"", "rotated objects are not supported"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t before = rt.world().objectCount();
+        std::string error;
+        ASSERT_FALSE(Build(Replace(ReadFile(kMaps / "level.tmj"), c.from, c.to), error));
+        for (const std::string& s : c.expect) EXPECT_NE(error.find(s), std::string::npos) << error;
+        EXPECT_EQ(rt.world().objectCount(), before);
+        EXPECT_EQ(physics.colliderCount(), 0);
+    }
+}
+
+TEST_F(Level, ANonConvexSlopeIsRefused) {
+    fs::path dir = fs::temp_directory_path() / "gv_level_slope";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* f : {"level.tmj", "door.tx", "bubble.tx", "tiles.tsx"}) fs::copy_file(kMaps / f, dir / f);
+    std::string tsx = ReadFile(kMaps / "tiles.tsx");
+    std::ofstream(dir / "tiles.tsx") << Replace(tsx, "points=\"0,32 32,32 32,0\"", "points=\"0,32 32,32 16,20 32,0\"");
+    LoadResult r = LoadMap(dir / "level.tmj");
+    ASSERT_TRUE(r.ok()) << r.error();
+    std::string error;
+    EXPECT_FALSE(BuildLevel(r.map(), *scene, built, error));
+    EXPECT_NE(error.find("layer \"World/Ground\", cell (3, 2)"), std::string::npos) << error;
+    EXPECT_NE(error.find("not a convex polygon"), std::string::npos) << error;
+    rt.world().DiscardBuilt(built.roots);
+    fs::remove_all(dir);
+}
+
+TEST(SlopeShape, FlipsMirrorThePolygon) {
+    MapObject col;
+    col.shape = ObjectShape::Polygon;
+    col.points = {{0, 32}, {32, 32}, {32, 0}};  // rises to the right
+    struct Case {
+        uint32_t flags;
+        Vec2 highCorner;  // the vertex at the top, cell-centred world units
+    } cases[] = {
+        {0, {0.16f, 0.16f}},
+        {kFlipHorizontal, {-0.16f, 0.16f}},
+        {kFlipVertical, {0.16f, -0.16f}},
+        {kFlipHorizontal | kFlipVertical, {-0.16f, -0.16f}},
+        {kFlipDiagonal, {-0.16f, -0.16f}},  // x/y swapped in Tiled's y-down frame
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ConvexPolygon p;
+        ASSERT_TRUE(SlopeShape(col, TileRef::Decode(5 | c.flags), 32, 32, 100, p));
+        ASSERT_EQ(p.count, 3);
+        // Exactly one vertex is the lone corner off the full edge pair: the
+        // one not shared with the flipped square's opposite corner.
+        int found = 0;
+        for (int i = 0; i < 3; ++i)
+            found += std::fabs(p.vertices[i].x - c.highCorner.x) < 1e-6f && std::fabs(p.vertices[i].y - c.highCorner.y) < 1e-6f;
+        EXPECT_EQ(found, 1);
+    }
+}
+
+TEST(CheckMap, PrintsTheSummaryOrTheError) {
+    std::ostringstream out;
+    EXPECT_EQ(CheckMapMain((kMaps / "level.tmj").string(), out), 0);
+    std::string s = out.str();
+    for (const char* want : {"6x4 tiles of 32x32 px", "tile layer \"World/Ground\": 6x4 cells, tag \"Ground\", physics layer \"Solid\"",
+                             "6 solid, 2 slope, 1 breakable", "tile layer \"World/OneWay\"", "objects: 8",
+                             "Door 1", "DoorLocked 1", "DoorSwitch 1", "(no class) 1"})
+        EXPECT_NE(s.find(want), std::string::npos) << want << "\n" << s;
+
+    fs::path bad = fs::temp_directory_path() / "gv_check_bad.tmj";
+    std::ofstream(bad) << Replace(ReadFile(kMaps / "level.tmj"), "\"infinite\": false", "\"infinite\": true");
+    std::ostringstream err;
+    EXPECT_EQ(CheckMapMain(bad.string(), err), 1);
+    EXPECT_NE(err.str().find("error: "), std::string::npos);
+    EXPECT_NE(err.str().find("infinite maps are not supported"), std::string::npos) << err.str();
+    fs::remove(bad);
+}
