@@ -33,6 +33,10 @@ static_assert(std::endian::native == std::endian::little, "the reader copies lit
 constexpr int kMaxDepth = 32;
 constexpr std::size_t kMaxObjects = 1u << 20;
 constexpr std::size_t kMaxMembers = 1024;
+/// What the decoded record may hold, in bytes: a multiple of the input (a
+/// record holds less than its encoding, except for objects referenced twice).
+constexpr std::size_t kBudgetFactor = 8;
+constexpr std::size_t kBudgetSlack = 1u << 20;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 struct Failure {
@@ -128,12 +132,20 @@ struct Meta {
 
 enum class ValueKind : std::uint8_t { Null, NullRun, Primitive, Reference, Inline };
 
+/// One member value or array element, 8 bytes: where it starts (primitives:
+/// their bytes, which stay in the input), its kind, and one payload word.
 struct Value {
-  std::uint32_t offset;   ///< where the value (or its record) starts; primitives: their bytes
+  std::uint32_t offset : 24;
+  ValueKind kind : 3;
+  std::uint32_t primitive : 5;
   std::uint32_t payload;  ///< Reference: the id; Inline: node index; NullRun: count
-  ValueKind kind;
-  std::uint8_t primitive;
+
+  Value() : offset(0), kind(ValueKind::Null), primitive(0), payload(0) {}
+  Value(std::size_t at, std::uint32_t p, ValueKind k, std::uint8_t prim)
+      : offset(static_cast<std::uint32_t>(at)), kind(k), primitive(prim), payload(p) {}
 };
+static_assert(sizeof(Value) == 8);
+static_assert(kMaxEncodedSaveBytes <= (1u << 24), "value offsets are 24 bits");
 
 /// Open-addressing table from object id to node index.
 class IdMap {
@@ -218,7 +230,7 @@ class Reader {
   explicit Reader(std::span<const std::uint8_t> bytes) : _in(bytes.data()), _size(bytes.size()) {
     _nodes.reserve(64 + _size / 64);
     _values.reserve(64 + _size / 16);
-    _budget = 4 * _size + (1u << 20);
+    _budget = kBudgetFactor * _size + kBudgetSlack;
   }
 
   SaveData Run() {
@@ -374,7 +386,7 @@ class Reader {
     } else {
       Lps("a Decimal");
     }
-    return Value{static_cast<std::uint32_t>(at), 0, ValueKind::Primitive, p};
+    return Value(at, 0, ValueKind::Primitive, p);
   }
 
   /// The value record of a member or an array element.
@@ -384,18 +396,18 @@ class Reader {
       const std::uint8_t t = U8("a member value");
       switch (t) {
         case BinaryLibrary: ReadLibrary(start); continue;
-        case ObjectNull: return Value{static_cast<std::uint32_t>(start), 0, ValueKind::Null, 0};
+        case ObjectNull: return Value(start, 0, ValueKind::Null, 0);
         case ObjectNullMultiple256:
         case ObjectNullMultiple: {
           if (!inArray) Fail(start, "a run of nulls outside an array");
           std::int32_t n = t == ObjectNullMultiple256 ? U8("a null count") : I32("a null count");
           if (n <= 0) Fail(start, "a run of " + std::to_string(n) + " nulls");
-          return Value{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n), ValueKind::NullRun, 0};
+          return Value(start, static_cast<std::uint32_t>(n), ValueKind::NullRun, 0);
         }
         case MemberReference: {
           const std::int32_t id = I32("a reference");
           _references.emplace_back(static_cast<std::uint32_t>(start), id);
-          return Value{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(id), ValueKind::Reference, 0};
+          return Value(start, static_cast<std::uint32_t>(id), ValueKind::Reference, 0);
         }
         case MemberPrimitiveTyped: {
           const std::uint8_t p = ReadPrimitiveCode(true);
@@ -412,7 +424,7 @@ class Reader {
         case ArraySingleObject:
         case ArraySingleString: {
           const std::uint32_t node = ReadObject(t, start, depth);
-          return Value{static_cast<std::uint32_t>(start), node, ValueKind::Inline, 0};
+          return Value(start, node, ValueKind::Inline, 0);
         }
         default:
           if (RecordName(t) == nullptr) Fail(start, RecordLabel(t));
@@ -635,7 +647,7 @@ class Reader {
 
   void Spend(std::size_t bytes, std::size_t at) {
     if (bytes > _budget)
-      Fail(at, "the record expands to more than " + std::to_string(4 * _size + (1u << 20)) +
+      Fail(at, "the record expands to more than " + std::to_string(kBudgetFactor * _size + kBudgetSlack) +
                    " bytes (objects referenced too many times)");
     _budget -= bytes;
   }

@@ -22,6 +22,7 @@ static_assert(std::endian::native == std::endian::little, "the writer copies lit
 
 constexpr std::int32_t kRootId = 1;
 constexpr std::int32_t kLibraryId = 2;
+constexpr std::size_t kLongString = 64;
 
 /// The smallest bucket count of .NET's prime table that holds `count` entries
 /// (the HashSize a dictionary grown by adding that many entries reports).
@@ -225,10 +226,16 @@ class Writer {
     WriteString(std::string_view(*s));
   }
   void WriteString(std::string_view s) {
-    for (const auto& [text, id] : _strings)
-      if (text == s) return Reference(id);
+    // Each distinct short string is written once and referenced after. Long
+    // ones are written in full each time, so that no value of ours grows
+    // much when read back (the reader limits that growth).
+    const bool share = s.size() <= kLongString;
+    if (share) {
+      for (const auto& [text, id] : _strings)
+        if (text == s) return Reference(id);
+    }
     std::int32_t id = NextId();
-    _strings.emplace_back(s, id);
+    if (share) _strings.emplace_back(s, id);
     _s.Need(10 + s.size());
     _s.U8(BinaryObjectString);
     _s.I32(id);

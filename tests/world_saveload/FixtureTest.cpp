@@ -1,0 +1,101 @@
+// The value .NET's BinaryFormatter wrote for a full save decodes to the content
+// its JSON listing gives, and our own encoding of that content lays the
+// records out as .NET does.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <nlohmann/json.hpp>
+
+#include "TestFiles.hpp"
+#include "world/saveload/Base64.hpp"
+#include "world/saveload/SaveDataCodec.hpp"
+#include "world/saveload/SaveDataJson.hpp"
+
+using namespace Hob::SaveLoadSystem;
+using saveload_test::FixturePath;
+using saveload_test::ReadFile;
+
+namespace {
+
+SaveData DecodeFixture() {
+  const auto decoded = DecodeSaveDataText(ReadFile(FixturePath("save-full.b64")));
+  EXPECT_TRUE(decoded) << decoded.error.message;
+  return decoded ? *decoded.value : SaveData{};
+}
+
+std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+}  // namespace
+
+TEST(SaveFixture, DecodesToTheListedContent) {
+  const SaveData got = DecodeFixture();
+  SaveData expected;
+  std::string error;
+  ASSERT_TRUE(SaveDataFromJson(ReadFile(FixturePath("save-full.json")), expected, error)) << error;
+  EXPECT_EQ(got, expected);
+
+  // The same comparison on the JSON trees, so a fault shared by both JSON
+  // directions cannot hide one in the decoder.
+  const auto listed = nlohmann::json::parse(ReadFile(FixturePath("save-full.json")));
+  const auto ours = nlohmann::json::parse(SaveDataToJson(got));
+  EXPECT_EQ(ours, listed) << SaveDataToJson(got);
+}
+
+TEST(SaveFixture, SpotChecksWithoutTheJsonReader) {
+  const SaveData d = DecodeFixture();
+  EXPECT_EQ(d.deathCount, 42);
+  EXPECT_EQ(Bits(d.playTime), 0x4568DD00u);
+  EXPECT_EQ(d.currLevel, "Level4");
+  EXPECT_EQ(d.currentMusicTheme, "level3intro");
+  EXPECT_EQ(d.collectibleCount, 7);
+  EXPECT_EQ(d.notesShown, 3);
+  EXPECT_TRUE(d.logoShown);
+  ASSERT_TRUE(d.perLevelSaveDataDictionary);
+  const auto& levels = *d.perLevelSaveDataDictionary;
+  ASSERT_EQ(levels.size(), 5u);
+  const auto& l3 = levels.at("Level3");
+  EXPECT_EQ(Bits(l3.playerPosition.y), 0x33D6BF95u);
+  EXPECT_FALSE(l3.beatenSeqDoorIds);
+  EXPECT_EQ(l3.brokenSolidTiles, (std::vector<std::int32_t>{1001, 1002, 1050}));
+  EXPECT_EQ(l3.lastQuickRespawner.playerFacingDirection, -1.0f);
+  const auto& l4 = levels.at("Level4");
+  ASSERT_TRUE(l4.activeZombiesPos);
+  ASSERT_EQ(l4.activeZombiesPos->size(), 2u);
+  EXPECT_EQ((*l4.activeZombiesPos)[1], (ActiveZombieSaveData{9, {33.0f, 7.75f}}));
+  ASSERT_TRUE(l4.activeFireballTilesData);
+  EXPECT_EQ((*l4.activeFireballTilesData)[2].id, 103);
+  EXPECT_EQ(Bits((*l4.activeFireballTilesData)[2].time), 0x3DCCCCCDu);
+  EXPECT_EQ(l4.lastQuickRespawner.lastDestSpawner, -1);
+  EXPECT_EQ(l4.lastQuickRespawner.levelName, "Level4");
+  EXPECT_EQ(levels.at("Level5").brokenSolidTiles, (std::vector<std::int32_t>{INT32_MAX, INT32_MIN, 0, -1}));
+  EXPECT_EQ(levels.at("Level5").lastQuickRespawner.lastDestSpawner, INT32_MAX);
+  EXPECT_FALSE(levels.at("Level6").lastQuickRespawner.levelName);
+  EXPECT_EQ(levels.at("Level2").activeJumpBubbles, std::vector<std::int32_t>{});
+}
+
+TEST(SaveFixture, OurEncodingLaysOutTheRecordsAsDotNetDoes) {
+  const SaveData d = DecodeFixture();
+  const std::vector<std::uint8_t> ours = EncodeSaveData(d);
+  std::vector<std::uint8_t> theirs;
+  Base64Error b64;
+  ASSERT_TRUE(Base64Decode(ReadFile(FixturePath("save-full.b64")), theirs, b64)) << b64.message;
+
+  // Object ids are numbered differently (.NET skips some), so the streams
+  // have the same records and length but are not byte-identical. Everything
+  // up to the first id that differs is: the header, the library, and the
+  // layouts of SaveData, the dictionary, the comparer, the pair array, the
+  // pair record, PerLevelSaveData, SerializableV2, CameraStateData and
+  // QuickRespawnerData, with the first level's values.
+  EXPECT_EQ(ours.size(), theirs.size());
+  const std::string theirText(theirs.begin(), theirs.end());
+  const std::size_t lastLayout = theirText.find("lastDestSpawner");
+  ASSERT_NE(lastLayout, std::string::npos);
+  std::size_t same = 0;
+  while (same < ours.size() && same < theirs.size() && ours[same] == theirs[same]) ++same;
+  EXPECT_GT(same, lastLayout + 40) << "first difference at byte " << same;
+
+  const auto back = DecodeSaveData(ours);
+  ASSERT_TRUE(back) << back.error.message;
+  EXPECT_EQ(*back.value, d);
+}
