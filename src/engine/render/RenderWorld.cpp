@@ -1,0 +1,405 @@
+#include "engine/render/RenderWorld.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/object/GameObject.hpp"
+#include "engine/object/World.hpp"
+#include "engine/render/Animator.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/CullingGroup.hpp"
+#include "engine/render/ParticleSystem.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/runtime/Runtime.hpp"
+#include "engine/time/Time.hpp"
+
+namespace engine {
+
+namespace {
+RenderWorld* gCurrent = nullptr;
+
+template <class T>
+void EraseValue(std::vector<T*>& v, T* p) {
+    auto it = std::find(v.begin(), v.end(), p);
+    if (it != v.end()) *it = nullptr;  // compacted after the pass that may be running
+}
+template <class T>
+void Compact(std::vector<T*>& v) {
+    v.erase(std::remove(v.begin(), v.end(), nullptr), v.end());
+}
+}  // namespace
+
+RenderWorld::RenderWorld(Runtime& runtime, RenderWorldConfig cfg) : _cfg(cfg) { Init(&runtime); }
+RenderWorld::RenderWorld(RenderWorldConfig cfg) : _cfg(cfg) {
+    _cfg.installHooks = false;
+    Init(nullptr);
+}
+
+void RenderWorld::Init(Runtime* rt) {
+    if (!(_cfg.cellSize > 0.f)) _cfg.cellSize = 2.f;
+    _previous = gCurrent;
+    gCurrent = this;
+    _runtime = rt;
+    _pending.reserve(64);
+    _dispatching.reserve(64);
+    if (rt && _cfg.installHooks) {
+        _hookUpdate = rt->AddHook(Phase::Update, 1000, [this] { UpdateAnimation(Time::deltaTime()); });
+        _hookVisibility = rt->AddHook(Phase::Visibility, 0, [this] { UpdateVisibility(); });
+    }
+    // Objects that were already enabled before this world existed.
+    if (World* w = rt ? &rt->world() : World::Current()) {
+        std::vector<Component*> comps;
+        w->FindObjectsOfType<Component>(comps);
+        for (Component* c : comps) {
+            if (!c->isActiveAndEnabled()) continue;
+            if (auto* r = dynamic_cast<Renderer*>(c)) {
+                if (!r->_world) Register(r);
+                if (auto* p = dynamic_cast<ParticleSystem*>(c)) AddParticleSystem(p);
+            } else if (auto* a = dynamic_cast<Animator*>(c)) {
+                AddAnimator(a);
+            }
+        }
+    }
+}
+
+RenderWorld::~RenderWorld() {
+    if (_runtime && _cfg.installHooks && Runtime::Current() == _runtime) {
+        _runtime->RemoveHook(_hookUpdate);
+        _runtime->RemoveHook(_hookVisibility);
+    }
+    for (Slot& s : _slots)
+        if (s.renderer) {
+            s.renderer->_world = nullptr;
+            s.renderer->_slot = -1;
+            s.renderer->_visible = false;
+        }
+    if (gCurrent == this) gCurrent = _previous;
+}
+
+RenderWorld* RenderWorld::Current() { return gCurrent; }
+
+// ---- Registration ------------------------------------------------------------
+
+void RenderWorld::Register(Renderer* r) {
+    if (r->_world == this) return;
+    int slot;
+    if (!_free.empty()) {
+        slot = _free.back();
+        _free.pop_back();
+    } else {
+        slot = static_cast<int>(_slots.size());
+        _slots.emplace_back();
+    }
+    Slot& s = _slots[static_cast<size_t>(slot)];
+    s = Slot{};
+    s.renderer = r;
+    s.transform = &r->transform();
+    s.stamp = s.transform->changeStamp();
+    s.seq = ++_seq;
+    r->_world = this;
+    r->_slot = slot;
+    r->_visible = false;
+    ReadBounds(s);
+    Bin(slot);
+    _dirty.push_back(slot);
+    ++_liveCount;
+}
+
+void RenderWorld::Unregister(Renderer* r) {
+    if (r->_world != this || r->_slot < 0) return;
+    int slot = r->_slot;
+    Slot& s = _slots[static_cast<size_t>(slot)];
+    if (s.visible) {
+        SetVisible(slot, false);
+    }
+    Unbin(slot);
+    s.renderer = nullptr;
+    s.transform = nullptr;
+    _free.push_back(slot);
+    r->_world = nullptr;
+    r->_slot = -1;
+    r->_visible = false;
+    --_liveCount;
+}
+
+void RenderWorld::MarkChanged(Renderer* r) {
+    if (r->_world != this || r->_slot < 0) return;
+    int slot = r->_slot;
+    Unbin(slot);
+    ReadBounds(_slots[static_cast<size_t>(slot)]);
+    Bin(slot);
+    _dirty.push_back(slot);
+}
+
+void RenderWorld::AddAnimator(Animator* a) {
+    if (std::find(_animators.begin(), _animators.end(), a) == _animators.end()) _animators.push_back(a);
+}
+void RenderWorld::RemoveAnimator(Animator* a) { EraseValue(_animators, a); }
+void RenderWorld::AddParticleSystem(ParticleSystem* p) {
+    if (std::find(_particles.begin(), _particles.end(), p) == _particles.end()) _particles.push_back(p);
+}
+void RenderWorld::RemoveParticleSystem(ParticleSystem* p) { EraseValue(_particles, p); }
+void RenderWorld::AddCullingGroup(CullingGroup* g) {
+    if (std::find(_groups.begin(), _groups.end(), g) == _groups.end()) _groups.push_back(g);
+}
+void RenderWorld::RemoveCullingGroup(CullingGroup* g) { EraseValue(_groups, g); }
+
+// ---- Grid ----------------------------------------------------------------------
+
+RenderWorld::CellRange RenderWorld::RangeOf(float minX, float minY, float maxX, float maxY) const {
+    const float inv = 1.f / _cfg.cellSize;
+    auto cell = [&](float v) {
+        double c = std::floor(double(v) * inv);
+        return static_cast<int>(std::clamp(c, -1.0e9, 1.0e9));
+    };
+    return {cell(minX), cell(minY), cell(maxX), cell(maxY)};
+}
+
+void RenderWorld::ReadBounds(Slot& s) {
+    Bounds b = s.renderer->bounds();
+    Vec3 mn = b.min(), mx = b.max();
+    s.minX = mn.x;
+    s.minY = mn.y;
+    s.maxX = mx.x;
+    s.maxY = mx.y;
+    s.empty = !(b.extents.x > 0.f || b.extents.y > 0.f) || !std::isfinite(mn.x) || !std::isfinite(mn.y) ||
+              !std::isfinite(mx.x) || !std::isfinite(mx.y);
+}
+
+template <class F>
+void RenderWorld::ForCellsIn(const CellRange& r, F&& f) {
+    for (int y = r.y0; y <= r.y1; ++y)
+        for (int x = r.x0; x <= r.x1; ++x) f(x, y);
+}
+
+void RenderWorld::Bin(int slot) {
+    Slot& s = _slots[static_cast<size_t>(slot)];
+    s.large = false;
+    s.cx0 = 0, s.cy0 = 0, s.cx1 = -1, s.cy1 = -1;
+    if (s.empty) return;
+    CellRange r = RangeOf(s.minX, s.minY, s.maxX, s.maxY);
+    if (r.Area() > _cfg.largeCells) {
+        s.large = true;
+        _large.push_back(slot);
+        return;
+    }
+    s.cx0 = r.x0, s.cy0 = r.y0, s.cx1 = r.x1, s.cy1 = r.y1;
+    ForCellsIn(r, [&](int x, int y) { _cells[CellKey(x, y)].push_back(slot); });
+}
+
+void RenderWorld::Unbin(int slot) {
+    Slot& s = _slots[static_cast<size_t>(slot)];
+    if (s.large) {
+        auto it = std::find(_large.begin(), _large.end(), slot);
+        if (it != _large.end()) {
+            *it = _large.back();
+            _large.pop_back();
+        }
+        s.large = false;
+        return;
+    }
+    CellRange r{s.cx0, s.cy0, s.cx1, s.cy1};
+    ForCellsIn(r, [&](int x, int y) {
+        auto c = _cells.find(CellKey(x, y));
+        if (c == _cells.end()) return;
+        auto& v = c->second;
+        auto it = std::find(v.begin(), v.end(), slot);
+        if (it != v.end()) {
+            *it = v.back();
+            v.pop_back();
+        }
+    });
+    s.cx1 = s.cx0 - 1;
+}
+
+// ---- Visibility -------------------------------------------------------------------
+
+void RenderWorld::SetVisible(int slot, bool v) {
+    Slot& s = _slots[static_cast<size_t>(slot)];
+    if (s.visible == v) return;
+    s.visible = v;
+    s.renderer->_visible = v;
+    if (v) {
+        s.visibleIndex = static_cast<int>(_visible.size());
+        _visible.push_back(slot);
+        ++_stats.becameVisible;
+    } else {
+        int last = _visible.back();
+        _visible[static_cast<size_t>(s.visibleIndex)] = last;
+        _slots[static_cast<size_t>(last)].visibleIndex = s.visibleIndex;
+        _visible.pop_back();
+        s.visibleIndex = -1;
+        ++_stats.becameInvisible;
+    }
+    _pending.push_back({Handle<GameObject>(s.renderer->gameObject()), v});
+}
+
+void RenderWorld::Test(int slot, const Rect* view) {
+    Slot& s = _slots[static_cast<size_t>(slot)];
+    if (!s.renderer) return;
+    ++_stats.tested;
+    bool v = view && !s.empty && s.minX <= view->xMax() && s.maxX >= view->xMin() && s.minY <= view->yMax() &&
+             s.maxY >= view->yMin();
+    SetVisible(slot, v);
+}
+
+void RenderWorld::UpdateVisibility() {
+    _stats = {};
+    Camera* cam = Camera::main();
+    Rect view{};
+    bool hasView = cam != nullptr;
+    if (hasView) view = cam->ViewRect();
+    const Rect* viewPtr = hasView ? &view : nullptr;
+
+    // Renderers whose transform (or a parent's) changed since the last pass.
+    for (size_t i = 0; i < _slots.size(); ++i) {
+        Slot& s = _slots[i];
+        if (!s.renderer) continue;
+        uint32_t st = s.transform->changeStamp();
+        if (st == s.stamp) continue;
+        s.stamp = st;
+        int slot = static_cast<int>(i);
+        Unbin(slot);
+        ReadBounds(s);
+        Bin(slot);
+        _dirty.push_back(slot);
+        ++_stats.moved;
+    }
+
+    bool viewChanged = hasView != _hadView || (hasView && !(view == _lastView));
+    if (viewChanged) {
+        CellRange r1 = hasView ? RangeOf(view.xMin(), view.yMin(), view.xMax(), view.yMax()) : CellRange{};
+        CellRange r0 = _hadView ? _lastRange : CellRange{};
+        ++_mark;
+        // A renderer's visibility can only have changed if it touches a cell
+        // that entered or left the view, or a cell on either view's edge;
+        // cells inside both views hold renderers that stay visible.
+        auto visit = [&](int x, int y, const std::vector<int>& list) {
+            bool in1 = r1.Contains(x, y), in0 = r0.Contains(x, y);
+            bool candidate = (in1 && (!in0 || r1.OnEdge(x, y))) || (in0 && (!in1 || r0.OnEdge(x, y)));
+            if (!candidate) return;
+            for (int sl : list) {
+                Slot& s = _slots[static_cast<size_t>(sl)];
+                if (s.mark == _mark) continue;
+                s.mark = _mark;
+                Test(sl, viewPtr);
+            }
+        };
+        if (r0.Area() + r1.Area() > int64_t(_cells.size()) * 2) {
+            for (auto& [key, list] : _cells)
+                visit(static_cast<int>(static_cast<int32_t>(key >> 32)),
+                      static_cast<int>(static_cast<int32_t>(key & 0xffffffffu)), list);
+        } else {
+            auto lookup = [&](int x, int y) {
+                auto it = _cells.find(CellKey(x, y));
+                if (it != _cells.end()) visit(x, y, it->second);
+            };
+            ForCellsIn(r1, lookup);
+            ForCellsIn(r0, lookup);
+        }
+        for (size_t i = 0; i < _large.size(); ++i) Test(_large[i], viewPtr);
+        _lastView = view;
+        _lastRange = r1;
+        _hadView = hasView;
+    }
+
+    for (size_t i = 0; i < _dirty.size(); ++i) Test(_dirty[i], viewPtr);
+    _dirty.clear();
+
+    Dispatch();
+    UpdateCullingGroups();
+}
+
+void RenderWorld::Dispatch() {
+    if (_pending.empty()) return;
+    std::swap(_pending, _dispatching);
+    for (size_t i = 0; i < _dispatching.size(); ++i) {
+        GameObject* go = _dispatching[i].object.Get();
+        if (!go || go->IsBeingDestroyed()) continue;
+        bool v = _dispatching[i].visible;
+        // By index: a handler may add components to its object.
+        const auto& comps = go->components();
+        for (size_t c = 0; c < comps.size(); ++c) {
+            Component* comp = comps[c].get();
+            if (comp->IsBeingDestroyed()) continue;
+            if (v) comp->OnBecameVisible();
+            else comp->OnBecameInvisible();
+        }
+    }
+    _dispatching.clear();
+}
+
+void RenderWorld::UpdateCullingGroups() {
+    for (size_t i = 0; i < _groups.size(); ++i)
+        if (CullingGroup* g = _groups[i]) {
+            g->Update();
+        }
+    Compact(_groups);
+}
+
+void RenderWorld::UpdateAnimation(float dt) {
+    for (size_t i = 0; i < _animators.size(); ++i)
+        if (Animator* a = _animators[i]) a->Update(dt);
+    for (size_t i = 0; i < _particles.size(); ++i)
+        if (ParticleSystem* p = _particles[i]) p->Simulate(dt);
+    Compact(_animators);
+    Compact(_particles);
+}
+
+// ---- Drawing -------------------------------------------------------------------------
+
+void RenderWorld::BuildDrawList(const Camera& camera, Rect viewportPx, DrawList& out) {
+    out.Clear();
+    out.background = camera.backgroundColor();
+    Rect world = camera.ViewRect();
+    out.view.world = world;
+    out.view.viewport = viewportPx;
+    out.view.pixelsPerUnit = world.height > 0.f ? viewportPx.height / world.height : 1.f;
+
+    const std::vector<int>* list = &_visible;
+    if (&camera != Camera::main() || !_hadView || !(world == _lastView)) {
+        // Another camera (or a view that moved since the Visibility phase):
+        // query the grid.
+        _query.clear();
+        ++_mark;
+        CellRange r = RangeOf(world.xMin(), world.yMin(), world.xMax(), world.yMax());
+        auto take = [&](const std::vector<int>& cell) {
+            for (int sl : cell) {
+                Slot& s = _slots[static_cast<size_t>(sl)];
+                if (s.mark == _mark) continue;
+                s.mark = _mark;
+                if (!s.empty && s.minX <= world.xMax() && s.maxX >= world.xMin() && s.minY <= world.yMax() &&
+                    s.maxY >= world.yMin())
+                    _query.push_back(sl);
+            }
+        };
+        if (r.Area() > int64_t(_cells.size())) {
+            for (auto& [key, cell] : _cells) {
+                int x = static_cast<int32_t>(key >> 32), y = static_cast<int32_t>(key & 0xffffffffu);
+                if (r.Contains(x, y)) take(cell);
+            }
+        } else {
+            ForCellsIn(r, [&](int x, int y) {
+                auto it = _cells.find(CellKey(x, y));
+                if (it != _cells.end()) take(it->second);
+            });
+        }
+        take(_large);
+        list = &_query;
+    }
+
+    _sort.clear();
+    for (int sl : *list) {
+        const Slot& s = _slots[static_cast<size_t>(sl)];
+        const Renderer* r = s.renderer;
+        uint64_t key = (uint64_t(uint32_t(r->sortingLayerIndex())) << 32) |
+                       uint32_t(static_cast<uint32_t>(r->sortingOrder()) ^ 0x80000000u);
+        _sort.push_back({key, s.seq, sl});
+    }
+    std::sort(_sort.begin(), _sort.end(), [](const SortItem& a, const SortItem& b) {
+        return a.key != b.key ? a.key < b.key : a.seq < b.seq;
+    });
+    for (const SortItem& it : _sort) _slots[static_cast<size_t>(it.slot)].renderer->EmitDraw(out);
+}
+
+}  // namespace engine
