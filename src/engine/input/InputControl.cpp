@@ -55,12 +55,12 @@ std::string KeyName(Key k) {
     if (k >= Key::A && k <= Key::Z) return std::string(1, static_cast<char>('A' + (code - 4)));
     if (k >= Key::Alpha1 && k <= Key::Alpha0) {
         int digit = (code - static_cast<int>(Key::Alpha1) + 1) % 10;
-        return "Alpha" + std::to_string(digit);
+        return std::string("Alpha").append(std::to_string(digit));
     }
-    if (k >= Key::F1 && k <= Key::F12) return "F" + std::to_string(code - static_cast<int>(Key::F1) + 1);
+    if (k >= Key::F1 && k <= Key::F12) return std::string("F").append(std::to_string(code - static_cast<int>(Key::F1) + 1));
     for (const KeyEntry& e : kNamedKeys)
         if (e.key == k) return std::string(e.name);
-    return "Key" + std::to_string(code);
+    return std::string("Key").append(std::to_string(code));
 }
 
 std::optional<Key> KeyFromName(std::string_view name) {

@@ -41,7 +41,14 @@ bool Tokenize(std::string_view line, std::vector<Token>& out) {
     return true;
 }
 
-std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quote(std::string_view s) {
+    std::string q;
+    q.reserve(s.size() + 2);
+    q.push_back('"');
+    q.append(s);
+    q.push_back('"');
+    return q;
+}
 
 std::string FormatValue(float v) {
     std::ostringstream os;
@@ -192,16 +199,16 @@ std::string InputScript::ToText() const {
     for (const auto& e : events_) {
         out += std::to_string(e.frame);
         switch (e.kind) {
-            case InputScriptEvent::Kind::Key: out += " key " + KeyName(e.key); break;
-            case InputScriptEvent::Kind::Action: out += " action " + Quote(e.action); break;
-            case InputScriptEvent::Kind::Control: out += " control " + std::string(ControlName(e.control)); break;
+            case InputScriptEvent::Kind::Key: out.append(" key ").append(KeyName(e.key)); break;
+            case InputScriptEvent::Kind::Action: out.append(" action ").append(Quote(e.action)); break;
+            case InputScriptEvent::Kind::Control: out.append(" control ").append(ControlName(e.control)); break;
         }
         if (e.value == 1.f)
             out += " down\n";
         else if (e.value == 0.f)
             out += " up\n";
         else
-            out += " " + FormatValue(e.value) + "\n";
+            out.append(" ").append(FormatValue(e.value)).append("\n");
     }
     return out;
 }
