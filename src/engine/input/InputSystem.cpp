@@ -207,10 +207,8 @@ TouchControls& InputSystem::Touch() {
 // ---- Haptics -------------------------------------------------------------------
 
 bool InputSystem::Rumble(float low, float high, uint32_t ms) {
-    auto* active = const_cast<InputDevice*>(active_);
-    if (active && active->Kind() == InputDeviceKind::Gamepad && active->Rumble(low, high, ms)) return true;
-    auto* last = const_cast<InputDevice*>(lastGamepad_);
-    return last && last != active && last->Rumble(low, high, ms);
+    if (active_ && active_->Kind() == InputDeviceKind::Gamepad && active_->Rumble(low, high, ms)) return true;
+    return lastGamepad_ && lastGamepad_ != active_ && lastGamepad_->Rumble(low, high, ms);
 }
 
 void InputSystem::StopRumble() {

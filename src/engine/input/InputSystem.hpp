@@ -69,6 +69,8 @@ public:
 
     // ---- SDL backend -------------------------------------------------------
     /// Queues what an SDL event means for input; other events are ignored.
+    /// Gamepads go through SDL's game controller API: joysticks that SDL has
+    /// no controller mapping for are not used.
     /// Handles SDL_KEYDOWN/UP (repeats ignored), SDL_CONTROLLERDEVICEADDED /
     /// REMOVED / BUTTONDOWN / BUTTONUP / AXISMOTION, SDL_FINGERDOWN / MOTION /
     /// UP, SDL_WINDOWEVENT_FOCUS_LOST (every key is released: a key let go
@@ -148,8 +150,8 @@ private:
     std::vector<std::pair<Notice, const InputDevice*>> notices_;
     std::unique_ptr<TouchControls> touch_;
     InputRecorder* recorder_ = nullptr;
-    const InputDevice* active_ = nullptr;
-    const InputDevice* lastGamepad_ = nullptr;
+    InputDevice* active_ = nullptr;
+    InputDevice* lastGamepad_ = nullptr;
     std::vector<bool> keys_;
     int64_t frame_ = 0;
     int nextVirtualId_ = 1 << 20;  // ids of non-SDL devices, away from SDL instance ids
