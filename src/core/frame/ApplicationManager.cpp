@@ -17,11 +17,6 @@ ApplicationManager::~ApplicationManager() = default;
 
 float ApplicationManager::CurrDeltaTime() { return engine::Time::deltaTime(); }
 
-ApplicationManager* ApplicationManager::Existing() {
-    engine::World* w = engine::World::Current();
-    return w ? w->FindObjectOfType<ApplicationManager>() : nullptr;
-}
-
 void ApplicationManager::SetInput(std::unique_ptr<GeneralControlActions> in) { _input = std::move(in); }
 
 void ApplicationManager::Register() {

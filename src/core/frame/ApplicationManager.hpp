@@ -29,10 +29,6 @@ public:
     static bool HackForceFixed() { return _hackForceFixed; }
     static void SetHackForceFixed(bool v) { _hackForceFixed = v; }
 
-    /// The live instance without the missing-instance warning (code that may
-    /// run before the application object exists, such as tests of one part).
-    static ApplicationManager* Existing();
-
     engine::PrefabAsset soundPoolSystem;
     std::shared_ptr<::SaveData> SaveData;  ///< none until one has been read
     IMainMenuUi* mainMenuUi = nullptr;

@@ -74,6 +74,8 @@ struct IPlayerControl {
     /// 0, dash buffer NONE.
     virtual void ResetForLevelLoad() = 0;
     virtual void UpdatePlayerInputSetup() = 0;
+    /// The PowerUpLevels bits held (for the state dump).
+    virtual int PupLevelBits() const { return 0; }
 };
 
 struct ICameraControl {

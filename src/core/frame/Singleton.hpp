@@ -56,8 +56,13 @@ public:
         return false;
     }
 
-    /// True when a live instance exists, without the lookup's warning.
-    static bool HasInstance() { return _instance().Get() != nullptr || (engine::World::Current() && engine::World::Current()->FindObjectOfType<T>()); }
+    /// The live instance, or none, without the lookup's warning (code that
+    /// may run where the manager does not exist, such as tests of one part).
+    static T* Existing() {
+        if (T* live = _instance().Get()) return live;
+        engine::World* w = engine::World::Current();
+        return w ? w->FindObjectOfType<T>() : nullptr;
+    }
 
     static const std::string& SingletonTypeName() {
         static const std::string n = singleton_detail::FullTypeName(typeid(T));

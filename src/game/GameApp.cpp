@@ -1,0 +1,205 @@
+#include "game/GameApp.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "core/frame/ApplicationManager.hpp"
+#include "core/frame/GameManager.hpp"
+#include "core/frame/GameServices.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "core/frame/Prefs.hpp"
+#include "core/utils/PlatformUtils.hpp"
+#include "engine/input/InputScript.hpp"
+#include "engine/input/InputSystem.hpp"
+#include "engine/log/Log.hpp"
+#include "engine/physics/PhysicsWorld.hpp"
+#include "engine/routine/RoutineScheduler.hpp"
+#include "engine/runtime/Runtime.hpp"
+#include "engine/scene/Resources.hpp"
+#include "engine/scene/SceneManager.hpp"
+#include "engine/scene/level/CheckMap.hpp"
+#include "engine/scene/level/TiledLevel.hpp"
+#include "engine/store/DataDirectory.hpp"
+#include "engine/store/SettingsStore.hpp"
+
+namespace {
+
+bool ParseInt(const std::string& s, int& out) {
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0' || v < -1000000000L || v > 1000000000L) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+std::string GameUsage() {
+    return "usage: gloomvault [options]\n"
+           "  --headless             run without window or sound (a virtual clock, 60 frames a second)\n"
+           "  --level NAME           open a level scene directly (as the level would start by itself)\n"
+           "  --spawner N            with --level: start at spawner N (default 1)\n"
+           "  --input-script FILE    play an input script (see src/engine/input/SCRIPT_FORMAT.md)\n"
+           "  --frames N             stop after N frames\n"
+           "  --dump-state           print the game state as JSON at exit\n"
+           "  --data-dir DIR         where the settings store and the log file live\n"
+           "  --content DIR          the content folder\n"
+           "  --language NAME        interface language\n"
+           "  --mobile-layout        use the phone layouts and input paths\n"
+           "  --trace FILE           write one CSV row per player update\n"
+           "  --screenshot FILE      with --frames N: write frame N as PNG and exit\n"
+           "  --check-map FILE       load one Tiled map as the game would and print a summary\n";
+}
+
+std::optional<std::string> ParseGameOptions(int argc, char** argv, GameOptions& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& dst) -> std::optional<std::string> {
+            if (i + 1 >= argc) return a + " needs a value";
+            dst = argv[++i];
+            return std::nullopt;
+        };
+        auto intValue = [&](int& dst, int min) -> std::optional<std::string> {
+            std::string v;
+            if (auto e = value(v)) return e;
+            if (!ParseInt(v, dst) || dst < min) return a + ": \"" + v + "\" is not a whole number of " + std::to_string(min) + " or more";
+            return std::nullopt;
+        };
+        std::optional<std::string> e;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--mobile-layout") o.mobileLayout = true;
+        else if (a == "--dump-state") o.dumpState = true;
+        else if (a == "--data-dir") e = value(o.dataDir);
+        else if (a == "--content") e = value(o.contentDir);
+        else if (a == "--level") e = value(o.level);
+        else if (a == "--spawner") e = intValue(o.spawner, 0);
+        else if (a == "--input-script") e = value(o.inputScript);
+        else if (a == "--frames") e = intValue(o.frames, 0);
+        else if (a == "--language") e = value(o.language);
+        else if (a == "--check-map") e = value(o.checkMap);
+        else if (a == "--trace") e = value(o.traceFile);
+        else if (a == "--screenshot") e = value(o.screenshot);
+        else if (a == "--help" || a == "-h") return std::string("help");
+        else return "unknown option " + a;
+        if (e) return e;
+    }
+    if (!o.screenshot.empty() && o.frames < 1) return std::string("--screenshot needs --frames N (N of 1 or more)");
+    return std::nullopt;
+}
+
+namespace {
+
+nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
+    nlohmann::ordered_json j;
+    LevelManager* lm = LevelManager::Existing();
+    GameManager* gm = GameManager::Existing();
+    std::string level = lm ? lm->currLevelName : std::string();
+    engine::Scene* active = sm.GetActiveScene();
+    j["scene"] = active ? active->name() : "";
+    j["mode"] = level == "Level7" ? "MabelsDream" : "Normal";
+    j["currentLevel"] = level;
+    j["loadingLevel"] = lm ? lm->isLoadingLevel : false;
+    if (gm) {
+        j["paused"] = gm->paused;
+        j["playTime"] = gm->playTime;
+        j["counters"] = {{"deathCounter", gm->deathCounter},
+                         {"DvdsCollected", gm->DvdsCollected()},
+                         {"NotesShown", gm->NotesShown()},
+                         {"TorchesLitCount", gm->TorchesLitCount()},
+                         {"ZombieInTractorCount", gm->ZombieInTractorCount},
+                         {"logoShown", gm->logoShown},
+                         {"CanPause", gm->CanPause},
+                         {"InSaveBlocker", gm->InSaveBlocker}};
+    } else {
+        j["paused"] = nullptr;
+        j["playTime"] = nullptr;
+    }
+    if (IPlayerControl* p = GameServices::Player()) {
+        if (engine::GameObject* po = p->PlayerObject()) {
+            engine::Vec3 pos = po->transform().position();
+            j["player"] = {{"position", {pos.x, pos.y}}, {"pupLevel", p->PupLevelBits()}};
+        }
+    }
+    return j;
+}
+
+}  // namespace
+
+int RunGame(const GameOptions& o, std::ostream& out, std::ostream& err) {
+    if (!o.contentDir.empty()) engine::Resources::SetRoot(o.contentDir);
+    if (!o.checkMap.empty()) return engine::tiled::CheckMapMain(o.checkMap, out);
+    if (o.mobileLayout) Hob::PlataformUtils::PlatformUtils::SetMobileLayout(true);
+
+    // Data directory, log file and the settings store.
+    std::filesystem::path dataDir = engine::ResolveDataDirectory(o.dataDir);
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) {
+        err << "gloomvault: cannot create the data directory " << dataDir << ": " << ec.message() << "\n";
+        return 1;
+    }
+    engine::Log::SetLogFile(dataDir / "gloomvault.log");
+    auto store = std::make_unique<engine::SettingsStore>(engine::SettingsStore::FileIn(dataDir));
+    Prefs::SetStore(store.get());
+
+    std::optional<engine::InputScript> script;
+    if (!o.inputScript.empty()) {
+        std::vector<engine::InputScriptError> errors;
+        script = engine::InputScript::LoadFile(o.inputScript, &errors);
+        if (!script) {
+            for (const auto& e : errors) err << e.ToString() << "\n";
+            Prefs::SetStore(nullptr);
+            return 2;
+        }
+    }
+
+    RegisterGameComponents();
+    int status = 0;
+    {
+        engine::Runtime rt(engine::RuntimeConfig{o.frameTime});
+        engine::SceneManager sm(rt);
+        engine::tiled::RegisterTiledLevels(sm);
+        engine::PhysicsWorld physics(&rt);
+        engine::InputSystem input;
+        engine::InputSystem::SetCurrent(&input);
+        rt.AddHook(engine::Phase::PollInput, 0, [&input] { input.BeginFrame(); });
+        std::unique_ptr<engine::ScriptedInput> scripted;
+        if (script) {
+            scripted = std::make_unique<engine::ScriptedInput>(std::move(*script));
+            input.AddBackend(scripted.get());
+        }
+
+        std::string first = o.level.empty() ? "MainMenu" : o.level;
+        auto op = sm.LoadSceneAsync(first, engine::LoadSceneMode::Single);
+        bool placed = o.level.empty();
+        int frame = 0;
+        while (!rt.quitRequested() && (o.frames < 0 || frame < o.frames)) {
+            rt.RunFrame();
+            ++frame;
+            if (op->isDone && op->failed) {
+                err << "gloomvault: " << op->error << "\n";
+                status = 1;
+                break;
+            }
+            // A level opened directly starts the game behind it; once the
+            // common scene is there, put the player at the asked spawner.
+            if (!placed)
+                if (LevelManager* lm = LevelManager::Existing(); lm && lm->isCommonLoaded) {
+                    GameServices::Interactions().SetPlayerStartingPosition(o.spawner);
+                    if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
+                    placed = true;
+                }
+            if (o.frames < 0 && scripted && scripted->Finished() && frame > scripted->LastFrame() + 600) break;
+        }
+        rt.SendApplicationQuit();
+        if (o.dumpState) out << StateJson(sm).dump(2) << "\n";
+        engine::InputSystem::SetCurrent(nullptr);
+    }
+    store->Shutdown();
+    Prefs::SetStore(nullptr);
+    engine::Log::CloseLogFile();
+    return status;
+}

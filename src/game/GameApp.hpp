@@ -1,0 +1,35 @@
+#pragma once
+// The game's composition root: opens the data directory, the log file and
+// the settings store, builds the engine services, registers every component
+// the content may name, and runs the frame loop headless or in a window.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+struct GameOptions {
+    bool headless = false;
+    bool mobileLayout = false;
+    std::string dataDir;            ///< --data-dir (else env / XDG default)
+    std::string contentDir;         ///< --content (else the built-in path)
+    std::string level;              ///< --level: open this level scene directly
+    int spawner = 1;                ///< --spawner
+    std::string inputScript;        ///< --input-script FILE
+    int frames = -1;                ///< --frames N: stop after N frames (-1 = until quit)
+    bool dumpState = false;         ///< --dump-state: game state as JSON on stdout at exit
+    std::string language;           ///< --language
+    std::string checkMap;           ///< --check-map FILE
+    std::string traceFile;          ///< --trace FILE
+    std::string screenshot;         ///< --screenshot FILE (with --frames N)
+    double frameTime = 1.0 / 60.0;  ///< virtual frame time of headless runs
+};
+
+/// Parses the command line; answers an error text (naming the flag) on failure.
+std::optional<std::string> ParseGameOptions(int argc, char** argv, GameOptions& out);
+std::string GameUsage();
+
+/// Runs the game; answers the process exit status.
+int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err);
+
+/// Registers every component type the content may name.
+void RegisterGameComponents();

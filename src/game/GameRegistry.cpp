@@ -1,0 +1,20 @@
+#include "core/frame/ApplicationManager.hpp"
+#include "core/frame/GameManager.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "core/frame/LevelScript.hpp"
+#include "game/GameApp.hpp"
+#include "game/MainMenuEntries.hpp"
+#include "player/input/HapticButton.hpp"
+
+void RegisterGameComponents() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    ApplicationManager::Register();
+    GameManager::Register();
+    LevelManager::Register();
+    LevelScript::Register();
+    MainMenuEntries::Register();
+    DevShortcuts::Register();
+    RegisterPlayerInputComponents();
+}

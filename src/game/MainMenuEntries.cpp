@@ -1,0 +1,89 @@
+#include "game/MainMenuEntries.hpp"
+
+#include "core/frame/ApplicationManager.hpp"
+#include "core/frame/GameServices.hpp"
+#include "core/frame/GameSettings.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "core/utils/MathUtils.hpp"
+#include "engine/input/InputSystem.hpp"
+#include "engine/routine/RoutineScheduler.hpp"
+#include "engine/scene/Reflect.hpp"
+#include "player/input/GeneralControlActions.hpp"
+
+std::vector<MainMenuEntries::Entry> MainMenuEntries::Entries() const {
+    std::vector<Entry> v;
+    ApplicationManager* app = ApplicationManager::Existing();
+    if (app && app->SaveData && app->SaveData->currLevel && !app->SaveData->currLevel->empty())
+        v.push_back(Entry::Continue);
+    v.push_back(Entry::NewGame);
+    if (GameSettings::IsBonusUnlocked()) v.push_back(Entry::Bonus);
+    v.push_back(Entry::Quit);
+    return v;
+}
+
+const char* MainMenuEntries::Label(Entry e) {
+    switch (e) {
+        case Entry::Continue: return "Continue";
+        case Entry::NewGame: return "New game";
+        case Entry::Bonus: return "Mabel's dream";
+        case Entry::Quit: return "Quit";
+    }
+    return "";
+}
+
+std::vector<std::string> MainMenuEntries::Lines() const {
+    std::vector<std::string> out;
+    auto e = Entries();
+    for (size_t i = 0; i < e.size(); ++i)
+        out.push_back(std::string(static_cast<int>(i) == selected ? "> " : "  ") + Label(e[i]));
+    return out;
+}
+
+void MainMenuEntries::Update() {
+    ApplicationManager* app = ApplicationManager::Existing();
+    if (!app || !app->Input()) return;
+    if (LevelManager* lm = LevelManager::Existing(); lm && lm->isLoadingLevel) return;
+    GeneralControlActions& in = *app->Input();
+    auto entries = Entries();
+    int n = static_cast<int>(entries.size());
+    if (selected >= n) selected = n - 1;
+    if (in.Up.WasPressed()) selected = MathUtils::CycleIndex(n, selected, -1);
+    if (in.Down.WasPressed()) selected = MathUtils::CycleIndex(n, selected, +1);
+    if (in.Confirm.WasPressed()) Activate(entries[static_cast<size_t>(selected)]);
+}
+
+void MainMenuEntries::Activate(Entry e) {
+    ApplicationManager* app = ApplicationManager::instance();
+    if (!app) return;
+    switch (e) {
+        case Entry::Continue: app->ContinueGame(); break;
+        case Entry::NewGame: app->StartNewGame(); break;
+        case Entry::Bonus: app->StartMabelsDream(); break;
+        case Entry::Quit: app->QuitGame(); break;
+    }
+}
+
+void MainMenuEntries::Register() { engine::ComponentRegistry::Get().Register<MainMenuEntries>("MainMenuEntries"); }
+
+namespace {
+// The in-game quit: save, wait until the save handler is idle, then the menu.
+engine::Routine QuitToMenu() {
+    GameServices::Interactions().SaveGame();
+    while (GameServices::SaveLoad().IsBusy()) co_await engine::WaitForNextFrame{};
+    if (LevelManager* lm = LevelManager::instance()) lm->LoadMainMenu();
+}
+}  // namespace
+
+DevShortcuts::DevShortcuts() : _actions(std::make_unique<engine::InputActionSet>()) {
+    _quitToMenu = &_actions->CreateAction("Quit to menu");
+    _quitToMenu->AddKeyBinding(engine::Key::F9);
+}
+
+DevShortcuts::~DevShortcuts() = default;
+
+void DevShortcuts::Update() {
+    if (_quitToMenu->WasPressed() && engine::RoutineScheduler::Get().CountByTag("quit-to-menu") == 0)
+        engine::RoutineScheduler::Get().Start(QuitToMenu(), "quit-to-menu");
+}
+
+void DevShortcuts::Register() { engine::ComponentRegistry::Get().Register<DevShortcuts>("DevShortcuts"); }

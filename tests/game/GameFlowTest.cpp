@@ -1,0 +1,114 @@
+// The game binary's flow, headless: start-up, the main menu, a level and
+// back, driven by an input script, with the state dump at the end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "game/GameApp.hpp"
+
+namespace {
+
+class GameFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("gv_flow_" + std::to_string(::getpid()) + "_" +
+                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        opts.headless = true;
+        opts.dataDir = (dir / "data").string();
+        opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+        opts.dumpState = true;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string Script(const std::string& text) {
+        auto p = dir / "input.txt";
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    nlohmann::json Run(int expectStatus = 0) {
+        std::ostringstream out, err;
+        int status = RunGame(opts, out, err);
+        EXPECT_EQ(status, expectStatus) << err.str();
+        errText = err.str();
+        if (expectStatus != 0) return {};
+        return nlohmann::json::parse(out.str());
+    }
+    std::filesystem::path dir;
+    GameOptions opts;
+    std::string errText;
+};
+
+TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
+    opts.inputScript = Script("5 key Return tap   # New game\n300 key F9 tap    # back to the menu\n");
+    opts.frames = 150;
+    auto mid = Run();
+    EXPECT_EQ(mid["scene"], "Level2");
+    EXPECT_EQ(mid["currentLevel"], "Level2");
+    EXPECT_EQ(mid["mode"], "Normal");
+    EXPECT_EQ(mid["paused"], false);
+    EXPECT_GT(mid["playTime"].get<double>(), 0.5);
+    opts.frames = 450;
+    auto end = Run();
+    EXPECT_EQ(end["scene"], "MainMenu");
+    EXPECT_EQ(end["currentLevel"], "");
+    EXPECT_TRUE(end["paused"].is_null()) << "no game state in the menu";
+}
+
+TEST_F(GameFlowTest, BonusModeIsOfferedOnlyOnceUnlocked) {
+    // Down then Confirm: "Quit" when the bonus is locked (New game, Quit).
+    opts.inputScript = Script("5 key DownArrow tap\n10 key Return tap\n");
+    opts.frames = 100;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunGame(opts, out, err), 0);
+    auto j = nlohmann::json::parse(out.str());
+    EXPECT_EQ(j["scene"], "MainMenu") << "quit ends the run in the menu";
+}
+
+TEST_F(GameFlowTest, StartingAtALevelDirectly) {
+    opts.level = "Level4";
+    opts.frames = 30;
+    auto j = Run();
+    EXPECT_EQ(j["currentLevel"], "Level4");
+    EXPECT_EQ(j["paused"], false);
+}
+
+TEST_F(GameFlowTest, BadInputIsReportedWithItsPlace) {
+    opts.inputScript = Script("5 key Return tap\nbanana\n");
+    opts.frames = 10;
+    Run(2);
+    EXPECT_NE(errText.find(":2:"), std::string::npos) << errText;
+    opts.inputScript.clear();
+    opts.level = "NoSuchLevel";
+    Run(1);
+    EXPECT_NE(errText.find("NoSuchLevel"), std::string::npos) << errText;
+}
+
+TEST_F(GameFlowTest, OptionsAreCheckedByName) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;  // nullptr: accepted
+    } cases[] = {
+        {{"gv", "--headless", "--frames", "10"}, nullptr},
+        {{"gv", "--frames", "ten"}, "--frames"},
+        {{"gv", "--spawner"}, "--spawner needs a value"},
+        {{"gv", "--bogus"}, "unknown option --bogus"},
+        {{"gv", "--screenshot", "a.png"}, "--screenshot needs --frames"},
+    };
+    for (auto& c : cases) {
+        GameOptions o;
+        auto e = ParseGameOptions(static_cast<int>(c.args.size()), const_cast<char**>(c.args.data()), o);
+        if (!c.error) {
+            EXPECT_FALSE(e) << *e;
+        } else {
+            ASSERT_TRUE(e) << c.error;
+            EXPECT_NE(e->find(c.error), std::string::npos) << *e;
+        }
+    }
+}
+
+}  // namespace
