@@ -128,7 +128,17 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
 
 }  // namespace
 
-int RunGame(const GameOptions& o, std::ostream& out, std::ostream& err) {
+int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
+    GameOptions o = options;
+    if (!o.headless && o.checkMap.empty()) {
+        // The window front end plugs in here once it exists.
+        err << "gloomvault: this build has no window yet; running headless for "
+            << (o.frames < 0 ? 600 : o.frames)
+            << " frames (bash tools/run-game.sh --headless --input-script FILE --frames N --dump-state to script a run)\n";
+        o.headless = true;
+        if (o.frames < 0) o.frames = 600;
+        o.dumpState = true;
+    }
     if (!o.contentDir.empty()) engine::Resources::SetRoot(o.contentDir);
     if (!o.checkMap.empty()) return engine::tiled::CheckMapMain(o.checkMap, out);
     if (o.mobileLayout) Hob::PlataformUtils::PlatformUtils::SetMobileLayout(true);
