@@ -1,0 +1,511 @@
+#include "player/motion/CharacterController2D.hpp"
+
+#include <cmath>
+
+#include "engine/object/GameObject.hpp"
+#include "engine/physics/PhysicsWorld.hpp"
+#include "engine/time/Time.hpp"
+
+using namespace engine;
+
+// ---- Services --------------------------------------------------------------------
+
+namespace {
+class DefaultServices : public CharacterMotionServices {
+public:
+    float CurrDeltaTime() override { return Time::deltaTime(); }
+    void SetHackForceFixed(bool) override {}
+    void SetInSaveBlocker(bool) override {}
+    Transform* GameManagerTransform() override { return nullptr; }
+};
+DefaultServices gDefaultServices;
+CharacterMotionServices* gServices = nullptr;
+
+RaycastHit2D Cast(Vec2 origin, Vec2 dir, float distance, uint32_t mask) {
+    RaycastHit2D h;
+    Physics2D::Raycast(origin, dir, distance, mask, h);
+    return h;
+}
+
+Vec2 XY(Vec3 v) { return {v.x, v.y}; }
+
+/// The current box of a collider: boxes from their transform (blocks move
+/// between physics steps), others as last synced.
+Bounds CurrentBounds(const Collider2D* c) {
+    if (const auto* box = dynamic_cast<const BoxCollider2D*>(c)) {
+        const Transform& t = box->transform();
+        Vec3 s = t.lossyScale();
+        Vec3 p = t.position();
+        Vec3 center{p.x + box->offset.x * s.x, p.y + box->offset.y * s.y, 0.f};
+        return Bounds(center, Vec3{std::fabs(box->size.x * s.x), std::fabs(box->size.y * s.y), 0.f});
+    }
+    return c->bounds();
+}
+
+bool Is1wayTile(const Collider2D* c) { return c && (c->CompareTag("1wayTile") || c->CompareTag("1wayTileMoving")); }
+bool Is1wayTileMoving(const Collider2D* c) { return c && c->CompareTag("1wayTileMoving"); }
+}  // namespace
+
+CharacterMotionServices& CharacterMotionServices::Get() { return gServices ? *gServices : gDefaultServices; }
+void CharacterMotionServices::Install(CharacterMotionServices* s) { gServices = s; }
+
+// ---- Set-up ----------------------------------------------------------------------
+
+void CharacterController2D::Awake() {
+    platformMask |= oneWayPlatformMask;
+    _transform = &transform();
+    boxCollider = GetComponent<BoxCollider2D>();
+    rigidBody2D = GetComponent<Rigidbody2D>();
+    _playerController = GetComponent<ICharacterJumperState>();
+    _raycastHitsThisFrame.reserve(2);
+    if (!boxCollider) Log.Error("No BoxCollider2D on {0}: the body cannot move", gameObject()->Path());
+    recalculateDistanceBetweenRays();
+}
+
+void CharacterController2D::recalculateDistanceBetweenRays() {
+    if (!boxCollider) return;
+    Vec3 s = transform().lossyScale();
+    float colliderUseableHeight = boxCollider->size.y * std::fabs(s.y) - 2.f * _skinWidth;
+    _verticalDistanceBetweenRays = colliderUseableHeight / static_cast<float>(totalHorizontalRays - 1);
+    float colliderUseableWidth = boxCollider->size.x * std::fabs(s.x) - 2.f * _skinWidth;
+    _horizontalDistanceBetweenRays = colliderUseableWidth / static_cast<float>(totalVerticalRays - 1);
+}
+
+Bounds CharacterController2D::BodyBounds() const { return boxCollider ? CurrentBounds(boxCollider) : Bounds{}; }
+
+void CharacterController2D::primeRaycastOrigins() {
+    Bounds b = BodyBounds();
+    b.Expand(-2.f * _skinWidth);
+    Vec3 mn = b.min(), mx = b.max();
+    _raycastOrigins.topLeft = {mn.x, mx.y, 0.f};
+    _raycastOrigins.bottomRight = {mx.x, mn.y, 0.f};
+    _raycastOrigins.bottomLeft = {mn.x, mn.y, 0.f};
+}
+
+// ---- The move ----------------------------------------------------------------------
+
+void CharacterController2D::move(Vec3 dm) {
+    if (!boxCollider) return;
+    CharacterMotionServices& services = CharacterMotionServices::Get();
+    collisionState.wasGroundedLastFrame = collisionState.below;
+    collisionState.reset();
+    _raycastHitsThisFrame.clear();
+    _isGoingUpSlope = false;
+    primeRaycastOrigins();
+
+    if (!isOnMovingBlock && dm.y < 0.f && collisionState.wasGroundedLastFrame) handleVerticalSlope(dm);
+    if (dm.x != 0.f) moveHorizontally(dm);
+    if (dm.y != 0.f) moveVertically(dm);
+
+    if (!ignoreCollisions && (inFineRaycastArea || inMultiRaycastArea)) {
+        movingBlockChecks();
+        resolveMovingBlocks(dm);
+        if (isOnMovingBlock) worldCheckForCarried();
+    }
+    if (!isZombie) releaseOneWayMoving(dm);
+
+    float dt = services.CurrDeltaTime();
+    if (dt <= 0.f) Log.Warning("Delta time is zero! There is something strange!");
+    else velocity = dm / dt;
+
+    if (!ignoreCollisions && !collisionState.wasGroundedLastFrame && collisionState.below)
+        collisionState.becameGroundedThisFrame = true;
+    if (_isGoingUpSlope) velocity.y = 0.f;
+
+    // Listeners see every hit before the body moves. Standing on and riding
+    // one-way platforms does not depend on whether anyone listens.
+    isOnOneWayPlatform = false;
+    bool notify = onControllerCollidedEvent.HasListeners();
+    for (size_t i = 0; i < _raycastHitsThisFrame.size(); ++i) {
+        const RaycastHit2D& hit = _raycastHitsThisFrame[i];
+        if (notify) onControllerCollidedEvent.Raise(hit);
+        Collider2D* col = hit.collider.Get();
+        isOnOneWayPlatform = Is1wayTile(col);
+        if (Is1wayTileMoving(col)) {
+            ParentTo(&col->transform());
+            isOnOneWayMovingPlatform = true;
+            currOneWayMovingHit2D = hit;
+        } else if (!isOnMovingBlock) {
+            UnparentOneWayMoving();
+        }
+    }
+
+    ignoreOneWayPlatformsThisFrame = false;
+    // The body is never rotated: its own axes are the world's.
+    _transform->SetPosition(_transform->position() + dm);
+}
+
+void CharacterController2D::moveHorizontally(Vec3& dm) {
+    bool isGoingRight = dm.x > 0.f;
+    float rayDistance = std::fabs(dm.x) + _skinWidth;
+    Vec2 rayDirection = isGoingRight ? Vec2::Right() : Vec2::Left();
+    Vec3 initialRayOrigin = isGoingRight ? _raycastOrigins.bottomRight : _raycastOrigins.bottomLeft;
+    const bool castAll = IsPlayerInJumper();
+
+    for (int i = 0; i < totalHorizontalRays; ++i) {
+        Vec2 ray{initialRayOrigin.x, initialRayOrigin.y + static_cast<float>(i) * _verticalDistanceBetweenRays};
+        // The lowest ray may stand on one-way tiles so the body walks up them.
+        uint32_t mask = (i == 0 && collisionState.wasGroundedLastFrame)
+                            ? platformMask
+                            : ((platformMask & ~oneWayPlatformMask) | movingPlatformMask);
+        RaycastHit2D hit = Cast(ray, rayDirection, rayDistance, mask);
+        if (!hit) {
+            hitWall = false;
+            continue;
+        }
+        float angle = Vec2::Angle(hit.normal, Vec2::Up());
+        if (math::Approximately(angle, 90.f)) hitWall = true;
+        if (i == 0 && handleHorizontalSlope(dm, angle)) {
+            _raycastHitsThisFrame.push_back(hit);
+            break;
+        }
+        dm.x = hit.point.x - ray.x;
+        rayDistance = std::fabs(dm.x);
+        if (isGoingRight) {
+            dm.x -= _skinWidth;
+            collisionState.right = true;
+        } else {
+            dm.x += _skinWidth;
+            collisionState.left = true;
+        }
+        _raycastHitsThisFrame.push_back(hit);
+        // A direct impact ends the pass, except inside a jump bubble, where
+        // the nearest obstacle over the whole height must limit the move.
+        if (!castAll && rayDistance < _skinWidth + kSkinWidthFloatFudgeFactor) break;
+    }
+}
+
+bool CharacterController2D::handleHorizontalSlope(Vec3& dm, float angle) {
+    if (IsPlayerInJumper()) return false;
+    if (std::round(angle) == 90.f) return false;
+    if (angle >= slopeLimit) {
+        dm.x = 0.f;
+        return true;
+    }
+    if (dm.y >= jumpingThreshold) return false;  // jumping: no climbing; the pass stops at the slope
+    dm.x *= slopeSpeedMultiplier.Evaluate(angle);
+    dm.y = std::fabs(std::tan(angle * math::kDeg2Rad) * dm.x);
+    bool isGoingRight = dm.x > 0.f;
+    Vec3 rayOrigin = isGoingRight ? _raycastOrigins.bottomRight : _raycastOrigins.bottomLeft;
+    uint32_t mask = collisionState.wasGroundedLastFrame ? platformMask : (platformMask & ~oneWayPlatformMask);
+    Vec2 d = XY(dm);
+    RaycastHit2D hit = Cast(XY(rayOrigin), d, d.Length(), mask);
+    if (hit) {
+        dm = Vec3{hit.point.x - rayOrigin.x, hit.point.y - rayOrigin.y, 0.f};
+        dm.x += isGoingRight ? -_skinWidth : _skinWidth;
+    }
+    _isGoingUpSlope = true;
+    collisionState.below = true;
+    return true;
+}
+
+void CharacterController2D::handleVerticalSlope(Vec3& dm) {
+    Bounds b = BodyBounds();
+    float centerOfCollider = (_raycastOrigins.bottomLeft.x + _raycastOrigins.bottomRight.x) * 0.5f;
+    float slopeCheckRayDistance = _slopeLimitTangent * b.extents.x;
+    Vec2 slopeRay{centerOfCollider, _raycastOrigins.bottomLeft.y};
+    RaycastHit2D hit = Cast(slopeRay, Vec2::Down(), slopeCheckRayDistance, platformMask);
+    if (!hit) return;
+    float angle = Vec2::Angle(hit.normal, Vec2::Up());
+    if (angle == 0.f) return;
+    bool isMovingDownSlope = math::Sign(hit.normal.x) == math::Sign(dm.x);
+    if (!isMovingDownSlope) return;
+    dm.x *= slopeSpeedMultiplier.Evaluate(-angle);
+    dm.y += hit.point.y - slopeRay.y - _skinWidth;
+    collisionState.movingDownSlope = true;
+    collisionState.slopeAngle = angle;
+}
+
+void CharacterController2D::moveVertically(Vec3& dm) {
+    bool isGoingUp = dm.y > 0.f;
+    float rayDistance = std::fabs(dm.y) + _skinWidth;
+    Vec2 rayDirection = isGoingUp ? Vec2::Up() : Vec2::Down();
+    Vec3 initialRayOrigin = isGoingUp ? _raycastOrigins.topLeft : _raycastOrigins.bottomLeft;
+    initialRayOrigin.x += dm.x;
+    uint32_t mask = platformMask | movingPlatformMask;
+    // One-way tiles stop a falling body and let a rising one through.
+    if ((isGoingUp && !collisionState.wasGroundedLastFrame) || ignoreOneWayPlatformsThisFrame)
+        mask &= ~oneWayPlatformMask;
+
+    for (int i = 0; i < totalVerticalRays; ++i) {
+        Vec2 ray{initialRayOrigin.x + static_cast<float>(i) * _horizontalDistanceBetweenRays, initialRayOrigin.y};
+        RaycastHit2D hit = Cast(ray, rayDirection, rayDistance, mask);
+        if (!hit) continue;
+        dm.y = hit.point.y - ray.y;
+        rayDistance = std::fabs(dm.y);
+        if (isGoingUp) {
+            dm.y -= _skinWidth;
+            collisionState.above = true;
+        } else {
+            dm.y += _skinWidth;
+            collisionState.below = true;
+        }
+        _raycastHitsThisFrame.push_back(hit);
+        if (!isGoingUp && dm.y > 0.00001f && !hitWall) _isGoingUpSlope = true;
+        if (rayDistance < _skinWidth + kSkinWidthFloatFudgeFactor) break;
+    }
+}
+
+// ---- Moving blocks (fine and multi raycast areas) ------------------------------------------------
+
+void CharacterController2D::ResetCollisionFlags() {
+    collisionTop = collisionBottom = collisionLeft = collisionRight = false;
+}
+
+void CharacterController2D::ParentTo(Transform* parent) {
+    if (_transform->parent() != parent) _transform->SetParent(parent, true);
+}
+
+void CharacterController2D::UnparentMovingBlock() {
+    isOnMovingBlock = false;
+    currMovingBlockCollider = nullptr;
+    collisionBottom = false;
+    ParentTo(CharacterMotionServices::Get().GameManagerTransform());
+}
+
+void CharacterController2D::UnparentOneWayMoving() {
+    isOnOneWayMovingPlatform = false;
+    ParentTo(CharacterMotionServices::Get().GameManagerTransform());
+}
+
+bool CharacterController2D::CheckWallCollision(Vec2 origin, Vec2 direction, float distance) {
+    Bounds b = BodyBounds();
+    float step = b.size().y / 3.f - 4.f * _skinWidth;
+    uint32_t mask = platformMask & ~oneWayPlatformMask;
+    for (size_t i = 0; i < wallCollisionRays.size(); ++i) {
+        wallCollisionRays[i] = Cast({origin.x, origin.y + step * static_cast<float>(i)}, direction, distance, mask);
+        if (wallCollisionRays[i]) return true;
+    }
+    return false;
+}
+
+void CharacterController2D::movingBlockChecks() {
+    ResetCollisionFlags();
+    _playerBounds = BodyBounds();
+    const Bounds& b = _playerBounds;
+    const float s = _skinWidth;
+    const Vec3 mn = b.min(), mx = b.max();
+    const float halfW = b.extents.x, halfH = b.extents.y;
+    const uint32_t sideMask = (platformMask | movingPlatformMask) & ~oneWayPlatformMask;
+
+    // Top: a block pressing down.
+    Vec2 t0{mn.x + 2 * s, mx.y - 2 * s};
+    topRays[0] = Cast(t0, Vec2::Up(), 2 * s, movingPlatformMask);
+    topRays[1] = Cast({t0.x + halfW, t0.y}, Vec2::Up(), 2 * s, movingPlatformMask);
+    for (const RaycastHit2D& h : topRays)
+        if (h) {
+            collisionTop = true;
+            currTopHit = h;
+            ISineMotion* sine = h.collider->GetComponent<ISineMotion>();
+            if (sine != lastSine) lastSine = sine;
+            break;
+        }
+
+    // Bottom: the block the body stands on (the nearer of two hits).
+    Vec2 b0{mn.x + 2 * s, mn.y + 6 * s};
+    bottomRays[0] = Cast(b0, Vec2::Down(), 7 * s, movingPlatformMask);
+    bottomRays[1] = Cast({b0.x + halfW, b0.y}, Vec2::Down(), 7 * s, movingPlatformMask);
+    const RaycastHit2D* nearest = nullptr;
+    for (const RaycastHit2D& h : bottomRays)
+        if (h && (!nearest || h.distance < nearest->distance)) nearest = &h;
+    if (nearest) {
+        collisionBottom = true;
+        currBottomHit = *nearest;
+    } else {
+        UnparentMovingBlock();
+    }
+
+    // Sides.
+    Vec2 l0{mn.x + 2 * s, mn.y + 4 * s};
+    leftRays[0] = Cast(l0, Vec2::Left(), 2 * s, sideMask);
+    leftRays[1] = Cast({l0.x, l0.y + halfH - 2 * s}, Vec2::Left(), 2 * s, sideMask);
+    for (const RaycastHit2D& h : leftRays)
+        if (h) {
+            collisionLeft = true;
+            currLeftHit = h;
+            break;
+        }
+    Vec2 r0{mx.x - 2 * s, mn.y + 4 * s};
+    rightRays[0] = Cast(r0, Vec2::Right(), 2 * s, sideMask);
+    rightRays[1] = Cast({r0.x, r0.y + halfH - 2 * s}, Vec2::Right(), 2 * s, sideMask);
+    for (const RaycastHit2D& h : rightRays)
+        if (h) {
+            collisionRight = true;
+            currRighteHit = h;
+            break;
+        }
+    collision = collisionTop || collisionBottom || collisionLeft || collisionRight;
+}
+
+void CharacterController2D::resolveMovingBlocks(Vec3& dm) {
+    Bounds b = _playerBounds;
+    const float s = _skinWidth;
+    auto moveBody = [&](Vec3 by) {
+        _transform->SetPosition(_transform->position() + by);
+        b.center += by;
+    };
+    auto timedDoor = [](const RaycastHit2D& h) -> ITimedDoorMotion* {
+        Collider2D* c = h.collider.Get();
+        return c && c->CompareTag("DoorTimed") ? c->GetComponent<ITimedDoorMotion>() : nullptr;
+    };
+
+    if (collisionBottom && currBottomHit) {
+        collisionState.below = true;
+        Collider2D* block = currBottomHit.collider.Get();
+        float top = CurrentBounds(block).max().y;
+        float gap = top - b.min().y;
+        float bottom = b.min().y;
+        if (gap > 0.f && gap < 0.1f) {
+            moveBody({0.f, gap, 0.f});
+            bottom = top;  // lifted onto it
+        }
+        if (dm.y > 0.01f) {
+            if (bottom >= top) {
+                dm.y += 0.0001f;
+                UnparentMovingBlock();
+            }
+        } else if (bottom >= top) {
+            dm.y = 0.f;
+            if (!isOnMovingBlock) {
+                ParentTo(&block->transform());
+                isOnMovingBlock = true;
+                currMovingBlockCollider = block;
+                lastMovingBlockCollider = block;
+                collisionState.becameGroundedThisFrame = true;
+            }
+        }
+    } else if (collisionTop && currTopHit && currTopHit.point.y <= b.max().y) {
+        if (!collisionState.below) {
+            if (ITimedDoorMotion* door = timedDoor(currTopHit)) {
+                if (door->DeltaMove().y < 0.001f) {
+                    dm.y = -0.001f;
+                    moveBody({0.f, 2.f * (currTopHit.point.y - b.max().y), 0.f});
+                } else {
+                    dm.y = -0.004f;
+                }
+            } else if (lastSine && std::fabs(lastSine->Direction().y) == 1.f) {
+                dm.y = lastSine->DeltaMovement().y - 0.00125f;
+            } else {
+                // Any other block holds the body about 0.001 under it, as the
+                // door and the sine mover do.
+                dm.y = std::fmin(dm.y, currTopHit.point.y - b.max().y - 0.001f);
+            }
+        } else {
+            // Squeezed against the floor: slip out sideways.
+            if (CheckWallCollision({b.min().x + 2 * s, b.min().y + 2 * s}, Vec2::Left(), 4 * s)) {
+                moveBody({0.32f, 0.f, 0.f});
+            } else if (CheckWallCollision({b.max().x - 2 * s, b.min().y + 2 * s}, Vec2::Right(), 4 * s)) {
+                moveBody({-0.32f, 0.f, 0.f});
+            } else {
+                float blockX = currTopHit.collider->transform().position().x;
+                moveBody({blockX > _transform->position().x ? -0.16f : 0.16f, 0.f, 0.f});
+            }
+        }
+        collisionTop = false;
+    }
+
+    if (collisionLeft && currLeftHit && currLeftHit.point.x <= _transform->position().x) {
+        if (ITimedDoorMotion* door = timedDoor(currLeftHit)) {
+            dm.x = door->DeltaMove().x + 0.001f;  // a sliding door pushes the body along
+        } else {
+            if (inFineRaycastArea && dm.x <= 0.f) {
+                dm.x = currLeftHit.point.x > b.min().x ? (currLeftHit.point.x - b.min().x) + 0.001f : 0.f;
+            } else if (inMultiRaycastArea && dm.x < 0.f) {
+                dm.x = 0.f;
+            }
+            if (CheckWallCollision({b.max().x - 2 * s, b.min().y + 2 * s}, Vec2::Right(), 4 * s))
+                moveBody({0.f, -0.16f, 0.f});
+            hitWall = true;
+        }
+        collisionLeft = false;
+    }
+
+    if (collisionRight && currRighteHit) {
+        if (ITimedDoorMotion* door = timedDoor(currRighteHit)) {
+            bool wall = CheckWallCollision({b.min().x + 2 * s, b.min().y + 2 * s}, Vec2::Left(), 4 * s);
+            if (!wall && !collisionLeft && currRighteHit.point.x >= _transform->position().x)
+                dm.x = door->DeltaMove().x - 0.001f;
+        } else if (currRighteHit.point.x >= _transform->position().x) {
+            if (inFineRaycastArea && dm.x >= 0.f) {
+                dm.x = currRighteHit.point.x < b.max().x ? (currRighteHit.point.x - b.max().x) - 0.001f : -0.001f;
+            } else if (inMultiRaycastArea && dm.x > 0.f) {
+                dm.x = 0.f;
+            }
+            if (CheckWallCollision({b.min().x + 2 * s, b.min().y + 2 * s}, Vec2::Left(), 4 * s)) {
+                moveBody({0.f, -0.16f, 0.f});
+                collisionTop = false;
+                UnparentMovingBlock();
+            }
+            hitWall = true;
+        }
+        collisionRight = false;
+    }
+}
+
+void CharacterController2D::worldCheckForCarried() {
+    Bounds b = BodyBounds();
+    const float s = _skinWidth;
+    uint32_t solid = platformMask & ~oneWayPlatformMask;
+    RaycastHit2D h = Cast({b.min().x - s, b.max().y - 2 * s}, Vec2::Up(), s, solid);
+    if (h) return;
+    h = Cast({b.max().x - s, b.max().y - 2 * s}, Vec2::Up(), 3 * s, solid);
+    Collider2D* block = currMovingBlockCollider.Get();
+    if (h && block && h.point.x > block->transform().position().x) hitWall = true;
+}
+
+void CharacterController2D::releaseOneWayMoving(Vec3& dm) {
+    if (!(isOnOneWayMovingPlatform || isOnMovingBlock) || dm.y <= 0.f) return;
+    Collider2D* platform = isOnOneWayMovingPlatform ? currOneWayMovingHit2D.collider.Get() : currMovingBlockCollider.Get();
+    if (!platform) return;
+    if (BodyBounds().min().y >= CurrentBounds(platform).max().y) {
+        UnparentOneWayMoving();
+        dm.y += 0.0001f;
+    }
+}
+
+// ---- Triggers and areas ------------------------------------------------------------------
+
+int CharacterController2D::AreaOf(const Collider2D& col) {
+    if (col.CompareTag("RaycastArea")) return kFine;
+    if (col.CompareTag("MultiRaycastArea")) return kMulti;
+    if (col.CompareTag("SaveBlocker")) return kSaveBlocker;
+    return -1;
+}
+
+void CharacterController2D::ApplyAreaFlags(int kind) {
+    inFineRaycastArea = _areaCount[kFine] > 0;
+    inMultiRaycastArea = _areaCount[kMulti] > 0;
+    if (!IsCharacter()) return;  // a zombie's areas are its own business
+    CharacterMotionServices& services = CharacterMotionServices::Get();
+    if (kind == kSaveBlocker) services.SetInSaveBlocker(_areaCount[kSaveBlocker] > 0);
+    else services.SetHackForceFixed(inFineRaycastArea || inMultiRaycastArea);
+}
+
+void CharacterController2D::OnTriggerEnter2D(Collider2D& col) {
+    if (onTriggerEnterEvent.HasListeners()) onTriggerEnterEvent.Raise(col);
+    int kind = AreaOf(col);
+    if (kind < 0) return;
+    ++_areaCount[kind];
+    ApplyAreaFlags(kind);
+}
+
+void CharacterController2D::OnTriggerStay2D(Collider2D& col) {
+    if (onTriggerStayEvent.HasListeners()) onTriggerStayEvent.Raise(col);
+    int kind = AreaOf(col);
+    if (kind != kFine && kind != kMulti) return;
+    if (_areaCount[kind] > 0) return;
+    const char* flag = kind == kFine ? "inFineRaycastArea" : "inMultiRaycastArea";
+    Log.Error("Something very wrong! The enter notification of {0} was not received while its stay notification "
+              "was: {1} will be set to true",
+              col.gameObject()->Path(), flag);
+    _areaCount[kind] = 1;
+    ApplyAreaFlags(kind);
+}
+
+void CharacterController2D::OnTriggerExit2D(Collider2D& col) {
+    if (onTriggerExitEvent.HasListeners()) onTriggerExitEvent.Raise(col);
+    int kind = AreaOf(col);
+    if (kind < 0 || _areaCount[kind] == 0) return;
+    --_areaCount[kind];
+    ApplyAreaFlags(kind);
+}
