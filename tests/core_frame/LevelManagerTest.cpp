@@ -135,15 +135,15 @@ TEST_F(LevelManagerTest, ReturnToMainMenuKeepsOneApplicationAndResetsPoolNotRecr
     EXPECT_NE(GameManager::instance(), nullptr);
 }
 
-TEST_F(LevelManagerTest, ALevelOpenedDirectlyStartsTheGameWithoutPlacingThePlayer) {
-    engine::Runtime rt2{engine::RuntimeConfig{1.0 / 60.0}};
-    engine::SceneManager sm2{rt2};
-    AddStandardScenesOn(sm2);
+class DirectLevelTest : public FrameFixture {};
+
+TEST_F(DirectLevelTest, ALevelOpenedDirectlyStartsTheGameWithoutPlacingThePlayer) {
+    AddStandardScenes();
     StandIns::Clear();
-    ASSERT_TRUE(sm2.LoadSceneNow("Level4", engine::LoadSceneMode::Single));
+    ASSERT_TRUE(sm.LoadSceneNow("Level4", engine::LoadSceneMode::Single));
     ASSERT_NE(ApplicationManager::Existing(), nullptr) << "the level made the application object";
-    for (int i = 0; i < 20; ++i) rt2.RunFrame();
-    ASSERT_NE(sm2.GetSceneByName("Common"), nullptr);
+    for (int i = 0; i < 20; ++i) rt.RunFrame();
+    ASSERT_NE(sm.GetSceneByName("Common"), nullptr);
     EXPECT_NE(engine::GameObject::Find("Layout/ThingLevel4"), nullptr);
     EXPECT_TRUE(StandIns::Called("InteractionsManager.levelEntities"));
     EXPECT_EQ(StandIns::Count("InteractionsManager.SetPlayerStartingPosition(1)"), 0);
