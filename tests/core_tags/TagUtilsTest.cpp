@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "core/utils/TagUtils.hpp"
+#include "engine/object/GameObject.hpp"
+#include "engine/runtime/Runtime.hpp"
+
+namespace {
+
+TEST(TagUtilsTest, OneWayTagsAreExactAndCaseSensitive) {
+    engine::Runtime rt;
+    struct Case {
+        const char* tag;
+        bool oneWay, moving;
+    } cases[] = {{"1wayTile", true, false}, {"1wayTileMoving", true, true}, {"1waytile", false, false},
+                 {"Untagged", false, false}, {"1wayTileMovingX", false, false}};
+    for (auto c : cases) {
+        auto* go = engine::GameObject::Create("t");
+        go->SetTag(c.tag);
+        EXPECT_EQ(TagUtils::Is1wayTile(go->transform()), c.oneWay) << c.tag;
+        EXPECT_EQ(TagUtils::Is1wayTileMoving(go->transform()), c.moving) << c.tag;
+    }
+}
+
+TEST(TagUtilsTest, FullNameIsThePathFromTheRoot) {
+    engine::Runtime rt;
+    auto* a = engine::GameObject::Create("A");
+    auto* b = engine::GameObject::Create("B");
+    b->transform().SetParent(&a->transform());
+    auto* c = engine::GameObject::Create("C");
+    c->transform().SetParent(&b->transform());
+    EXPECT_EQ(BasicHobExtensions::FullName(*a), "/A");
+    EXPECT_EQ(BasicHobExtensions::FullName(*b), "/A/B");
+    EXPECT_EQ(BasicHobExtensions::FullName(c->transform()), "/A/B/C");
+}
+
+}  // namespace
