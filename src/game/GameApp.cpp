@@ -12,7 +12,10 @@
 #include "core/frame/LevelManager.hpp"
 #include "core/frame/Prefs.hpp"
 #include "core/utils/PlatformUtils.hpp"
+#include "core/frame/GameSettings.hpp"
+#include "engine/input/InputRuntime.hpp"
 #include "engine/input/InputScript.hpp"
+#include "player/input/InputSettings.hpp"
 #include "engine/input/InputSystem.hpp"
 #include "engine/log/Log.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
@@ -26,6 +29,12 @@
 #include "engine/store/SettingsStore.hpp"
 
 namespace {
+
+// The input components read the player's options through this.
+struct GameInputSettings : InputSettingsSource {
+    bool TouchVibration() const override { return GameSettings::TouchVibration(); }
+    bool ThumbControl() const override { return GameSettings::ThumbControl(); }
+};
 
 bool ParseInt(const std::string& s, int& out) {
     char* end = nullptr;
@@ -175,7 +184,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         engine::PhysicsWorld physics(&rt);
         engine::InputSystem input;
         engine::InputSystem::SetCurrent(&input);
-        rt.AddHook(engine::Phase::PollInput, 0, [&input] { input.BeginFrame(); });
+        engine::InstallInputSystem(rt, input);
+        GameInputSettings inputSettings;
+        InputSettings::Set(&inputSettings);
         std::unique_ptr<engine::ScriptedInput> scripted;
         if (script) {
             scripted = std::make_unique<engine::ScriptedInput>(std::move(*script));
@@ -207,6 +218,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         rt.SendApplicationQuit();
         if (o.dumpState) out << StateJson(sm).dump(2) << "\n";
         engine::InputSystem::SetCurrent(nullptr);
+        InputSettings::Set(nullptr);
     }
     store->Shutdown();
     Prefs::SetStore(nullptr);

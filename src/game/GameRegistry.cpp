@@ -4,6 +4,7 @@
 #include "core/frame/LevelScript.hpp"
 #include "game/GameApp.hpp"
 #include "game/MainMenuEntries.hpp"
+#include "engine/input/TouchButtonControl.hpp"
 #include "player/input/HapticButton.hpp"
 
 void RegisterGameComponents() {
@@ -16,5 +17,6 @@ void RegisterGameComponents() {
     LevelScript::Register();
     MainMenuEntries::Register();
     DevShortcuts::Register();
+    engine::RegisterInputComponents();
     RegisterPlayerInputComponents();
 }

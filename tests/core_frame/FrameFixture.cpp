@@ -33,9 +33,11 @@ FrameFixture::FrameFixture() {
     ApplicationManager::SetHackForceFixed(false);
     rt.AddHook(engine::Phase::PollInput, 0, [this] { input.BeginFrame(); });
     engine::InputSystem::SetCurrent(&input);
+    engine::Vibration::SetBackend(&vibration);
 }
 
 FrameFixture::~FrameFixture() {
+    engine::Vibration::SetBackend(nullptr);
     Prefs::SetStore(nullptr);
     store.reset();
     std::filesystem::remove_all(dir);

@@ -39,4 +39,5 @@ protected:
     engine::SceneManager sm{rt};
     engine::InputSystem input;
     engine::LogCapture capture{true};
+    RecordingVibration vibration;
 };

@@ -63,7 +63,7 @@ TEST_F(GameManagerTest, PauseRefusedWhileCanPauseIsFalse) {
     EXPECT_TRUE(gm->paused);
     EXPECT_EQ(engine::Time::timeScale(), 0.f);
     EXPECT_EQ(p->calls, (std::vector<std::string>{"LockInput"}));
-    EXPECT_EQ(StandIns::Calls(), (std::vector<std::string>{"Display.StopVibration", "SoundManager.PauseAll",
+    EXPECT_EQ(StandIns::Calls(), (std::vector<std::string>{"Vibration.StopVibration", "SoundManager.PauseAll",
                                                           "UIManager.ShowPause",
                                                           "SoundManager.PlayOneShot(Sounds/SFX/pause)"}));
     EXPECT_TRUE(LogHas("GameManager - [DEBUG] - XXX Pause game called"));

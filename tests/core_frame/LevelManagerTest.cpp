@@ -42,7 +42,7 @@ TEST_F(LevelManagerTest, NewGameRunsTheSequenceInOrder) {
     EXPECT_EQ(sm.GetSceneByName("MainMenu"), nullptr);
     EXPECT_NE(engine::GameObject::Find("Layout/ThingLevel2"), nullptr) << "the layout was activated";
     EXPECT_EQ(StandIns::Calls(), (std::vector<std::string>{
-                                     "Display.StopVibration",  // the load pauses the game (time running)
+                                     "Vibration.StopVibration",  // the load pauses the game (time running)
                                      "InteractionsManager.levelEntities",
                                      "UIManager.ShowIntroZerada",
                                      "InteractionsManager.ResetPseudoSave",

@@ -6,6 +6,7 @@
 #include "core/frame/LevelManager.hpp"
 #include "core/frame/Prefs.hpp"
 #include "engine/input/InputSystem.hpp"
+#include "engine/input/Vibration.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/store/SettingsStore.hpp"
@@ -121,7 +122,7 @@ void GameManager::InternalUpdate() {
 void GameManager::PauseGame(bool openPauseMenu, bool pauseAudio, float timeScale) {
     if (!CanPause) return;
     Log.Debug("XXX Pause game called");
-    GameServices::Display().StopVibration();
+    engine::Vibration::StopVibration();
     paused = true;
     if (PlayerController) PlayerController->LockInput();
     engine::Time::SetTimeScale(timeScale);

@@ -147,5 +147,8 @@ void HeadlessDisplay::SetFullScreen(bool on) {
     fullscreen = on;
     StandIns::Calls().push_back(std::string("Display.SetFullScreen(") + (on ? "true" : "false") + ")");
 }
-void HeadlessDisplay::Vibrate(int ms) { StandIns::Calls().push_back("Display.Vibrate(" + std::to_string(ms) + ")"); }
-void HeadlessDisplay::StopVibration() { StandIns::Calls().push_back("Display.StopVibration"); }
+void RecordingVibration::Vibrate(uint32_t ms) { StandIns::Calls().push_back("Vibration.Vibrate(" + std::to_string(ms) + ")"); }
+void RecordingVibration::Haptic(engine::HapticType t) {
+    StandIns::Calls().push_back("Vibration.Haptic(" + std::to_string(static_cast<int>(t)) + ")");
+}
+void RecordingVibration::Stop() { StandIns::Calls().push_back("Vibration.StopVibration"); }

@@ -121,9 +121,6 @@ struct IDisplay {
     virtual int RefreshRate() const = 0;
     virtual void SetTargetFrameRate(int fps) = 0;
     virtual int TargetFrameRate() const = 0;
-    /// Vibrates the device (a gamepad rumble on desktop) for `ms` milliseconds.
-    virtual void Vibrate(int ms) = 0;
-    virtual void StopVibration() = 0;
 };
 
 /// Where each interface's current implementation is found.

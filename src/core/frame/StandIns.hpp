@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/frame/GameServices.hpp"
+#include "engine/input/Vibration.hpp"
 
 struct StandIns {
     static std::vector<std::string>& Calls();
@@ -75,6 +76,11 @@ struct HeadlessDisplay : IDisplay {
     int RefreshRate() const override { return refreshRate; }
     void SetTargetFrameRate(int fps) override { targetFrameRate = fps; }
     int TargetFrameRate() const override { return targetFrameRate; }
-    void Vibrate(int ms) override;
-    void StopVibration() override;
+};
+
+/// Records vibration requests instead of rumbling a pad.
+struct RecordingVibration : engine::VibrationBackend {
+    void Vibrate(uint32_t ms) override;
+    void Haptic(engine::HapticType type) override;
+    void Stop() override;
 };
