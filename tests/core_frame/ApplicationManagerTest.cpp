@@ -4,6 +4,7 @@
 #include "core/frame/LevelManager.hpp"
 #include "core/frame/Prefs.hpp"
 #include "engine/store/SettingsStore.hpp"
+#include "engine/tween/Tweens.hpp"
 
 namespace {
 
@@ -87,10 +88,17 @@ TEST_F(ApplicationManagerTest, StartNewGameDeletesTheStoredGameThenLoadsLevel2) 
                          LevelManager::instance()->currLevelName == "Level2"; });
 }
 
-TEST_F(ApplicationManagerTest, HackForceFixedIsClearedByReset) {
+TEST_F(ApplicationManagerTest, ResetClearsHackForceFixedAndKillsRunningTweens) {
     auto* app = engine::GameObject::Create("App")->AddComponent<ApplicationManager>();
     ApplicationManager::SetHackForceFixed(true);
+    float value = 0.f;
+    engine::tween::FloatTo([&] { return value; }, [&](float v) { value = v; }, 10.f, 1.f);
+    rt.RunFrames(6);
+    float before = value;
+    EXPECT_GT(before, 0.f);
     app->Reset();
+    rt.RunFrames(6);
+    EXPECT_EQ(value, before) << "the tween was killed";
     EXPECT_FALSE(ApplicationManager::HackForceFixed());
     EXPECT_TRUE(StandIns::Called("SoundManager.StopAllRoutines"));
 }

@@ -9,7 +9,7 @@
 #include "engine/scene/Prefab.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "engine/time/Time.hpp"
-// TWEEN-PENDING #include "engine/tween/TweenManager.hpp"
+#include "engine/tween/TweenManager.hpp"
 #include "player/input/GeneralControlActions.hpp"
 
 ApplicationManager::ApplicationManager() = default;
@@ -141,7 +141,7 @@ void ApplicationManager::Quit() {
 void ApplicationManager::Reset() {
     GameServices::Sound().StopMusicTheme();
     GameServices::Sound().StopAllRoutines();
-    // TWEEN-PENDING engine::TweenManager::Get().KillAll();
+    engine::TweenManager::Get().KillAll();
     Init();
     EnableTouchButtons();
     SetHackForceFixed(false);
