@@ -184,6 +184,11 @@ void Animator::Update(float dt) {
         }
     }
     if (_playing) _time += dt * _speed;
+    const AnimatorStateDef& now = _controller->states[size_t(_state)];
+    if (!now.loop && now.next >= 0 && now.fps > 0.f && _time * now.fps >= float(now.frames.size())) {
+        Enter(now.next, 0.f);
+        return;
+    }
     ShowFrame();
 }
 

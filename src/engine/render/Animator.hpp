@@ -14,7 +14,9 @@
 //      A state entered restarts at its first frame; when no state's
 //      conditions hold, the current state stays.
 //   3. The current state advances by dt × speed and its frame is shown.
-// Play(name) makes a state current at once (its conditions not asked).
+// Play(name) makes a state current at once (its conditions not asked). A
+// non-looping state with a "next" state goes there once its last frame
+// has been shown for a whole frame period.
 //
 // The render world updates every enabled animator once per frame, after the
 // components' Update handlers (so parameters set there show in the same

@@ -88,6 +88,7 @@ struct ArtLibrary::Staged {
         std::unique_ptr<AnimatorController> controller;
         std::string file;
         std::vector<std::vector<std::string>> frameNames;  ///< per state
+        std::vector<std::string> nextNames;                ///< per state, empty: none
     };
     std::unordered_map<std::string, Color> palette;
     std::unordered_map<std::string, std::vector<ArtShape>> parts;
@@ -445,8 +446,14 @@ ArtLoadResult ArtLibrary::Parse(std::string_view text, const std::string& fileNa
                         if (!sj["when"].is_array()) scx.Fail("\"when\" must be an array of conditions");
                         for (const auto& cj : sj["when"]) sd.when.push_back(ParseCondition(scx, cj, *ctl));
                     }
+                    std::string next;
+                    if (sj.contains("next")) {
+                        if (!sj["next"].is_string()) scx.Fail("\"next\" must be a state name");
+                        next = sj["next"].get<std::string>();
+                    }
                     ctl->states.push_back(std::move(sd));
                     pc.frameNames.push_back(std::move(frames));
+                    pc.nextNames.push_back(std::move(next));
                 }
                 pc.controller = std::move(ctl);
                 pc.file = fileName;
@@ -550,6 +557,10 @@ ArtLoadResult ArtLibrary::Resolve(Staged& st) {
                     else f = FindSprite(fname);
                     if (!f) c.Fail("frame names unknown sprite '" + fname + "'");
                     state.frames.push_back(f);
+                }
+                if (!pc.nextNames[si].empty()) {
+                    state.next = pc.controller->FindState(pc.nextNames[si]);
+                    if (state.next < 0) c.Fail("\"next\" names unknown state '" + pc.nextNames[si] + "'");
                 }
             }
         }

@@ -39,7 +39,7 @@
 //           {"name": "Idle", "frames": ["player_idle_0", "player_idle_1"], "fps": 4,
 //            "loop": true, "when": [["Grounded"], ["Walk", "<", 0.1]]},
 //           {"name": "Dash", "frames": [...], "loop": false, "hold": true,
-//            "when": [["Dash"]]}
+//            "when": [["Dash"]], "next": "Idle"}
 //         ]
 //       }
 //     }
@@ -143,6 +143,9 @@ struct AnimatorStateDef {
     /// All must hold for the state to be chosen; empty: only by Play() or as
     /// the entry state.
     std::vector<AnimatorCondition> when;
+    /// A non-looping state whose last frame has shown for a whole frame
+    /// period goes on to this state (index); -1: it stays.
+    int next = -1;
     /// Length of one cycle in seconds.
     float length() const { return fps > 0.f && !frames.empty() ? frames.size() / fps : 0.f; }
 };
