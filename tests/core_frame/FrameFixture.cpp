@@ -66,7 +66,10 @@ void FrameFixture::AddStandardScenesOn(engine::SceneManager& m) {
         {"levelName":"Level22"}])";
     engine::Value app;
     std::string err;
-    engine::Value::ParseJson(std::string(R"({"name":"Application","components":[{"type":"ApplicationManager"},
+    engine::Value pool;
+    engine::Value::ParseJson(R"({"name":"SoundPool"})", pool, err);
+    engine::Prefabs::Register("prefabs/SoundPool", pool);
+    engine::Value::ParseJson(std::string(R"({"name":"Application","components":[{"type":"ApplicationManager","soundPoolSystem":"prefabs/SoundPool"},
         {"type":"LevelManager",)") + levels + "}]}", app, err);
     engine::Prefabs::Register("prefabs/Application", app);
     AddSceneOn(m, "MainMenu", R"([{"name":"MenuApp","prefab":"prefabs/Application"}])");

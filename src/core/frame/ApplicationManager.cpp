@@ -44,7 +44,10 @@ IMainMenuUi* FindMainMenuUi() {
 
 void ApplicationManager::Init() {
     if (soundPoolSystem) {
-        if (!GameServices::Pools().ResetPoolFor(soundPoolSystem.name)) engine::Instantiate(soundPoolSystem);
+        // The pool lives under the application object, so it outlives the
+        // scene that made it, as the application does.
+        if (!GameServices::Pools().ResetPoolFor(soundPoolSystem.name))
+            engine::Instantiate(soundPoolSystem, &gameObject()->transform());
     }
     if (!mainMenuUi) mainMenuUi = FindMainMenuUi();
     engine::SettingsStore& store = Prefs::Store();
