@@ -1,0 +1,341 @@
+#include "camera/CameraController.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "camera/CameraAreas.hpp"
+#include "core/frame/GameEvents.hpp"
+#include "core/frame/GameManager.hpp"
+#include "engine/object/GameObject.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/scene/Reflect.hpp"
+#include "engine/time/Time.hpp"
+
+using engine::Vec3;
+
+namespace {
+
+float OutQuart(float t) {
+    float u = 1.f - t;
+    return 1.f - u * u * u * u;
+}
+
+/// Smooths `current` towards `target` with the critically damped spring; a
+/// smooth time or a frame time of 0 or less (the game paused) holds the
+/// value and the velocity: nothing is divided by zero.
+Vec3 SmoothDampHold(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float dt) {
+    if (!(smoothTime > 0.f) || !(dt > 0.f)) return current;
+    Vec3 out;
+    out.x = engine::math::SmoothDamp(current.x, target.x, velocity.x, smoothTime, INFINITY, dt);
+    out.y = engine::math::SmoothDamp(current.y, target.y, velocity.y, smoothTime, INFINITY, dt);
+    out.z = engine::math::SmoothDamp(current.z, target.z, velocity.z, smoothTime, INFINITY, dt);
+    return out;
+}
+
+}  // namespace
+
+void CameraController::Register() {
+    engine::ComponentRegistry::Get()
+        .Register<CameraController>("CameraController")
+        .Field("smoothDampTimeX", &CameraController::smoothDampTimeX)
+        .Field("smoothDampTimeY", &CameraController::smoothDampTimeY)
+        .Field("pannerLerpVal", &CameraController::pannerLerpVal)
+        .Field("cameraOffset", &CameraController::cameraOffset)
+        .Field("followCam", &CameraController::followCam)
+        .Field("mabelsDreamShakeDuration", &CameraController::mabelsDreamShakeDuration)
+        .Field("mabelsDreamShakeStrength", &CameraController::mabelsDreamShakeStrength)
+        .Field("mabelsDreamShakeVibrato", &CameraController::mabelsDreamShakeVibrato)
+        .Field("mabelsDreamShakeRandomness", &CameraController::mabelsDreamShakeRandomness);
+    CameraHalterData::Register();
+    CameraPanner::Register();
+    CameraZoomer::Register();
+}
+
+// ---- Life cycle ------------------------------------------------------------------
+
+engine::Transform* CameraController::FindPlayerTransform() const {
+    IPlayerControl* p = GameServices::Player();
+    if (!p)
+        if (GameManager* gm = GameManager::Existing()) p = gm->PlayerController;
+    engine::GameObject* go = p ? p->PlayerObject() : nullptr;
+    return go ? &go->transform() : nullptr;
+}
+
+void CameraController::Awake() {
+    target = FindPlayerTransform();
+    _camera = GetComponent<engine::Camera>();
+    if (!_camera) _camera = engine::Camera::main();
+    _originalOrthoSize = _camera ? _camera->orthographicSize() : 5.f;
+    JumpToTarget();
+    firstHalter = true;
+    _mabelsDreamEndShaking = false;
+    _originalYLerp = smoothDampTimeY;
+}
+
+void CameraController::OnEnable() {
+    JumpToTarget();
+    _diesToken = GameEvents::OnPlayerDies.Add([this] { OnPlayerDies(); });
+    GameServices::SetCamera(this);
+}
+
+void CameraController::OnDisable() {
+    GameEvents::OnPlayerDies.Remove(_diesToken);
+    _diesToken = 0;
+    if (GameServices::Camera() == this) GameServices::SetCamera(nullptr);
+}
+
+void CameraController::JumpToTarget() {
+    if (!target) return;
+    Vec3 p = target->position();
+    transform().SetPosition({p.x, p.y, transform().position().z});
+}
+
+// ---- Follow --------------------------------------------------------------------------
+
+void CameraController::LateUpdate() {
+    const float dt = engine::Time::deltaTime();
+    if (!target || !target->gameObject() || target->gameObject()->IsBeingDestroyed()) {
+        target = FindPlayerTransform();
+        return;
+    }
+    const Vec3 playerPos = target->position();
+    if (followCam) {
+        Vec3 goal = playerPos - cameraOffset;
+        transform().SetPosition(SmoothDampHold(transform().position(), goal, _smoothDampVelocity, smoothDampTimeX, dt));
+        return;
+    }
+
+    // Fast-fall catch-up.
+    const ICameraTarget* tgt = nullptr;
+    for (const auto& c : target->gameObject()->components())
+        if ((tgt = dynamic_cast<const ICameraTarget*>(c.get()))) break;
+    if (tgt && tgt->CameraTargetYVelocity() <= tgt->CameraTargetYVelocityMin() + 1.f)
+        smoothDampTimeY = engine::math::Lerp(smoothDampTimeY, 4.f * _originalYLerp, 3.f * dt);
+    else
+        smoothDampTimeY = _originalYLerp;
+
+    // Panner smoothing.
+    const Vec3 pannerTarget = inCameraPanner ? _currPannerOffset : Vec3::Zero();
+    const bool close = std::fabs(pannerLerpedOffset.x - pannerTarget.x) <= 0.001f &&
+                       std::fabs(pannerLerpedOffset.y - pannerTarget.y) <= 0.001f &&
+                       std::fabs(pannerLerpedOffset.z - pannerTarget.z) <= 0.001f;
+    if (!close)
+        pannerLerpedOffset = SmoothDampHold(pannerLerpedOffset, pannerTarget, pannerLerpVelocity, pannerLerpVal * dt, dt);
+
+    // Position.
+    Vec3 goal = playerPos - cameraOffset + pannerLerpedOffset;
+    if (cameraStateData.haltY) {
+        goal.y = cameraStateData.fixedYPos;
+        if (cameraStateData.haltX) goal.x = cameraStateData.fixedXPos;
+    } else if (cameraStateData.haltX) {
+        goal.x = cameraStateData.fixedXPos;
+    } else {
+        modifier = 0.5f;
+    }
+    const Vec3 cam = transform().position();
+    if (lerpingBackFromHalterX && std::fabs(cam.x - playerPos.x) <= 0.05f) lerpingBackFromHalterX = false;
+    if (lerpingBackFromHalterY && std::fabs(cam.y - playerPos.y) <= 0.01f) lerpingBackFromHalterY = false;
+    const float x = engine::math::Lerp(cam.x, goal.x, smoothDampTimeX * modifier * dt);
+    const float y = engine::math::Lerp(cam.y, goal.y, smoothDampTimeY * modifier * dt);
+    Vec3 pos{x, y, -1.f};
+    if (_mabelsDreamEndShaking) pos = pos + shakeOffset;
+    transform().SetPosition(pos);
+}
+
+// ---- Halters ---------------------------------------------------------------------
+
+void CameraController::SetHaltX(bool v) {
+    cameraStateData.haltX = v;
+    cameraStateData.fixedXPos = transform().position().x;
+    if (firstHalter)
+        firstHalter = false;
+    else
+        cameraOffset = Vec3::Zero();
+}
+
+void CameraController::SetHaltY(bool v) {
+    cameraStateData.haltY = v;
+    cameraStateData.fixedYPos = transform().position().y;
+    if (firstHalter)
+        firstHalter = false;
+    else
+        cameraOffset = Vec3::Zero();
+}
+
+void CameraController::HandleCameraHalter(const CameraHalterData& data) {
+    if (data.HalterType == CameraHalterData::HalterAxis::X)
+        HandleHaltX(data);
+    else
+        HandleHalxY(data);
+}
+
+void CameraController::HandleHaltX(const CameraHalterData& d) {
+    if (d.haltX) {
+        if (d.mustChangeState && cameraStateData.haltX) return;
+        LockCameraX(d);
+    } else if (!d.haltX && !d.haltY && d.mustChangeState && cameraStateData.haltX) {
+        SetHaltX(false);
+        lerpingBackFromHalterX = true;
+    }
+}
+
+void CameraController::HandleHalxY(const CameraHalterData& d) {
+    if (d.haltY) {
+        if (d.mustChangeState && cameraStateData.haltY) return;
+        LockCameraY(d);
+    } else if (!d.haltX && !d.haltY && d.mustChangeState && cameraStateData.haltY) {
+        SetHaltY(false);
+        lerpingBackFromHalterY = true;
+    }
+}
+
+void CameraController::LockCameraX(const CameraHalterData& d) {
+    SetHaltX(true);
+    StartLerpRamp();
+    const engine::Bounds b = d.AreaBounds();
+    if (d.putCameraOnMid)
+        cameraStateData.fixedXPos = d.transform().position().x;
+    else if (d.pinCameraToRight)
+        cameraStateData.fixedXPos = b.max().x;
+    else
+        cameraStateData.fixedXPos = b.min().x;
+}
+
+void CameraController::LockCameraY(const CameraHalterData& d) {
+    SetHaltY(true);
+    StartLerpRamp();
+    const engine::Bounds b = d.AreaBounds();
+    if (d.putCameraOnMid)
+        cameraStateData.fixedYPos = d.transform().position().y;
+    else if (d.pinCameraToBottom)
+        cameraStateData.fixedYPos = b.min().y;
+    else
+        cameraStateData.fixedYPos = b.max().y;
+}
+
+// A new ramp replaces one still running, so two halters in quick succession
+// do not speed the glide up twice.
+void CameraController::StartLerpRamp() {
+    _rampRoutine.Stop();
+    modifier = 0.07f;
+    if (gameObject()->activeInHierarchy()) _rampRoutine = StartCoroutine(LerpRamp());
+}
+
+engine::Routine CameraController::LerpRamp() {
+    while (modifier < 0.5f) {
+        co_await engine::WaitForEndOfFrame{};
+        modifier += engine::Time::deltaTime();
+        if (modifier < 0.5f) co_await engine::WaitForNextFrame{};
+    }
+}
+
+// ---- Panners, zoom, state --------------------------------------------------------------
+
+void CameraController::EnterCameraPanner(engine::Vec2 amount) {
+    _currPannerOffset = Vec3{amount.x, amount.y, 0.f};
+    inCameraPanner = true;
+}
+
+void CameraController::ExitCameraPanner() {
+    _currPannerOffset = Vec3::Zero();
+    inCameraPanner = false;
+}
+
+void CameraController::HandleCameraZoomer(int zoom, float /*lerp*/, const std::string& zoomerName) {
+    if (zoom <= 0) {
+        Log.Warning("CameraZoomer {0} has zoom {1}; a zoom must be 1 or more, ignored",
+                    zoomerName.empty() ? std::string("(unnamed)") : zoomerName, zoom);
+        return;
+    }
+    _zoomRoutine.Stop();
+    if (gameObject()->activeInHierarchy()) _zoomRoutine = StartCoroutine(ZoomTo(_originalOrthoSize / zoom, 1.f));
+}
+
+engine::Routine CameraController::ZoomTo(float size, float duration) {
+    const float from = GetCameraOrthoSize();
+    float t = 0.f;
+    while (t < duration) {
+        co_await engine::WaitForNextFrame{};
+        t += engine::Time::deltaTime();
+        SetCameraOrthoSize(from + (size - from) * OutQuart(std::fmin(t / duration, 1.f)));
+    }
+}
+
+void CameraController::ResetCamera() {
+    SetHaltX(false);
+    SetHaltY(false);
+    _smoothDampVelocity = _currPannerOffset = pannerLerpedOffset = pannerLerpVelocity = Vec3::Zero();
+    firstHalter = true;
+}
+
+void CameraController::CenterCamera(Vec3 position) { transform().SetPosition(position); }
+
+void CameraController::SetStateFromRespawn() {
+    if (GameManager* gm = GameManager::Existing()) cameraStateData = gm->currQuickRespawnerData.cameraState;
+}
+
+void CameraController::SetCameraOrthoSize(float size) {
+    if (_camera) _camera->SetOrthographicSize(size);
+}
+
+float CameraController::GetCameraOrthoSize() const { return _camera ? _camera->orthographicSize() : _originalOrthoSize; }
+
+// ---- Shakes ------------------------------------------------------------------------------
+
+void CameraController::OnPlayerDies() { ShakeCamera(0.2f, 0.5f, 50, 90.f, true); }
+
+void CameraController::ShakeCamera(float duration, float strength, int vibrato, float randomness, bool fadeOut) {
+    if (gameObject()->activeInHierarchy())
+        StartCoroutine(ShakeRoutine(duration, strength, vibrato, randomness, fadeOut, false));
+}
+
+void CameraController::MabelsDreamEndCameraShake() {
+    _mabelsDreamEndShaking = true;
+    if (gameObject()->activeInHierarchy())
+        StartCoroutine(ShakeRoutine(mabelsDreamShakeDuration, mabelsDreamShakeStrength, mabelsDreamShakeVibrato,
+                                    mabelsDreamShakeRandomness, false, true));
+}
+
+// The shake visits a chain of points: each next direction turns about 180°
+// from the previous one, give or take `randomness`; their distance is the
+// strength (shrinking to 0 when fading out); the last point is the rest
+// position. The camera is moved by the change of the offset each frame, so
+// the follow keeps working on top of it.
+engine::Routine CameraController::ShakeRoutine(float duration, float strength, int vibrato, float randomness,
+                                               bool fadeOut, bool offsetOnly) {
+    int n = static_cast<int>(static_cast<float>(vibrato) * duration);
+    if (n < 2) n = 2;
+    std::vector<Vec3> points(static_cast<size_t>(n) + 1);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    float angle = unit(_shakeRandom) * 360.f;
+    for (int i = 1; i < n; ++i) {
+        float s = fadeOut ? strength * (1.f - static_cast<float>(i - 1) / static_cast<float>(n)) : strength;
+        angle = angle - 180.f + (unit(_shakeRandom) * 2.f - 1.f) * randomness;
+        float r = angle * engine::math::kDeg2Rad;
+        points[static_cast<size_t>(i)] = {std::cos(r) * s, std::sin(r) * s, 0.f};
+    }
+    const float seg = duration / static_cast<float>(n);
+    float t = 0.f;
+    Vec3 applied;
+    while (true) {
+        co_await engine::WaitForNextFrame{};
+        t += engine::Time::deltaTime();
+        Vec3 off;
+        if (t < duration) {
+            int i = static_cast<int>(t / seg);
+            float f = (t - static_cast<float>(i) * seg) / seg;
+            off = Vec3::Lerp(points[static_cast<size_t>(i)], points[static_cast<size_t>(i) + 1], f);
+        }
+        if (offsetOnly) {
+            shakeOffset = {off.x, off.y, 0.f};
+        } else {
+            transform().SetPosition(transform().position() + (off - applied));
+            applied = off;
+        }
+        if (t >= duration) break;
+    }
+    if (offsetOnly) {
+        shakeOffset = Vec3::Zero();
+        _mabelsDreamEndShaking = false;
+    }
+}
