@@ -61,8 +61,8 @@ public:
     /// World-space bounding box of the collider's shapes as last synced.
     Bounds bounds() const;
 
-    /// Call after changing size, points or offset at run time; the next
-    /// physics step rebuilds the shapes.
+    /// Makes the next physics step rebuild the shapes. Changes of size,
+    /// points, offset or isTrigger are also noticed by the step itself.
     void MarkShapeDirty() { _shapeDirty = true; }
 
     /// The collider's convex pieces and segments in world space as last synced.
@@ -76,6 +76,14 @@ protected:
     virtual void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
                                   std::vector<std::pair<Vec2, Vec2>>& segs) const = 0;
     virtual bool UsesBox2D() const { return true; }
+    /// True when the authored shape differs from the one last built (and
+    /// remembers the new one).
+    virtual bool TakeShapeChange() { return false; }
+    bool TakeTriggerChange() {
+        bool changed = isTrigger != _builtTrigger;
+        _builtTrigger = isTrigger;
+        return changed;
+    }
 
 private:
     friend class PhysicsWorld;
@@ -84,6 +92,7 @@ private:
     uint32_t _stamp = 0;
     bool _isBody = false;
     bool _shapeDirty = false;
+    bool _builtTrigger = false;
     unsigned _queryMark = 0;  ///< dedupes fixtures of one collider within a query
     Vec2 _position;
     float _angle = 0.f;
@@ -98,8 +107,17 @@ public:
     const char* TypeName() const override { return "BoxCollider2D"; }
 
 protected:
+    bool TakeShapeChange() override {
+        bool changed = size != _builtSize || offset != _builtOffset;
+        _builtSize = size;
+        _builtOffset = offset;
+        return changed;
+    }
     void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
                           std::vector<std::pair<Vec2, Vec2>>& segs) const override;
+
+private:
+    Vec2 _builtSize{1.f, 1.f}, _builtOffset;
 };
 
 /// A closed polygon; concave outlines are split into triangles.
@@ -109,8 +127,18 @@ public:
     const char* TypeName() const override { return "PolygonCollider2D"; }
 
 protected:
+    bool TakeShapeChange() override {
+        bool changed = points != _builtPoints || offset != _builtOffset;
+        _builtPoints = points;
+        _builtOffset = offset;
+        return changed;
+    }
     void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
                           std::vector<std::pair<Vec2, Vec2>>& segs) const override;
+
+private:
+    std::vector<Vec2> _builtPoints;
+    Vec2 _builtOffset;
 };
 
 /// An open chain of two-sided edges.
@@ -120,8 +148,18 @@ public:
     const char* TypeName() const override { return "EdgeCollider2D"; }
 
 protected:
+    bool TakeShapeChange() override {
+        bool changed = points != _builtPoints || offset != _builtOffset;
+        _builtPoints = points;
+        _builtOffset = offset;
+        return changed;
+    }
     void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
                           std::vector<std::pair<Vec2, Vec2>>& segs) const override;
+
+private:
+    std::vector<Vec2> _builtPoints;
+    Vec2 _builtOffset;
 };
 
 /// One tile layer's collision: a grid whose cell (0, 0) has its bottom-left

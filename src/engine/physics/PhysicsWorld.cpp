@@ -67,6 +67,9 @@ void PhysicsWorld::Register(Collider2D* c) {
     if (c->_world) c->_world->Unregister(c);
     c->_world = this;
     c->_isBody = c->attachedRigidbody() != nullptr;
+    c->TakeShapeChange();
+    c->TakeTriggerChange();
+    c->_shapeDirty = true;
     _colliders.push_back(c);
     if (auto* g = dynamic_cast<TilemapCollider2D*>(c)) _grids.push_back(g);
     Sync(c);
@@ -189,6 +192,10 @@ void PhysicsWorld::Sync(Collider2D* c) {
 void PhysicsWorld::SyncTransforms() {
     _syncedLastStep = 0;
     for (Collider2D* c : _colliders) {
+        // Everything is compared, but only what changed touches Box2D.
+        bool shapeChanged = c->TakeShapeChange();
+        bool triggerChanged = c->TakeTriggerChange();
+        if (shapeChanged || triggerChanged) c->_shapeDirty = true;
         if (c->_stamp == c->transform().changeStamp() && !c->_shapeDirty) continue;
         Sync(c);
         ++_syncedLastStep;
