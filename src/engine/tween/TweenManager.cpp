@@ -244,12 +244,22 @@ void TweenManager::CaptureStart(Record& r) {
         r.points.push_back(Vec3{});
         float angle = RandomRange(seed, 0.f, 360.f);
         float spread = s.randomness < 0.f ? 0.f : (s.randomness > 180.f ? 180.f : s.randomness);
+        // With one planar axis the direction has nothing to turn in: the
+        // offset swings from side to side and the randomness shortens some
+        // swings (by up to half at 180 degrees) instead.
+        const bool single = (s.strength.x != 0.f) != (s.strength.y != 0.f);
         for (int i = 0; i < count; ++i) {
             if (i > 0) angle += 180.f + RandomRange(seed, -spread, spread);
             float fade = s.fadeOut ? static_cast<float>(count - i) / static_cast<float>(count) : 1.f;
-            float a = angle * math::kDeg2Rad;
             float z = s.strength.z != 0.f ? RandomRange(seed, -1.f, 1.f) * s.strength.z * fade : 0.f;
-            r.points.push_back(Vec3{std::cos(a) * s.strength.x * fade, std::sin(a) * s.strength.y * fade, z});
+            if (single) {
+                float side = (i % 2 == 0) ? 1.f : -1.f;
+                float swing = side * fade * (1.f - 0.5f * (spread / 180.f) * RandomRange(seed, 0.f, 1.f));
+                r.points.push_back(Vec3{swing * s.strength.x, swing * s.strength.y, z});
+            } else {
+                float a = angle * math::kDeg2Rad;
+                r.points.push_back(Vec3{std::cos(a) * s.strength.x * fade, std::sin(a) * s.strength.y * fade, z});
+            }
         }
         r.points.push_back(Vec3{});
         r.last[0] = r.last[1] = r.last[2] = 0.f;
