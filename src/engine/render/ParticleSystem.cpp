@@ -34,6 +34,21 @@ void ParticleSystem::SetSettings(const ParticleSettings& s) {
     _sprite = Sprite::Find(_settings.sprite);
     _cycleTime = 0.f;
     _emitAccum = 0.f;
+    _state = State::Stopped;
+    MarkBoundsChanged();
+}
+
+void ParticleSystem::RecomputeBounds() {
+    if (_count == 0) return;
+    Vec2 mn{1e30f, 1e30f}, mx{-1e30f, -1e30f};
+    for (int i = 0; i < _count; ++i) {
+        const Vec2& p = _pool[static_cast<size_t>(i)].pos;
+        mn = {std::min(mn.x, p.x), std::min(mn.y, p.y)};
+        mx = {std::max(mx.x, p.x), std::max(mx.y, p.y)};
+    }
+    float pad = std::max(_settings.sizeMax, _settings.sizeMax * _settings.endSizeFactor) * 0.5f;
+    _min = mn - Vec2{pad, pad};
+    _max = mx + Vec2{pad, pad};
 }
 
 template <class F>
@@ -106,6 +121,8 @@ void ParticleSystem::SpawnOne() {
 void ParticleSystem::Emit(int count) {
     if (!_awoken) SetSettings(_settings), _awoken = true;
     for (int i = 0; i < count; ++i) SpawnOne();
+    RecomputeBounds();
+    MarkBoundsChanged();
     if (count > 0 && isActiveAndEnabled() && RenderWorld::Current()) RenderWorld::Current()->AddParticleSystem(this);
 }
 
@@ -127,7 +144,6 @@ void ParticleSystem::Simulate(float dt) {
         }
     }
     // Age, move, and drop the dead (swap with the last live one).
-    Vec2 mn{1e30f, 1e30f}, mx{-1e30f, -1e30f};
     for (int i = 0; i < _count;) {
         Particle& p = _pool[static_cast<size_t>(i)];
         p.age += dt;
@@ -137,15 +153,9 @@ void ParticleSystem::Simulate(float dt) {
         }
         p.vel.y -= _settings.gravity * dt;
         p.pos += p.vel * dt;
-        mn = {std::min(mn.x, p.pos.x), std::min(mn.y, p.pos.y)};
-        mx = {std::max(mx.x, p.pos.x), std::max(mx.y, p.pos.y)};
         ++i;
     }
-    float pad = std::max(_settings.sizeMax, _settings.sizeMax * _settings.endSizeFactor) * 0.5f;
-    if (_count > 0) {
-        _min = mn - Vec2{pad, pad};
-        _max = mx + Vec2{pad, pad};
-    }
+    RecomputeBounds();
     MarkBoundsChanged();
     if (_state == State::Stopped && _count == 0) {
         if (RenderWorld* w = RenderWorld::Current()) w->RemoveParticleSystem(this);

@@ -51,8 +51,8 @@ public:
     const char* TypeName() const override { return "ParticleSystem"; }
 
     const ParticleSettings& settings() const { return _settings; }
-    /// Applies new settings (the pool is resized here, the live particles
-    /// cleared).
+    /// Applies new settings: the pool is resized here, the live particles
+    /// cleared and the system stopped (Play starts it).
     void SetSettings(const ParticleSettings& s);
     /// The duration of one cycle in seconds.
     float duration() const { return _settings.duration; }
@@ -91,6 +91,7 @@ private:
     };
     float Random01();
     void SpawnOne();
+    void RecomputeBounds();
     template <class F> void ForTree(bool withChildren, F&& f);
 
     ParticleSettings _settings;

@@ -1,0 +1,282 @@
+// Draws small scenes through the SDL front end (dummy video driver, software
+// renderer) and checks the pixels read back.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "RenderFixture.hpp"
+#include "engine/render/ParticleSystem.hpp"
+#include "engine/render/TilemapRenderer.hpp"
+#include "engine/render/sdl/SdlFrontEnd.hpp"
+#include "engine/render/sdl/TextRenderer.hpp"
+
+using namespace engine;
+using render_test::Square;
+
+namespace {
+
+constexpr Color kRed{1.f, 0.f, 0.f, 1.f};
+constexpr Color kBlue{0.f, 0.f, 1.f, 1.f};
+constexpr Color kStone{0.25f, 0.5f, 0.75f, 1.f};   // 64, 128, 191
+constexpr Color kPlank{0.75f, 0.5f, 0.25f, 1.f};   // 191, 128, 64
+constexpr uint32_t kBackground = 0x102030ffu;
+
+uint32_t Rgb(const RgbaImage& img, int x, int y) { return img.At(x, y) | 0xffu; }
+
+class PixelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        art.MakeCurrent();
+        // Flat colours so every pixel is known. Tiles: 32 px = 1 unit.
+        art.AddSprite("solid", 32, 32, 32.f, {0.5f, 0.5f}, {Square(32, kStone)});
+        ArtShape plank = Square(32, kPlank);
+        plank.points[1] = {32.f, 8.f};  // a one-way tile: only its top quarter is drawn
+        art.AddSprite("oneway", 32, 32, 32.f, {0.5f, 0.5f}, {plank});
+        // The character: 24×32 px, left half red, right half blue.
+        ArtShape left = Square(32, kRed), right = Square(32, kBlue);
+        left.points[1] = {12.f, 32.f};
+        right.points = {{12.f, 0.f}, {12.f, 32.f}};
+        art.AddSprite("hero", 24, 32, 32.f, {0.5f, 0.5f}, {left, right});
+        art.AddSprite("dot", 8, 8, 32.f, {0.5f, 0.5f}, {Square(8, Color::White())});
+    }
+    void TearDown() override { front.Close(); }
+
+    bool OpenWindow(int w, int h) {
+        std::string err;
+        if (!front.Open({.title = "pixel test", .width = w, .height = h, .hidden = true}, &err)) {
+            ADD_FAILURE() << "cannot open a window: " << err;
+            return false;
+        }
+        front.Attach(rt, render);
+        return true;
+    }
+
+    /// Camera at the origin, 5.625 half height: 64 px per unit at 720 px.
+    void BuildScene() {
+        auto* camGo = GameObject::Create("Main Camera");
+        camGo->SetTag("MainCamera");
+        camera = camGo->AddComponent<Camera>();
+        camera->SetOrthographicSize(5.625f);
+        camera->SetBackgroundColor({16 / 255.f, 32 / 255.f, 48 / 255.f, 1.f});
+        // A 20×12 layer whose top-left corner is at (-10, 6).
+        auto* layerGo = GameObject::Create("Tiles");
+        layer = layerGo->AddComponent<TilemapRenderer>();
+        layer->SetGrid(20, 12, {1.f, 1.f}, {-10.f, 6.f});
+        ASSERT_TRUE(layer->MapVisual(1, "solid"));
+        ASSERT_TRUE(layer->MapVisual(2, "oneway"));
+        layer->SetCell(2, 10, 1);  // world x -8..-7, y -5..-4
+        layer->SetCell(5, 8, 2);   // world x -5..-4, y -3..-2
+        auto* heroGo = GameObject::Create("Hero");
+        heroGo->transform().SetPosition({1.f, 0.f, 0.f});
+        hero = heroGo->AddComponent<SpriteRenderer>();
+        hero->SetSprite("hero");
+        hero->SetSortingOrder(5);
+    }
+
+    RgbaImage Frame() {
+        rt.RunFrame();  // the Draw hook draws and presents; read back a fresh frame
+        front.RenderFrame();
+        RgbaImage img;
+        EXPECT_TRUE(front.ReadPixels(img));
+        front.Present();
+        return img;
+    }
+
+    Runtime rt;
+    ArtLibrary art;
+    RenderWorld render{rt};
+    SdlFrontEnd front;
+    Camera* camera = nullptr;
+    TilemapRenderer* layer = nullptr;
+    SpriteRenderer* hero = nullptr;
+};
+
+TEST_F(PixelTest, SceneColoursAndMovement) {
+    ASSERT_TRUE(OpenWindow(1280, 720));
+    BuildScene();
+    RgbaImage img = Frame();
+    ASSERT_EQ(img.width, 1280);
+    ASSERT_EQ(img.height, 720);
+    // World (x, y) lands at pixel ((x + 10) × 64, (5.625 − y) × 64).
+    EXPECT_EQ(Rgb(img, 640, 100), kBackground);
+    // Solid tile: x 128..191, y 616..679, all stone.
+    EXPECT_EQ(Rgb(img, 130, 618), 0x4080bfffu);
+    EXPECT_EQ(Rgb(img, 189, 677), 0x4080bfffu);
+    EXPECT_EQ(Rgb(img, 126, 640), kBackground) << "nothing left of the tile";
+    EXPECT_EQ(Rgb(img, 160, 682), kBackground) << "nothing below it";
+    // One-way tile: x 320..383, top 488; only its top 16 px are planks.
+    EXPECT_EQ(Rgb(img, 350, 490), 0xbf8040ffu);
+    EXPECT_EQ(Rgb(img, 350, 502), 0xbf8040ffu);
+    EXPECT_EQ(Rgb(img, 350, 530), kBackground) << "below the plank the tile is open";
+    // The hero: 48×64 px centred on (704, 360): red left, blue right.
+    EXPECT_EQ(Rgb(img, 684, 340), 0xff0000ffu);
+    EXPECT_EQ(Rgb(img, 724, 380), 0x0000ffffu);
+    EXPECT_EQ(Rgb(img, 677, 360), kBackground);
+
+    // Two units to the right: 128 px.
+    hero->transform().SetPosition({3.f, 0.f, 0.f});
+    img = Frame();
+    EXPECT_EQ(Rgb(img, 684, 340), kBackground);
+    EXPECT_EQ(Rgb(img, 684 + 128, 340), 0xff0000ffu);
+    EXPECT_EQ(Rgb(img, 724 + 128, 380), 0x0000ffffu);
+
+    // Mirrored, the halves swap.
+    hero->SetFlipX(true);
+    img = Frame();
+    EXPECT_EQ(Rgb(img, 684 + 128, 340), 0x0000ffffu);
+    EXPECT_EQ(Rgb(img, 724 + 128, 380), 0xff0000ffu);
+
+    // The camera moving left by one unit moves everything right by 64 px.
+    camera->transform().SetPosition({-1.f, 0.f, -10.f});
+    img = Frame();
+    EXPECT_EQ(Rgb(img, 130 + 64, 618), 0x4080bfffu);
+    EXPECT_EQ(Rgb(img, 684 + 192, 340), 0x0000ffffu);
+}
+
+TEST_F(PixelTest, FlashColourAndSortingOrder) {
+    ASSERT_TRUE(OpenWindow(1280, 720));
+    BuildScene();
+    hero->material().SetFloat("_FlashAmount", 1.f);
+    RgbaImage img = Frame();
+    EXPECT_EQ(Rgb(img, 684, 340), 0xffffffffu) << "full flash is white";
+    EXPECT_EQ(Rgb(img, 677, 360), kBackground) << "and keeps the sprite's shape";
+    hero->material().SetFloat("_FlashAmount", 0.5f);
+    img = Frame();
+    uint32_t half = Rgb(img, 684, 340);
+    EXPECT_EQ(half >> 24, 0xffu);
+    EXPECT_NEAR(int((half >> 16) & 0xff), 128, 3);
+    hero->material().SetFloat("_FlashAmount", 0.f);
+    hero->material().SetColor("_Color", Color::Clear());
+    img = Frame();
+    EXPECT_EQ(Rgb(img, 684, 340), kBackground) << "a clear _Color hides the sprite";
+    hero->material().SetColor("_Color", Color::White());
+    hero->SetColor({0.f, 1.f, 0.f, 1.f});  // tint: only green survives
+    img = Frame();
+    EXPECT_EQ(Rgb(img, 684, 340), 0x000000ffu) << "red × green tint is black";
+    EXPECT_EQ(Rgb(img, 724, 380), 0x000000ffu) << "blue × green tint is black";
+
+    // A second sprite over the hero: the higher sorting order wins, whatever
+    // the creation order.
+    hero->SetColor(Color::White());
+    auto* over = GameObject::Create("Over");
+    over->transform().SetPosition({1.f, 0.f, 0.f});
+    auto* sr = over->AddComponent<SpriteRenderer>();
+    sr->SetSprite("solid");
+    sr->SetSortingOrder(2);
+    img = Frame();
+    EXPECT_EQ(Rgb(img, 700, 360), 0xff0000ffu) << "order 2 is behind the hero's 5";
+    sr->SetSortingOrder(9);
+    img = Frame();
+    EXPECT_EQ(Rgb(img, 700, 360), 0x4080bfffu);
+}
+
+TEST_F(PixelTest, LetterboxBarsAtSixteenByTen) {
+    ASSERT_TRUE(OpenWindow(1280, 800));
+    BuildScene();
+    RgbaImage img = Frame();
+    ASSERT_EQ(img.height, 800);
+    EXPECT_EQ(Rgb(img, 640, 10), 0x000000ffu) << "bar above";
+    EXPECT_EQ(Rgb(img, 640, 790), 0x000000ffu) << "bar below";
+    EXPECT_EQ(Rgb(img, 640, 100), kBackground);
+    // The view is 1280×720 starting at y 40: the solid tile moves down 40 px.
+    EXPECT_EQ(Rgb(img, 130, 618 + 40), 0x4080bfffu);
+    EXPECT_EQ(Rgb(img, 684, 340 + 40), 0xff0000ffu);
+    // Screen points (origin bottom-left) map back to the world.
+    Vec3 w = camera->ScreenToWorldPoint({640.f, 400.f, 0.f});
+    EXPECT_NEAR(w.x, 0.f, 1e-4f);
+    EXPECT_NEAR(w.y, 0.f, 1e-4f);
+    Vec3 s = camera->WorldToScreenPoint({-10.f, -5.625f, 0.f});
+    EXPECT_NEAR(s.x, 0.f, 1e-3f);
+    EXPECT_NEAR(s.y, 40.f, 1e-3f);
+}
+
+TEST_F(PixelTest, TilesOutsideTheViewAreNotDrawn) {
+    ASSERT_TRUE(OpenWindow(1280, 720));
+    BuildScene();
+    layer->SetGrid(2000, 100, {1.f, 1.f}, {-1000.f, 50.f});
+    ASSERT_TRUE(layer->MapVisual(1, "solid"));
+    for (int r = 0; r < 100; ++r)
+        for (int c = 0; c < 2000; ++c) layer->SetCell(c, r, 1);
+    Frame();
+    // 20 × 11.25 units visible: 21 × 12 (or 13) cells at most.
+    EXPECT_GT(layer->lastDrawnCells(), 0);
+    EXPECT_LE(layer->lastDrawnCells(), 21 * 13);
+}
+
+TEST_F(PixelTest, ParticlesDrawAsSprites) {
+    ASSERT_TRUE(OpenWindow(1280, 720));
+    BuildScene();
+    auto* go = GameObject::Create("Sparks");
+    go->transform().SetPosition({-3.f, 3.f, 0.f});
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ParticleSettings s;
+    s.sprite = "dot";
+    s.speedMin = s.speedMax = 0.f;
+    s.sizeMin = s.sizeMax = 0.5f;
+    s.emissionRate = 0.f;
+    s.burstCount = 3;
+    s.lifetimeMin = s.lifetimeMax = 10.f;
+    s.endColor = Color::White();
+    s.playOnAwake = false;
+    ps->SetSettings(s);
+    ps->Play();
+    RgbaImage img = Frame();
+    // (-3, 3) is pixel (448, 168); the dots are 32 px wide.
+    EXPECT_EQ(Rgb(img, 448, 168), 0xffffffffu);
+    ps->Stop(true, true);
+    img = Frame();
+    EXPECT_EQ(Rgb(img, 448, 168), kBackground);
+}
+
+TEST_F(PixelTest, ScreenshotWritesTheFrame) {
+    ASSERT_TRUE(OpenWindow(640, 360));
+    BuildScene();
+    rt.RunFrame();
+    std::string path = (std::filesystem::temp_directory_path() / "gv_render_shot.png").string();
+    std::filesystem::remove(path);
+    std::string err;
+    ASSERT_TRUE(front.SaveScreenshot(path, &err)) << err;  // after the next frame is drawn
+    rt.RunFrame();
+    SDL_Surface* s = IMG_Load(path.c_str());
+    ASSERT_NE(s, nullptr) << IMG_GetError();
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    ASSERT_EQ(rgba->w, 640);
+    // Half scale: the hero's red half at (342, 170).
+    auto* p = static_cast<uint8_t*>(rgba->pixels) + 170 * rgba->pitch + 342 * 4;
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[1], 0);
+    SDL_FreeSurface(rgba);
+    std::filesystem::remove(path);
+}
+
+TEST_F(PixelTest, TextIsDrawnOnceAndCached) {
+    ASSERT_TRUE(OpenWindow(640, 360));
+    BuildScene();
+    TextRenderer& text = front.text();
+    RgbaImage img;
+    for (int frame = 0; frame < 3; ++frame) {
+        front.RenderFrame();
+        Vec2 a = text.Draw("New game", 20.f, 20.f, 24, Color::White());
+        Vec2 b = text.Draw("新しいゲーム", 20.f, 60.f, 24, {1.f, 1.f, 0.f, 1.f});
+        EXPECT_GT(a.x, 40.f);
+        EXPECT_GT(b.x, 40.f) << "the CJK face renders Japanese";
+        if (frame == 2) {
+            ASSERT_TRUE(front.ReadPixels(img));
+        }
+        front.Present();
+    }
+    EXPECT_EQ(text.renderCount(), 2) << "unchanged texts are not rendered again";
+    int lit = 0;
+    for (int y = 60; y < 90; ++y)
+        for (int x = 20; x < 160; ++x) lit += (img.At(x, y) >> 24) > 200 && ((img.At(x, y) >> 16) & 0xff) > 200;
+    EXPECT_GT(lit, 30) << "yellow glyph pixels under the Japanese text";
+}
+
+}  // namespace
