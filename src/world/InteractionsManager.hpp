@@ -1,0 +1,151 @@
+#pragma once
+// The memory of the world: for every level, which of its persistent objects
+// the player has changed (doors opened, zombies killed, torches lit, notes
+// read, DVDs taken, tiles broken, autosaves used, jump bubbles started,
+// chasing fireballs stopped). Objects report changes here at once; entering a
+// level re-applies them; a death undoes what was not committed; a save
+// hands everything to the save record, and a restore refills it.
+//
+// Two kinds of memory: pseudo-saved sets keep an id for the rest of the game;
+// doors and zombies first go into a ToCommit set, which a commit moves into
+// the committed set and a death empties (doors close, zombies come back).
+// Every set is keyed by level name; an absent set (none) and an absent level
+// list both count as empty, and reads never create entries except where an
+// operation says so.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/frame/GameServices.hpp"
+#include "core/frame/LevelEntities.hpp"
+#include "core/frame/Singleton.hpp"
+#include "engine/math/Vector.hpp"
+#include "engine/object/Event.hpp"
+#include "world/LevelObjects.hpp"
+#include "world/saveload/SaveData.hpp"
+
+/// One set: level name to the ids of that level, in insertion order.
+using PerLevelIds = std::map<std::string, std::vector<int32_t>, std::less<>>;
+/// A set that may be absent; created on first use.
+using PerLevelIdSet = std::optional<PerLevelIds>;
+
+class InteractionsManager : public Singleton<InteractionsManager>, public IInteractions {
+public:
+    static inline const Hob::LogSystem::HobLog<InteractionsManager> Log{};
+    /// Raised at the end of a restore.
+    static inline engine::Event<> OnLoadGame;
+    /// Within this distance of the player, zombies wake and fireballs start or stop.
+    static constexpr float kNearbyDistance = 8.f;
+
+    // ---- State, in declaration order ------------------------------------
+    std::optional<PerLevelSaveDataDictionary> loadedLevelData;
+    LevelEntities levelEntities;
+    PerLevelIdSet beatenLockedDoorsId;
+    PerLevelIdSet beatenSeqDoorsId;
+    PerLevelIdSet notesRead;
+    PerLevelIdSet dvdsCollected;
+    PerLevelIdSet torchesLit;
+    PerLevelIdSet brokenSolidTiles;
+    PerLevelIdSet usedAutosaves;
+    PerLevelIdSet goldenNotesRead;
+    PerLevelIdSet deadZombies;
+    PerLevelIdSet activeJumpBubbles;
+    PerLevelIdSet beatenAutoFireballs;
+    PerLevelIdSet activeActiveMovingFireballs;
+    PerLevelIdSet beatenLockedDoorsToCommit;
+    PerLevelIdSet beatenSeqDoorsIdToCommit;
+    PerLevelIdSet deadZombiesToCommit;
+
+    const char* TypeName() const override { return "InteractionsManager"; }
+    static void Register();
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // ---- The level loader's calls ----------------------------------------
+    void SetLevelEntities(const LevelEntities& entities) override { levelEntities = entities; }
+    void ResetPseudoSave() override;
+    void ProcessLoadedSaveData(const SaveData* saveData) override;
+    void PseudoLoad() override;
+    void SetPlayerStartingPosition(int destinationSpawner) override;
+    void SaveGame() override;
+
+    // ---- Pseudo-saves ------------------------------------------------------
+    void PseudoSaveNote(int32_t index) { PseduoSaveObj(index, notesRead); }
+    void PseudoSaveDvd(int32_t uid) { PseduoSaveObj(uid, dvdsCollected); }
+    void PseudoSaveTorch(int32_t uid) { PseduoSaveObj(uid, torchesLit); }
+    void PseudoSaveAutoSave(int32_t uid) { PseduoSaveObj(uid, usedAutosaves); }
+    void PseudoSaveSolidTile(int32_t uid) { PseduoSaveObj(uid, brokenSolidTiles); }
+    void PseudoSaveJumpBubble(int32_t jumpId) { PseduoSaveObj(jumpId, activeJumpBubbles); }
+    /// The zombie argument is not used.
+    void CommitSaveZombie(int32_t enemyId, ZombieBehaviour* zombie = nullptr);
+    /// Adds `uid` to the current level's list of `set` unless it is there.
+    void PseduoSaveObj(int32_t uid, PerLevelIdSet& set);
+
+    // ---- Doors ------------------------------------------------------------
+    void OpenLockedDoor(int32_t doorId, DoorSwitch& doorSwitch);
+    void OpenSequentialDoor(int32_t doorId, DoorSeqSwitch& doorSeqSwitch);
+    void OpenTimedDoor(int32_t doorId, DoorSwitch& doorSwitch);
+    void LockTimedDoorSwitches(int32_t doorId);
+    void ResetSeqDoorSwitches(DoorLockedBaseBehaviour* door);
+
+    // ---- Zombies, fireballs, fire tiles -------------------------------------
+    /// `awakeFireballClip` none plays nothing. The position argument is not
+    /// used: distances are measured from the player's current position.
+    void ActivateNearbyZombies(engine::Vec3 playerPos, const std::string* awakeFireballClip);
+    void SetAutofireballState(bool active, const std::string* awakeClip);
+    void ActivateFireTiles(int32_t id);
+    void WipeZombies();
+    void KillZombie(ZombieBehaviour& zombie);
+    void ResetZombies();
+    void ResetZombiesPosition();
+
+    // ---- Commit and respawn --------------------------------------------------
+    void SaveCommitedObjs(bool checkpoint);
+    void OnPlayerRespawn();
+
+    // ---- Restore helpers ------------------------------------------------------
+    void SetLevelPUPState(int32_t powerUpLevel);
+    void HandleDoorOverlap(engine::Vec3& playerPos);
+    void ClearPseudoSaveDics();
+    void LoadPseudoDics(const PerLevelSaveDataDictionary& dictionary);
+
+    // ---- Save helpers ---------------------------------------------------------
+    /// The level's list of `set` as an array, or none.
+    static SaveIdArray GetBeatenObjects(std::string_view levelName, const PerLevelIdSet& set);
+    std::vector<MovingFireballSaveData> GetActiveMovingFireballs(std::vector<int32_t>& outIds) const;
+    std::vector<ActiveZombieSaveData> GetActiveZombiesPos() const;
+    SaveIdArray GetUncommitedDeadZombies(std::string_view levelName) const;
+    /// The record SaveGame hands to the save handler (after the door commit
+    /// SaveGame runs first); none while "Level7" is loaded or without a game
+    /// state.
+    std::shared_ptr<SaveData> BuildSaveData();
+
+    /// The current level (LevelManager.currLevelName); empty without a level loader.
+    static std::string CurrLevelName();
+
+private:
+    void ResetAllUnsavedSeqDoors();
+    void ResetAllSeqDoorSwitches();
+    void ResetAllUnsavedLockedDoors();
+    void ResetAllTimedDoors();
+    std::vector<AutoFireballBehaviour*> UnsavedFireballs() const;
+    std::vector<ZombieBehaviour*> UnsavedZombies() const;
+    const std::vector<int32_t>* LevelList(const PerLevelIdSet& set) const;
+    static bool Contains(const std::vector<int32_t>* list, int32_t id);
+    bool IsCommitted(const DoorLockPair& pair, const PerLevelIdSet& committed) const;
+    void PlayRestoredMusic(const SaveData& saveData);
+    const PlayerSpawnerData* FindSpawnerOrFallback(int32_t spawnerId, const char* purpose) const;
+
+    int _respawnToken = 0;
+};
+
+/// Registers the world folder's components (InteractionsManager, C2Object)
+/// and LevelScript's level-entity lists. The game binary calls this once.
+void RegisterWorldComponents();
