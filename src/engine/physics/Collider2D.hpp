@@ -93,6 +93,7 @@ private:
     bool _isBody = false;
     bool _shapeDirty = false;
     bool _builtTrigger = false;
+    int _bodyLayer = -1;  ///< layer the Box2D body was counted under
     unsigned _queryMark = 0;  ///< dedupes fixtures of one collider within a query
     Vec2 _position;
     float _angle = 0.f;

@@ -105,8 +105,19 @@ void PhysicsWorld::RefreshBodies(GameObject* go) {
     }
 }
 
+void PhysicsWorld::CountLayer(Collider2D* c, int delta) {
+    int l = c->_bodyLayer;
+    if (l < 0 || l >= 32) return;
+    _box2dPerLayer[l] += delta;
+    if (_box2dPerLayer[l] > 0) _box2dLayers |= 1u << l;
+    else _box2dLayers &= ~(1u << l);
+}
+
 void PhysicsWorld::DestroyBody(Collider2D* c) {
-    if (c->_body) _b2->DestroyBody(c->_body);
+    if (c->_body) {
+        _b2->DestroyBody(c->_body);
+        CountLayer(c, -1);
+    }
     c->_body = nullptr;
 }
 
@@ -119,6 +130,8 @@ void PhysicsWorld::CreateBody(Collider2D* c) {
     bd.angle = c->_angle;
     bd.userData.pointer = reinterpret_cast<uintptr_t>(c);
     c->_body = _b2->CreateBody(&bd);
+    c->_bodyLayer = c->layer();
+    CountLayer(c, +1);
     b2FixtureDef fd;
     fd.isSensor = c->isTrigger;
     fd.userData.pointer = reinterpret_cast<uintptr_t>(c);
@@ -168,7 +181,7 @@ void PhysicsWorld::Sync(Collider2D* c) {
         g->_shapeDirty = false;
         return;
     }
-    bool rebuild = c->_shapeDirty || !c->_body || scale != c->_scale;
+    bool rebuild = c->_shapeDirty || !c->_body || scale != c->_scale || c->layer() != c->_bodyLayer;
     c->_position = {pos.x, pos.y};
     c->_angle = angle;
     if (rebuild) {
@@ -196,6 +209,7 @@ void PhysicsWorld::SyncTransforms() {
         bool shapeChanged = c->TakeShapeChange();
         bool triggerChanged = c->TakeTriggerChange();
         if (shapeChanged || triggerChanged) c->_shapeDirty = true;
+        if (c->UsesBox2D() && c->layer() != c->_bodyLayer) c->_shapeDirty = true;
         if (c->_stamp == c->transform().changeStamp() && !c->_shapeDirty) continue;
         Sync(c);
         ++_syncedLastStep;
@@ -373,7 +387,9 @@ bool PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t
     } cb;
     cb.mask = mask;
     cb.triggers = hitTriggers;
-    _b2->RayCast(&cb, b2Vec2(origin.x, origin.y), b2Vec2(p2.x, p2.y));
+    // Skip the tree when no Box2D collider is on the mask's layers (as of
+    // the last sync, like everything a query sees).
+    if ((mask & _box2dLayers) != 0) _b2->RayCast(&cb, b2Vec2(origin.x, origin.y), b2Vec2(p2.x, p2.y));
 
     float best = cb.best ? cb.fraction : 1.f;
     Collider2D* bestCol = cb.best;

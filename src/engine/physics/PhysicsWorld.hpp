@@ -22,7 +22,8 @@
 //
 // Handlers may create, move, disable or destroy objects; the changes count
 // from the next step. Queries never call user code, so they may be made
-// from any handler. Queries see colliders where the last step put them.
+// from any handler. Queries see colliders where (and on the layer) the
+// last step put them.
 //
 // Ray casts: like Box2D's, a ray that starts inside a shape does not hit
 // that shape. Overlaps are exact (touching is not overlapping). Trigger
@@ -123,6 +124,10 @@ private:
     std::vector<Contact> _scratch;
     std::vector<Pending> _pending;
     mutable unsigned _queryMark = 0;
+    /// Box2D colliders per layer: queries whose mask holds none skip Box2D.
+    int _box2dPerLayer[32] = {};
+    uint32_t _box2dLayers = 0;
+    void CountLayer(Collider2D* c, int delta);
     int _syncedLastStep = 0;
 };
 

@@ -46,28 +46,31 @@ bool TileGrid::TestCell(int x, int y, Vec2 p1, Vec2 p2, float maxFraction, GridR
 
 bool TileGrid::Raycast(Vec2 p1, Vec2 p2, float maxFraction, GridRayHit& hit) const {
     if (_width == 0 || _height == 0) return false;
-    Vec2 d = p2 - p1;
+    const Vec2 d = p2 - p1;
     if (d.x == 0.f && d.y == 0.f) return false;
     const float gw = _width * _cellW, gh = _height * _cellH;
     // A border counts as belonging to both cells it separates.
     const float epsX = 1e-5f * _cellW, epsY = 1e-5f * _cellH;
+    const float invW = 1.f / _cellW, invH = 1.f / _cellH;
+    const float invDx = d.x != 0.f ? 1.f / d.x : 0.f;
+    const float invDy = d.y != 0.f ? 1.f / d.y : 0.f;
 
     // Clip the ray to the grid's box (slightly grown).
     float t0 = 0.f, t1 = maxFraction;
-    auto clip = [&](float p, float dp, float lo, float hi) {
+    auto clip = [&](float p, float dp, float inv, float lo, float hi) {
         if (dp == 0.f) return p >= lo && p <= hi;
-        float a = (lo - p) / dp, b = (hi - p) / dp;
+        float a = (lo - p) * inv, b = (hi - p) * inv;
         if (a > b) std::swap(a, b);
         t0 = std::max(t0, a);
         t1 = std::min(t1, b);
         return t0 <= t1;
     };
-    if (!clip(p1.x, d.x, -epsX, gw + epsX) || !clip(p1.y, d.y, -epsY, gh + epsY)) return false;
+    if (!clip(p1.x, d.x, invDx, -epsX, gw + epsX) || !clip(p1.y, d.y, invDy, -epsY, gh + epsY)) return false;
 
-    auto colOf = [&](float x) { return static_cast<int>(std::floor(x / _cellW)); };
-    auto rowOf = [&](float y) { return static_cast<int>(std::floor(y / _cellH)); };
-    float xs = p1.x + d.x * t0, xe = p1.x + d.x * t1;
-    int stepX = d.x >= 0.f ? 1 : -1;
+    auto colOf = [&](float x) { return static_cast<int>(std::floor(x * invW)); };
+    auto rowOf = [&](float y) { return static_cast<int>(std::floor(y * invH)); };
+    const float xs = p1.x + d.x * t0, xe = p1.x + d.x * t1;
+    const int stepX = d.x >= 0.f ? 1 : -1;
     int cFirst = d.x >= 0.f ? colOf(xs - epsX) : colOf(xs + epsX);
     int cLast = d.x >= 0.f ? colOf(xe + epsX) : colOf(xe - epsX);
     cFirst = std::clamp(cFirst, 0, _width - 1);
@@ -79,7 +82,7 @@ bool TileGrid::Raycast(Vec2 p1, Vec2 p2, float maxFraction, GridRayHit& hit) con
         // The part of the ray inside this column (its closed extent, grown).
         float ca = t0, cb = t1;
         if (d.x != 0.f) {
-            float a = (c * _cellW - epsX - p1.x) / d.x, b = ((c + 1) * _cellW + epsX - p1.x) / d.x;
+            float a = (c * _cellW - epsX - p1.x) * invDx, b = ((c + 1) * _cellW + epsX - p1.x) * invDx;
             if (a > b) std::swap(a, b);
             ca = std::max(ca, a);
             cb = std::min(cb, b);
@@ -90,12 +93,15 @@ bool TileGrid::Raycast(Vec2 p1, Vec2 p2, float maxFraction, GridRayHit& hit) con
             float lo = std::min(ya, yb), hi = std::max(ya, yb);
             int r0 = std::clamp(rowOf(lo - epsY), 0, _height - 1);
             int r1 = std::clamp(rowOf(hi + epsY), 0, _height - 1);
+            const uint16_t* column = _cells.data() + c;
             if (d.y >= 0.f) {
                 for (int r = r0; r <= r1; ++r)
-                    if (TestCell(c, r, p1, p2, best, hit)) found = true, best = hit.fraction;
+                    if (column[static_cast<size_t>(r) * _width] && TestCell(c, r, p1, p2, best, hit))
+                        found = true, best = hit.fraction;
             } else {
                 for (int r = r1; r >= r0; --r)
-                    if (TestCell(c, r, p1, p2, best, hit)) found = true, best = hit.fraction;
+                    if (column[static_cast<size_t>(r) * _width] && TestCell(c, r, p1, p2, best, hit))
+                        found = true, best = hit.fraction;
             }
         }
         if (c == cLast) break;
