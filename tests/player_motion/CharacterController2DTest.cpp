@@ -40,7 +40,7 @@ public:
     Transform* GameManagerTransform() override { return gameManager; }
 };
 
-class JumperStandIn : public Component, public ICharacterJumperState {
+class JumperStandIn : public Component, public IJumperOwner {
 public:
     bool inJumper = false;
     bool InJumper() const override { return inJumper; }
@@ -335,4 +335,21 @@ TEST_F(Motion, ZeroFrameTimeKeepsTheVelocityAndAMissedEnterIsReported) {
     EXPECT_TRUE(services.hackForceFixed);
     EXPECT_EQ(log.Count(LogLevel::Error, "Something very wrong! "), 1) << log.Dump();
     EXPECT_EQ(log.Count("inFineRaycastArea will be set to true"), 1) << log.Dump();
+}
+
+TEST_F(Motion, ThePlayerControllersViewForwardsToTheController) {
+    LoadMap("slopes.tmj");
+    CharacterController2D* cc = Spawn({0.8f, 0.6f});
+    auto* motion = cc->GetComponent<ICharacterMotion>();
+    ASSERT_NE(motion, nullptr);
+    int hits = 0;
+    motion->onControllerCollidedEvent().Add([&](const RaycastHit2D&) { ++hits; });
+    motion->move({0, -0.5f, 0});
+    EXPECT_TRUE(motion->isGrounded());
+    EXPECT_TRUE(motion->collisionState().below);
+    EXPECT_GT(hits, 0);
+    EXPECT_EQ(&motion->collisionState(), &cc->collisionState);
+    EXPECT_EQ(motion->boxCollider(), cc->boxCollider);
+    motion->SetIgnoreCollisions(true);
+    EXPECT_TRUE(cc->ignoreCollisions);
 }

@@ -56,7 +56,8 @@ void CharacterController2D::Awake() {
     _transform = &transform();
     boxCollider = GetComponent<BoxCollider2D>();
     rigidBody2D = GetComponent<Rigidbody2D>();
-    _playerController = GetComponent<ICharacterJumperState>();
+    _playerController = GetComponent<IJumperOwner>();
+    if (!GetComponent<ICharacterMotion>()) gameObject()->AddComponent<CharacterMotionLink>();
     _raycastHitsThisFrame.reserve(2);
     if (!boxCollider) Log.Error("No BoxCollider2D on {0}: the body cannot move", gameObject()->Path());
     recalculateDistanceBetweenRays();
@@ -84,11 +85,18 @@ void CharacterController2D::primeRaycastOrigins() {
 
 // ---- The move ----------------------------------------------------------------------
 
+CharacterController2D* CharacterMotionLink::controller() const {
+    if (!_controller) _controller = GetComponent<CharacterController2D>();
+    return _controller;
+}
+
 void CharacterController2D::move(Vec3 dm) {
     if (!boxCollider) return;
     CharacterMotionServices& services = CharacterMotionServices::Get();
     collisionState.wasGroundedLastFrame = collisionState.below;
-    collisionState.reset();
+    collisionState.right = collisionState.left = collisionState.above = collisionState.below = false;
+    collisionState.becameGroundedThisFrame = collisionState.movingDownSlope = false;
+    collisionState.slopeAngle = 0.f;
     _raycastHitsThisFrame.clear();
     _isGoingUpSlope = false;
     primeRaycastOrigins();

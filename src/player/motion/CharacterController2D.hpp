@@ -23,6 +23,7 @@
 #include "engine/object/Event.hpp"
 #include "engine/physics/Collider2D.hpp"
 #include "engine/physics/RaycastHit2D.hpp"
+#include "player/CharacterMotion.hpp"
 #include "player/motion/MotionInterfaces.hpp"
 #include "player/motion/SlopeSpeedCurve.hpp"
 
@@ -30,22 +31,8 @@ class CharacterController2D : public engine::Component {
 public:
     static inline const Hob::LogSystem::HobLog<CharacterController2D> Log{};
 
-    struct CharacterCollisionState2D {
-        bool right = false;
-        bool left = false;
-        bool above = false;
-        bool below = false;
-        bool becameGroundedThisFrame = false;
-        bool wasGroundedLastFrame = false;
-        bool movingDownSlope = false;
-        float slopeAngle = 0.f;
-
-        bool hasCollision() const { return below || right || left || above; }
-        void reset() {
-            right = left = above = below = becameGroundedThisFrame = movingDownSlope = false;
-            slopeAngle = 0.f;
-        }
-    };
+    /// The sides the last move touched (shared with the player controller).
+    using CharacterCollisionState2D = ::CharacterCollisionState2D;
 
     /// Raised for every ray hit of a move, in order, before the body moves.
     engine::Event<const engine::RaycastHit2D&> onControllerCollidedEvent;
@@ -95,7 +82,7 @@ public:
 
     bool isGrounded() const { return collisionState.below; }
     /// The player only; read for its jump-bubble flag.
-    const ICharacterJumperState* playerController() const { return _playerController; }
+    const IJumperOwner* playerController() const { return _playerController; }
 
     void move(engine::Vec3 deltaMovement);
     void ResetCollisionFlags();
@@ -144,9 +131,43 @@ private:
     float _verticalDistanceBetweenRays = 0.f;
     float _horizontalDistanceBetweenRays = 0.f;
     bool _isGoingUpSlope = false;
-    const ICharacterJumperState* _playerController = nullptr;
+    const IJumperOwner* _playerController = nullptr;
     std::array<engine::RaycastHit2D, 2> topRays, bottomRays, leftRays, rightRays;
     std::array<engine::RaycastHit2D, 3> wallCollisionRays;
     engine::Bounds _playerBounds;
     int _areaCount[kAreaKinds] = {0, 0, 0};
+};
+
+/// The player controller's view of the motion controller (ICharacterMotion),
+/// over the CharacterController2D of the same object. The controller adds one
+/// to its object at creation when the object has none.
+class CharacterMotionLink : public engine::Component, public ICharacterMotion {
+public:
+    const char* TypeName() const override { return "CharacterMotionLink"; }
+    CharacterController2D* controller() const;
+
+    void move(engine::Vec3 dm) override { controller()->move(dm); }
+    bool isGrounded() const override { return controller()->isGrounded(); }
+    CharacterCollisionState2D& collisionState() override { return controller()->collisionState; }
+    engine::Vec3 velocity() const override { return controller()->velocity; }
+    void SetVelocity(engine::Vec3 v) override { controller()->velocity = v; }
+    bool hitWall() const override { return controller()->hitWall; }
+    bool isOnOneWayPlatform() const override { return controller()->isOnOneWayPlatform; }
+    float skinWidth() const override { return controller()->skinWidth(); }
+    uint32_t platformMask() const override { return controller()->platformMask; }
+    bool ignoreCollisions() const override { return controller()->ignoreCollisions; }
+    void SetIgnoreCollisions(bool v) override { controller()->ignoreCollisions = v; }
+    void ResetCollisionFlags() override { controller()->ResetCollisionFlags(); }
+    void UnparentMovingBlock() override { controller()->UnparentMovingBlock(); }
+    void UnparentOneWayMoving() override { controller()->UnparentOneWayMoving(); }
+    engine::BoxCollider2D* boxCollider() const override { return controller()->boxCollider; }
+    engine::Event<const engine::RaycastHit2D&>& onControllerCollidedEvent() override {
+        return controller()->onControllerCollidedEvent;
+    }
+    engine::Event<engine::Collider2D&>& onTriggerEnterEvent() override { return controller()->onTriggerEnterEvent; }
+    engine::Event<engine::Collider2D&>& onTriggerStayEvent() override { return controller()->onTriggerStayEvent; }
+    engine::Event<engine::Collider2D&>& onTriggerExitEvent() override { return controller()->onTriggerExitEvent; }
+
+private:
+    mutable CharacterController2D* _controller = nullptr;
 };

@@ -2,20 +2,14 @@
 // What the motion controller needs from components of other folders, as
 // small interfaces: the component that has the data implements the
 // interface beside its own base (found with GetComponent, which casts).
+// The player controller's jump-bubble flag comes through IJumperOwner
+// (player/CharacterMotion.hpp).
 
 #include "engine/math/Vector.hpp"
 
 namespace engine {
 class Transform;
 }
-
-/// The player controller's jump-bubble state (`_inJumper`): inside a bubble
-/// the horizontal pass casts every ray.
-class ICharacterJumperState {
-public:
-    virtual ~ICharacterJumperState() = default;
-    virtual bool InJumper() const = 0;
-};
 
 /// A timed door's movement in its last physics step (`deltaMove`).
 class ITimedDoorMotion {
