@@ -48,6 +48,14 @@ struct Failure {
   throw Failure{offset, std::move(message)};
 }
 
+/// Failing with a message built only when it happens, out of line, so that
+/// the checks on the way through a good value stay small.
+template <class F>
+[[noreturn, gnu::noinline, gnu::cold]] void FailLazy(std::size_t offset, F&& message) {
+  Fail(offset, message());
+}
+#define NRBF_FAIL(offset, message) FailLazy((offset), [&]() -> std::string { return message; })
+
 const char* RecordName(std::uint8_t t) {
   switch (t) {
     case SerializedStreamHeader: return "SerializedStreamHeader";
@@ -108,6 +116,7 @@ struct Node {
   NodeKind kind;
   std::uint8_t primitive = 0;  ///< element type of a primitive array
   Visit visit = Visit::No;
+  bool packed = false;  ///< class whose members are all fixed-size primitives: they lie from `first` on, no cells
   std::int32_t id;
   std::uint32_t meta = kNone;  ///< class layout
   std::uint32_t first = 0;     ///< class/record array: first value cell; string/primitive array: data offset
@@ -120,6 +129,7 @@ struct MemberInfo {
   std::uint32_t nameLength;
   std::uint8_t binaryType;
   std::uint8_t primitive;
+  std::uint16_t packedOffset = 0;  ///< in a packed layout: where the member lies
 };
 
 struct Meta {
@@ -128,6 +138,11 @@ struct Meta {
   std::uint32_t firstMember;
   std::uint32_t memberCount;
   bool typed;
+  bool packed = false;   ///< every member a fixed-size primitive (SerializableV2, CameraStateData, ...)
+  bool hasBool = false;  ///< packed with Boolean members, which are checked
+  std::uint32_t packedSize = 0;
+  const void* layout = nullptr;  ///< the expected layout it was matched against, once matched
+  std::uint32_t slots = kNone;    ///< where that match's member slots lie
 };
 
 enum class ValueKind : std::uint8_t { Null, NullRun, Primitive, Reference, Inline };
@@ -147,24 +162,58 @@ struct Value {
 static_assert(sizeof(Value) == 8);
 static_assert(kMaxEncodedSaveBytes <= (1u << 24), "value offsets are 24 bits");
 
-/// Open-addressing table from object id to node index.
+/// Object id to node index: direct tables for ids near zero (what writers
+/// produce: .NET numbers objects from 1, value records negative), a hash
+/// table for the rest. The direct tables grow to at most `limit` entries.
 class IdMap {
  public:
-  IdMap() { _slots.assign(64, {0, kNone}); }
+  explicit IdMap(std::size_t limit) : _limit(limit) {}
 
   std::uint32_t Find(std::int32_t id) const {
+    if (id > 0 && static_cast<std::size_t>(id) < _positive.size()) return _positive[static_cast<std::size_t>(id)];
+    if (id < 0 && static_cast<std::size_t>(-static_cast<std::int64_t>(id)) < _negative.size())
+      return _negative[static_cast<std::size_t>(-static_cast<std::int64_t>(id))];
+    if (_used == 0) return kNone;
+    return _hash.Find(id);
+  }
+
+  /// false when the id is already there.
+  bool Insert(std::int32_t id, std::uint32_t node) {
+    const std::int64_t wide = id;
+    const std::size_t mag = static_cast<std::size_t>(wide < 0 ? -wide : wide);
+    if (mag < _limit) {
+      auto& table = id > 0 ? _positive : _negative;
+      if (mag >= table.size()) {
+        // Ids in the hash table that now fall inside the direct table's range would be missed.
+        if (_used == 0) table.resize(std::min(_limit, std::max<std::size_t>(64, mag * 2)), kNone);
+      }
+      if (mag < table.size()) {
+        if (table[mag] != kNone) return false;
+        table[mag] = node;
+        return true;
+      }
+    }
+    if (Find(id) != kNone) return false;
+    ++_used;
+    return _hash.Insert(id, node);
+  }
+
+ private:
+  class Hash {
+   public:
+    Hash() { _slots.assign(64, {0, kNone}); }
+    std::uint32_t Find(std::int32_t id) const {
     std::size_t mask = _slots.size() - 1;
-    for (std::size_t i = Hash(id) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = HashOf(id) & mask;; i = (i + 1) & mask) {
       if (_slots[i].second == kNone) return kNone;
       if (_slots[i].first == id) return _slots[i].second;
     }
   }
 
-  /// false when the id is already there.
-  bool Insert(std::int32_t id, std::uint32_t node) {
+    bool Insert(std::int32_t id, std::uint32_t node) {
     if ((_used + 1) * 2 > _slots.size()) Rehash();
     std::size_t mask = _slots.size() - 1;
-    for (std::size_t i = Hash(id) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = HashOf(id) & mask;; i = (i + 1) & mask) {
       if (_slots[i].second == kNone) {
         _slots[i] = {id, node};
         ++_used;
@@ -174,8 +223,8 @@ class IdMap {
     }
   }
 
- private:
-  static std::size_t Hash(std::int32_t id) {
+   private:
+  static std::size_t HashOf(std::int32_t id) {
     return static_cast<std::size_t>((static_cast<std::uint32_t>(id) * 2654435761u) >> 7);
   }
   void Rehash() {
@@ -189,10 +238,24 @@ class IdMap {
 
   std::vector<std::pair<std::int32_t, std::uint32_t>> _slots;
   std::size_t _used = 0;
+  };
+
+  std::size_t _limit;
+  std::vector<std::uint32_t> _positive;
+  std::vector<std::uint32_t> _negative;
+  std::size_t _used = 0;  ///< ids in the hash table
+  Hash _hash;
 };
 
 bool ValidUtf8(const std::uint8_t* s, std::size_t n) {
   std::size_t i = 0;
+  // Names and level names are ASCII: eight bytes at a time while they are.
+  while (n - i >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    if (w & 0x8080808080808080ull) break;
+    i += 8;
+  }
   while (i < n) {
     std::uint8_t c = s[i];
     if (c < 0x80) {
@@ -227,7 +290,8 @@ bool ValidUtf8(const std::uint8_t* s, std::size_t n) {
 
 class Reader {
  public:
-  explicit Reader(std::span<const std::uint8_t> bytes) : _in(bytes.data()), _size(bytes.size()) {
+  explicit Reader(std::span<const std::uint8_t> bytes)
+      : _in(bytes.data()), _size(bytes.size()), _ids(64 + bytes.size() / 4) {
     _nodes.reserve(64 + _size / 64);
     _values.reserve(64 + _size / 16);
     _budget = kBudgetFactor * _size + kBudgetSlack;
@@ -235,11 +299,11 @@ class Reader {
 
   SaveData Run() {
     if (_size > kMaxEncodedSaveBytes)
-      Fail(0, "the value is " + std::to_string(_size) + " bytes long, more than the " +
+      NRBF_FAIL(0, "the value is " + std::to_string(_size) + " bytes long, more than the " +
                   std::to_string(kMaxEncodedSaveBytes) + " a saved game may have");
-    if (_size == 0) Fail(0, "the value is empty");
+    if (_size == 0) NRBF_FAIL(0, "the value is empty");
     if (_in[0] != SerializedStreamHeader)
-      Fail(0, "the value does not start with a stream header (found " + RecordLabel(_in[0]) + ")");
+      NRBF_FAIL(0, "the value does not start with a stream header (found " + RecordLabel(_in[0]) + ")");
     _pos = 1;
     const std::size_t rootAt = _pos;
     const std::int32_t rootId = I32("the stream header");
@@ -247,7 +311,7 @@ class Reader {
     const std::int32_t major = I32("the stream header");
     const std::int32_t minor = I32("the stream header");
     if (major != 1 || minor != 0)
-      Fail(9, "unsupported format version " + std::to_string(major) + "." + std::to_string(minor) +
+      NRBF_FAIL(9, "unsupported format version " + std::to_string(major) + "." + std::to_string(minor) +
                   " (only 1.0 exists)");
 
     for (;;) {
@@ -266,21 +330,21 @@ class Reader {
         case ArraySinglePrimitive:
         case ArraySingleObject:
         case ArraySingleString: ReadObject(t, start, 0); break;
-        case SerializedStreamHeader: Fail(start, "a second stream header");
+        case SerializedStreamHeader: NRBF_FAIL(start, "a second stream header");
         default:
-          if (RecordName(t) == nullptr) Fail(start, RecordLabel(t));
-          Fail(start, "a " + RecordLabel(t) + " record cannot stand between objects");
+          if (RecordName(t) == nullptr) NRBF_FAIL(start, RecordLabel(t));
+          NRBF_FAIL(start, "a " + RecordLabel(t) + " record cannot stand between objects");
       }
     }
     if (_pos != _size)
-      Fail(_pos, std::to_string(_size - _pos) + " bytes follow the end record");
+      NRBF_FAIL(_pos, std::to_string(_size - _pos) + " bytes follow the end record");
 
     for (const auto& [offset, id] : _references)
       if (_ids.Find(id) == kNone)
-        Fail(offset, "reference to object id " + std::to_string(id) + ", which the value does not define");
+        NRBF_FAIL(offset, "reference to object id " + std::to_string(id) + ", which the value does not define");
 
     const std::uint32_t root = _ids.Find(rootId);
-    if (root == kNone) Fail(rootAt, "the root object id " + std::to_string(rootId) + " is not defined");
+    if (root == kNone) NRBF_FAIL(rootAt, "the root object id " + std::to_string(rootId) + " is not defined");
     SaveData out;
     MapSaveData(root, out);
     return out;
@@ -290,9 +354,12 @@ class Reader {
   // ---- first pass: records -------------------------------------------------
 
   void Need(std::size_t n, const char* what) {
-    if (_size - _pos < n)
-      Fail(_pos, std::string("truncated: ") + what + " needs " + std::to_string(n) + " bytes, " +
-                     std::to_string(_size - _pos) + " remain");
+    if (_size - _pos < n) [[unlikely]]
+      FailTruncated(n, what);
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailTruncated(std::size_t n, const char* what) {
+    NRBF_FAIL(_pos, std::string("truncated: ") + what + " needs " + std::to_string(n) + " bytes, " +
+                   std::to_string(_size - _pos) + " remain");
   }
   std::uint8_t U8(const char* what) {
     Need(1, what);
@@ -308,9 +375,9 @@ class Reader {
   std::int32_t Count(const char* what, std::size_t minBytesEach) {
     const std::size_t at = _pos;
     const std::int32_t n = I32(what);
-    if (n < 0) Fail(at, std::string(what) + " is negative (" + std::to_string(n) + ")");
+    if (n < 0) NRBF_FAIL(at, std::string(what) + " is negative (" + std::to_string(n) + ")");
     if (static_cast<std::uint64_t>(n) * minBytesEach > _size - _pos)
-      Fail(at, std::string(what) + " of " + std::to_string(n) + " does not fit in the " + std::to_string(_size - _pos) +
+      NRBF_FAIL(at, std::string(what) + " of " + std::to_string(n) + " does not fit in the " + std::to_string(_size - _pos) +
                    " bytes that remain");
     return n;
   }
@@ -318,31 +385,43 @@ class Reader {
   std::pair<std::uint32_t, std::uint32_t> Lps(const char* what) {
     const std::size_t at = _pos;
     std::uint32_t n = 0;
-    for (int shift = 0;; shift += 7) {
-      const std::uint8_t b = U8(what);
-      if (shift == 28 && b > 0x07) Fail(at, std::string("the length of ") + what + " is not a valid 31-bit number");
-      n |= static_cast<std::uint32_t>(b & 0x7F) << shift;
-      if (!(b & 0x80)) break;
+    if (_pos < _size && _in[_pos] < 0x80) {
+      n = _in[_pos++];
+    } else {
+      ReadLongLength(at, n, what);
     }
-    if (n > _size - _pos)
-      Fail(at, std::string(what) + " of " + std::to_string(n) + " bytes does not fit in the " +
+    if (n > _size - _pos) [[unlikely]]
+      NRBF_FAIL(at, std::string(what) + " of " + std::to_string(n) + " bytes does not fit in the " +
                    std::to_string(_size - _pos) + " bytes that remain");
-    if (!ValidUtf8(_in + _pos, n)) Fail(_pos, std::string(what) + " is not valid UTF-8");
+    if (!ValidUtf8(_in + _pos, n)) [[unlikely]]
+      NRBF_FAIL(_pos, std::string(what) + " is not valid UTF-8");
     const auto off = static_cast<std::uint32_t>(_pos);
     _pos += n;
     return {off, n};
+  }
+  void ReadLongLength(std::size_t at, std::uint32_t& n, const char* what) {
+    for (int shift = 0;; shift += 7) {
+      const std::uint8_t b = U8(what);
+      if (shift == 28 && b > 0x07) NRBF_FAIL(at, std::string("the length of ") + what + " is not a valid 31-bit number");
+      n |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+      if (!(b & 0x80)) break;
+    }
   }
   std::string_view Text(std::uint32_t offset, std::uint32_t length) const {
     return {reinterpret_cast<const char*>(_in + offset), length};
   }
 
-  std::uint32_t AddNode(Node n, std::size_t idAt) {
-    if (n.id == 0) Fail(idAt, "object id 0 is not allowed");
-    if (_nodes.size() >= kMaxObjects) Fail(n.offset, "more than " + std::to_string(kMaxObjects) + " objects");
+  std::uint32_t AddNode(const Node& n, std::size_t idAt) {
     const auto index = static_cast<std::uint32_t>(_nodes.size());
-    if (!_ids.Insert(n.id, index)) Fail(idAt, "object id " + std::to_string(n.id) + " is defined twice");
+    if (n.id == 0 || index >= kMaxObjects || !_ids.Insert(n.id, index)) [[unlikely]]
+      FailNode(n, idAt);
     _nodes.push_back(n);
     return index;
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailNode(const Node& n, std::size_t idAt) {
+    if (n.id == 0) NRBF_FAIL(idAt, "object id 0 is not allowed");
+    if (_nodes.size() >= kMaxObjects) NRBF_FAIL(n.offset, "more than " + std::to_string(kMaxObjects) + " objects");
+    NRBF_FAIL(idAt, "object id " + std::to_string(n.id) + " is defined twice");
   }
 
   void ReadLibrary(std::size_t start) {
@@ -358,14 +437,14 @@ class Reader {
   void RequireLibrary(std::int32_t id, std::size_t at) {
     const std::uint32_t n = _ids.Find(id);
     if (n == kNone || _nodes[n].kind != NodeKind::Library)
-      Fail(at, "library id " + std::to_string(id) + " has no library record before it");
+      NRBF_FAIL(at, "library id " + std::to_string(id) + " has no library record before it");
   }
 
   std::uint8_t ReadPrimitiveCode(bool forMember) {
     const std::size_t at = _pos;
     const std::uint8_t p = U8("a primitive type");
     if (!IsValidPrimitive(p))
-      Fail(at, "primitive type code " + std::to_string(p) + (forMember ? " is not valid here" : " is not valid"));
+      NRBF_FAIL(at, "primitive type code " + std::to_string(p) + (forMember ? " is not valid here" : " is not valid"));
     return p;
   }
 
@@ -376,12 +455,12 @@ class Reader {
     if (size > 0) {
       Need(static_cast<std::size_t>(size), PrimitiveName(p));
       if (p == PtBoolean && _in[_pos] > 1)
-        Fail(at, "a Boolean holds " + std::to_string(_in[_pos]) + " (only 0 and 1 are booleans)");
+        NRBF_FAIL(at, "a Boolean holds " + std::to_string(_in[_pos]) + " (only 0 and 1 are booleans)");
       _pos += static_cast<std::size_t>(size);
     } else if (p == PtChar) {
       const std::uint8_t c = U8("a Char");
       const std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-      if (len == 0 || _size - at < len || !ValidUtf8(_in + at, len)) Fail(at, "a Char is not one valid UTF-8 character");
+      if (len == 0 || _size - at < len || !ValidUtf8(_in + at, len)) NRBF_FAIL(at, "a Char is not one valid UTF-8 character");
       _pos = at + len;
     } else {
       Lps("a Decimal");
@@ -391,6 +470,33 @@ class Reader {
 
   /// The value record of a member or an array element.
   Value ReadValue(int depth, bool inArray) {
+    // Most records of a save are small value records that reuse a layout of
+    // fixed-size primitives without booleans (vectors, fire tiles): read
+    // those straight away. Anything unusual takes the general path, which
+    // also reports what is wrong.
+    if (_size - _pos >= 9 && _in[_pos] == ClassWithId && depth <= kMaxDepth) {
+      std::int32_t id, metaId;
+      std::memcpy(&id, _in + _pos + 1, 4);
+      std::memcpy(&metaId, _in + _pos + 5, 4);
+      const std::uint32_t m = _ids.Find(metaId);
+      if (m != kNone && _nodes[m].kind == NodeKind::Class) {
+        const Meta& meta = _metas[_nodes[m].meta];
+        if (meta.packed && !meta.hasBool && _size - _pos - 9 >= meta.packedSize) {
+          const std::size_t start = _pos;
+          Node n{};
+          n.offset = static_cast<std::uint32_t>(start);
+          n.kind = NodeKind::Class;
+          n.packed = true;
+          n.id = id;
+          n.meta = _nodes[m].meta;
+          n.first = static_cast<std::uint32_t>(start + 9);
+          n.count = meta.memberCount;
+          const std::uint32_t index = AddNode(n, start + 1);
+          _pos = start + 9 + meta.packedSize;
+          return Value(start, index, ValueKind::Inline, 0);
+        }
+      }
+    }
     for (;;) {
       const std::size_t start = _pos;
       const std::uint8_t t = U8("a member value");
@@ -399,9 +505,9 @@ class Reader {
         case ObjectNull: return Value(start, 0, ValueKind::Null, 0);
         case ObjectNullMultiple256:
         case ObjectNullMultiple: {
-          if (!inArray) Fail(start, "a run of nulls outside an array");
+          if (!inArray) NRBF_FAIL(start, "a run of nulls outside an array");
           std::int32_t n = t == ObjectNullMultiple256 ? U8("a null count") : I32("a null count");
-          if (n <= 0) Fail(start, "a run of " + std::to_string(n) + " nulls");
+          if (n <= 0) NRBF_FAIL(start, "a run of " + std::to_string(n) + " nulls");
           return Value(start, static_cast<std::uint32_t>(n), ValueKind::NullRun, 0);
         }
         case MemberReference: {
@@ -427,14 +533,14 @@ class Reader {
           return Value(start, node, ValueKind::Inline, 0);
         }
         default:
-          if (RecordName(t) == nullptr) Fail(start, RecordLabel(t));
-          Fail(start, "a " + RecordLabel(t) + " record where a value was expected");
+          if (RecordName(t) == nullptr) NRBF_FAIL(start, RecordLabel(t));
+          NRBF_FAIL(start, "a " + RecordLabel(t) + " record where a value was expected");
       }
     }
   }
 
   std::uint32_t ReadObject(std::uint8_t t, std::size_t start, int depth) {
-    if (depth > kMaxDepth) Fail(start, "records nested deeper than " + std::to_string(kMaxDepth));
+    if (depth > kMaxDepth) NRBF_FAIL(start, "records nested deeper than " + std::to_string(kMaxDepth));
     switch (t) {
       case ClassWithId: return ReadClassWithId(start, depth);
       case SystemClassWithMembers:
@@ -457,7 +563,7 @@ class Reader {
         const std::int32_t id = I32("an array record");
         const std::size_t lengthAt = _pos;
         const std::int32_t length = I32("an array length");
-        if (length < 0) Fail(lengthAt, "an array length is negative (" + std::to_string(length) + ")");
+        if (length < 0) NRBF_FAIL(lengthAt, "an array length is negative (" + std::to_string(length) + ")");
         const std::uint8_t p = ReadPrimitiveCode(false);
         return ReadPrimitiveElements(start, idAt, id, lengthAt, static_cast<std::uint32_t>(length), p);
       }
@@ -469,7 +575,7 @@ class Reader {
         return ReadRecordElements(start, idAt, id, static_cast<std::uint32_t>(length), depth);
       }
       case BinaryArray: return ReadBinaryArray(start, depth);
-      default: Fail(start, RecordLabel(t));
+      default: NRBF_FAIL(start, RecordLabel(t));
     }
   }
 
@@ -478,7 +584,7 @@ class Reader {
     const int size = PrimitiveSize(p);
     const std::uint64_t minBytes = static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(size > 0 ? size : 1);
     if (minBytes > _size - _pos)
-      Fail(lengthAt, "an array of " + std::to_string(length) + " " + PrimitiveName(p) + " values does not fit in the " +
+      NRBF_FAIL(lengthAt, "an array of " + std::to_string(length) + " " + PrimitiveName(p) + " values does not fit in the " +
                          std::to_string(_size - _pos) + " bytes that remain");
     Node n{};
     n.offset = static_cast<std::uint32_t>(start);
@@ -491,7 +597,7 @@ class Reader {
     if (size > 0) {
       if (p == PtBoolean) {
         for (std::uint32_t i = 0; i < length; ++i)
-          if (_in[_pos + i] > 1) Fail(_pos + i, "a Boolean holds " + std::to_string(_in[_pos + i]));
+          if (_in[_pos + i] > 1) NRBF_FAIL(_pos + i, "a Boolean holds " + std::to_string(_in[_pos + i]));
       }
       _pos += static_cast<std::size_t>(minBytes);
     } else {
@@ -515,7 +621,7 @@ class Reader {
       const Value v = ReadValue(depth + 1, true);
       const std::uint32_t covers = v.kind == ValueKind::NullRun ? v.payload : 1;
       if (covers > length - filled)
-        Fail(v.offset, "a run of " + std::to_string(covers) + " nulls runs past the end of an array of " +
+        NRBF_FAIL(v.offset, "a run of " + std::to_string(covers) + " nulls runs past the end of an array of " +
                            std::to_string(length));
       filled += covers;
       _scratch.push_back(v);
@@ -533,16 +639,16 @@ class Reader {
     const std::size_t shapeAt = _pos;
     const std::uint8_t shape = U8("an array shape");
     if (shape != ArraySingle)
-      Fail(shapeAt, "array shape " + std::to_string(shape) + " is not supported (only single-dimension arrays)");
+      NRBF_FAIL(shapeAt, "array shape " + std::to_string(shape) + " is not supported (only single-dimension arrays)");
     const std::size_t rankAt = _pos;
     const std::int32_t rank = I32("an array rank");
-    if (rank != 1) Fail(rankAt, "a single-dimension array of rank " + std::to_string(rank));
+    if (rank != 1) NRBF_FAIL(rankAt, "a single-dimension array of rank " + std::to_string(rank));
     const std::size_t lengthAt = _pos;
     const std::int32_t length = I32("an array length");
-    if (length < 0) Fail(lengthAt, "an array length is negative (" + std::to_string(length) + ")");
+    if (length < 0) NRBF_FAIL(lengthAt, "an array length is negative (" + std::to_string(length) + ")");
     const std::size_t typeAt = _pos;
     const std::uint8_t type = U8("an array element type");
-    if (type > BtPrimitiveArray) Fail(typeAt, "element type code " + std::to_string(type) + " is not valid");
+    if (type > BtPrimitiveArray) NRBF_FAIL(typeAt, "element type code " + std::to_string(type) + " is not valid");
     if (type == BtPrimitive) {
       const std::uint8_t p = ReadPrimitiveCode(false);
       return ReadPrimitiveElements(start, idAt, id, lengthAt, static_cast<std::uint32_t>(length), p);
@@ -579,7 +685,7 @@ class Reader {
     const std::size_t countAt = _pos;
     const std::int32_t count = Count("a member count", typed ? 2 : 1);
     if (static_cast<std::size_t>(count) > kMaxMembers)
-      Fail(countAt, "a class of " + std::to_string(count) + " members (at most " + std::to_string(kMaxMembers) + ")");
+      NRBF_FAIL(countAt, "a class of " + std::to_string(count) + " members (at most " + std::to_string(kMaxMembers) + ")");
     Meta meta{nameOff, nameLen, static_cast<std::uint32_t>(_members.size()), static_cast<std::uint32_t>(count), typed};
     for (std::int32_t i = 0; i < count; ++i) {
       auto [off, len] = Lps("a member name");
@@ -589,7 +695,7 @@ class Reader {
       Need(static_cast<std::size_t>(count), "the member types");
       for (std::int32_t i = 0; i < count; ++i) {
         const std::uint8_t bt = _in[_pos];
-        if (bt > BtPrimitiveArray) Fail(_pos, "member type code " + std::to_string(bt) + " is not valid");
+        if (bt > BtPrimitiveArray) NRBF_FAIL(_pos, "member type code " + std::to_string(bt) + " is not valid");
         _members[meta.firstMember + static_cast<std::uint32_t>(i)].binaryType = bt;
         ++_pos;
       }
@@ -597,6 +703,19 @@ class Reader {
         auto& m = _members[meta.firstMember + static_cast<std::uint32_t>(i)];
         m.primitive = ReadTypeInfo(m.binaryType);
       }
+      meta.packed = true;
+      for (std::int32_t i = 0; i < count && meta.packed; ++i) {
+        auto& m = _members[meta.firstMember + static_cast<std::uint32_t>(i)];
+        const int size = PrimitiveSize(m.primitive);
+        if (m.binaryType != BtPrimitive || size == 0) {
+          meta.packed = false;
+          break;
+        }
+        m.packedOffset = static_cast<std::uint16_t>(meta.packedSize);
+        meta.packedSize += static_cast<std::uint32_t>(size);
+        meta.hasBool = meta.hasBool || m.primitive == PtBoolean;
+      }
+      if (!meta.packed) meta.packedSize = 0;
     }
     if (hasLibrary) {
       const std::size_t at = _pos;
@@ -619,7 +738,7 @@ class Reader {
     const std::int32_t metaId = I32("a class record");
     const std::uint32_t m = _ids.Find(metaId);
     if (m == kNone || _nodes[m].kind != NodeKind::Class)
-      Fail(metaAt, "ClassWithId refers to the layout of object id " + std::to_string(metaId) +
+      NRBF_FAIL(metaAt, "ClassWithId refers to the layout of object id " + std::to_string(metaId) +
                        ", which is not a class record read before it");
     n.meta = _nodes[m].meta;
     const std::uint32_t index = AddNode(n, idAt);
@@ -628,26 +747,69 @@ class Reader {
   }
 
   void ReadMembers(std::uint32_t index, int depth) {
-    const Meta meta = _metas[_nodes[index].meta];
-    if (meta.memberCount > _size - _pos)
-      Fail(_pos, "a class of " + std::to_string(meta.memberCount) + " members does not fit in the " +
+    const Meta& meta = _metas[_nodes[index].meta];
+    if (meta.packed) {
+      Need(meta.packedSize, "the members of a class record");
+      if (meta.hasBool) {
+        for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
+          const MemberInfo& m = _members[meta.firstMember + i];
+          const std::uint8_t b = _in[_pos + m.packedOffset];
+          if (m.primitive == PtBoolean && b > 1)
+            NRBF_FAIL(_pos + m.packedOffset, "a Boolean holds " + std::to_string(b) + " (only 0 and 1 are booleans)");
+        }
+      }
+      Node& n = _nodes[index];
+      n.packed = true;
+      n.first = static_cast<std::uint32_t>(_pos);
+      n.count = meta.memberCount;
+      _pos += meta.packedSize;
+      return;
+    }
+    const std::uint32_t memberCount = meta.memberCount;
+    const std::uint32_t firstMember = meta.firstMember;
+    const bool typed = meta.typed;
+    if (memberCount > _size - _pos)
+      NRBF_FAIL(_pos, "a class of " + std::to_string(memberCount) + " members does not fit in the " +
                      std::to_string(_size - _pos) + " bytes that remain");
     const auto first = static_cast<std::uint32_t>(_values.size());
-    _values.resize(_values.size() + meta.memberCount);
+    _values.resize(_values.size() + memberCount);
     _nodes[index].first = first;
-    _nodes[index].count = meta.memberCount;
-    for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
-      const MemberInfo& m = _members[meta.firstMember + i];
-      Value v = (meta.typed && m.binaryType == BtPrimitive) ? ReadPrimitive(m.primitive) : ReadValue(depth + 1, false);
+    _nodes[index].count = memberCount;
+    for (std::uint32_t i = 0; i < memberCount; ++i) {
+      const MemberInfo& m = _members[firstMember + i];
+      const Value v = (typed && m.binaryType == BtPrimitive) ? ReadPrimitive(m.primitive) : ReadValue(depth + 1, false);
       _values[first + i] = v;
     }
   }
 
   // ---- second pass: the record ---------------------------------------------
 
+  /// Names what is being read, for error messages only: the text is built
+  /// when something is wrong, never on the way through a good value.
+  struct What {
+    std::string_view plain;   ///< "the root object", or empty for a member
+    std::string_view member;  ///< member name
+    std::string_view owner;   ///< class holding the member
+    long index = -1;          ///< element index, appended as [i]
+    std::string_view quoted;  ///< appended in quotes
+
+    std::string Str() const {
+      std::string s = member.empty() ? std::string(plain)
+                                     : "member '" + std::string(member) + "' of " + std::string(owner);
+      if (index >= 0) s += "[" + std::to_string(index) + "]";
+      if (!quoted.empty()) s += " '" + std::string(quoted) + "'";
+      return s;
+    }
+    What At(long i) const {
+      What w = *this;
+      w.index = i;
+      return w;
+    }
+  };
+
   void Spend(std::size_t bytes, std::size_t at) {
     if (bytes > _budget)
-      Fail(at, "the record expands to more than " + std::to_string(kBudgetFactor * _size + kBudgetSlack) +
+      NRBF_FAIL(at, "the record expands to more than " + std::to_string(kBudgetFactor * _size + kBudgetSlack) +
                    " bytes (objects referenced too many times)");
     _budget -= bytes;
   }
@@ -669,16 +831,16 @@ class Reader {
   }
 
   /// The node a non-null value stands for.
-  std::uint32_t Target(const Value& v, std::string_view what) {
+  std::uint32_t Target(const Value& v, const What& what) {
     if (v.kind == ValueKind::Inline) return v.payload;
     if (v.kind == ValueKind::Reference) {
       const std::uint32_t n = _ids.Find(static_cast<std::int32_t>(v.payload));
       if (_nodes[n].visit == Visit::InProgress)
-        Fail(v.offset, std::string(what) + " refers back to object id " + std::to_string(_nodes[n].id) +
+        NRBF_FAIL(v.offset, what.Str() + " refers back to object id " + std::to_string(_nodes[n].id) +
                            ", which contains it (a reference cycle)");
       return n;
     }
-    Fail(v.offset, std::string(what) + " is not an object");
+    NRBF_FAIL(v.offset, what.Str() + " is not an object");
   }
 
   /// A class record's members, looked up by name.
@@ -686,63 +848,71 @@ class Reader {
     std::uint32_t node;
     std::string_view className;
     std::uint32_t first;
-    std::int32_t slot[24];
+    std::uint32_t slots;  ///< where the member index of each layout entry (-1: absent) lies in _slots
+    bool packed;
+    std::uint32_t firstMember;
   };
 
   template <std::size_t N>
   Members OpenClass(std::uint32_t node, std::string_view className, bool prefix, const MemberLayout (&layout)[N],
-                    std::string_view what, std::size_t optionalFrom = N) {
-    static_assert(N <= 24);
+                    const What& what, std::size_t optionalFrom = N) {
     const Node& n = _nodes[node];
     if (n.kind != NodeKind::Class)
-      Fail(n.offset, std::string(what) + " should be a " + std::string(className) + " record, but is " + KindName(n.kind));
+      NRBF_FAIL(n.offset, what.Str() + " should be a " + std::string(className) + " record, but is " + KindName(n.kind));
+    const std::string_view shortName = prefix ? className.substr(0, className.find('`')) : className;
+    Meta& meta = _metas[n.meta];
+    // Layouts are shared by every record of a class (ClassWithId), so the
+    // name checks and the member lookup run once per layout.
+    if (meta.layout == layout && meta.slots != kNone)
+      return Members{node, shortName, n.first, meta.slots, n.packed, meta.firstMember};
     const std::string_view name = ClassName(n);
     if (prefix ? name.substr(0, className.size()) != className : name != className)
-      Fail(n.offset, std::string(what) + " should be a " + std::string(className) + " record, but is a '" +
-                         std::string(name) + "' record");
-    const Meta& meta = _metas[n.meta];
-    Members m{node, prefix ? className.substr(0, className.find('`')) : className, n.first, {}};
-    for (std::size_t k = 0; k < N; ++k) m.slot[k] = -1;
-    for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
-      const MemberInfo& mi = _members[meta.firstMember + i];
-      const std::string_view memberName = Text(mi.nameOffset, mi.nameLength);
-      for (std::size_t k = 0; k < N; ++k) {
-        if (layout[k].name != memberName) continue;
-        if (m.slot[k] >= 0)
-          Fail(n.offset, "the " + std::string(m.className) + " record has two members named '" +
-                             std::string(memberName) + "'");
-        m.slot[k] = static_cast<std::int32_t>(i);
+      NRBF_FAIL(n.offset, what.Str() + " should be a " + std::string(className) + " record, but is a '" + std::string(name) +
+                         "' record");
+    {
+      const auto start = static_cast<std::uint32_t>(_slots.size());
+      _slots.resize(_slots.size() + N, -1);
+      for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
+        const MemberInfo& mi = _members[meta.firstMember + i];
+        const std::string_view memberName = Text(mi.nameOffset, mi.nameLength);
+        for (std::size_t k = 0; k < N; ++k) {
+          if (layout[k].name != memberName) continue;
+          if (_slots[start + k] >= 0)
+            NRBF_FAIL(n.offset, "the " + std::string(shortName) + " record has two members named '" +
+                               std::string(memberName) + "'");
+          _slots[start + k] = static_cast<std::int32_t>(i);
+        }
       }
+      for (std::size_t k = 0; k < optionalFrom; ++k)
+        if (_slots[start + k] < 0)
+          NRBF_FAIL(n.offset, "the " + std::string(shortName) + " record has no member '" + std::string(layout[k].name) + "'");
+      meta.layout = layout;
+      meta.slots = start;
     }
-    for (std::size_t k = 0; k < optionalFrom; ++k)
-      if (m.slot[k] < 0)
-        Fail(n.offset, "the " + std::string(m.className) + " record has no member '" + std::string(layout[k].name) + "'");
-    return m;
+    return Members{node, shortName, n.first, meta.slots, n.packed, meta.firstMember};
   }
 
-  const Value& Member(const Members& m, std::size_t k) const {
-    return _values[m.first + static_cast<std::uint32_t>(m.slot[k])];
+  Value Member(const Members& m, std::size_t k) const {
+    const auto i = static_cast<std::uint32_t>(_slots[m.slots + k]);
+    if (m.packed) {
+      const MemberInfo& mi = _members[m.firstMember + i];
+      return Value(m.first + mi.packedOffset, 0, ValueKind::Primitive, mi.primitive);
+    }
+    return _values[m.first + i];
   }
+  bool Has(const Members& m, std::size_t k) const { return _slots[m.slots + k] >= 0; }
 
-  std::string Label(const Members& m, std::string_view member) const {
-    return "member '" + std::string(member) + "' of " + std::string(m.className);
-  }
-
-  const Value& Primitive(const Members& m, std::size_t k, const MemberLayout& layout) {
-    const Value& v = Member(m, k);
-    if (v.kind != ValueKind::Primitive)
-      Fail(v.offset, Label(m, layout.name) + " should be " + PrimitiveName(layout.primitive) + ", but is not a primitive");
-    if (v.primitive != layout.primitive)
-      Fail(v.offset, Label(m, layout.name) + " should be " + PrimitiveName(layout.primitive) + ", but is " +
-                         PrimitiveName(v.primitive));
-    return v;
-  }
+  static What Label(const Members& m, std::string_view member) { return What{{}, member, m.className}; }
 
   template <class T, std::size_t N>
   T Read(const Members& m, std::size_t k, const MemberLayout (&layout)[N]) {
-    const Value& v = Primitive(m, k, layout[k]);
-    T out;
+    const Value v = Member(m, k);
+    if (v.kind != ValueKind::Primitive || v.primitive != layout[k].primitive)
+      NRBF_FAIL(v.offset, Label(m, layout[k].name).Str() + " should be " + PrimitiveName(layout[k].primitive) + ", but is " +
+                         (v.kind == ValueKind::Primitive ? std::string(PrimitiveName(static_cast<std::uint8_t>(v.primitive)))
+                                                         : std::string("not a primitive")));
     static_assert(sizeof(T) <= 4);
+    T out;
     if constexpr (std::is_same_v<T, bool>) {
       out = _in[v.offset] != 0;
     } else {
@@ -751,28 +921,29 @@ class Reader {
     return out;
   }
 
-  std::optional<std::string> ReadString(const Value& v, const std::string& what) {
+  std::optional<std::string> ReadString(const Value& v, const What& what) {
     if (v.kind == ValueKind::Null) return std::nullopt;
     const Node& n = _nodes[Target(v, what)];
-    if (n.kind != NodeKind::String) Fail(v.offset, what + " should be a string, but is " + KindName(n.kind));
+    if (n.kind != NodeKind::String) NRBF_FAIL(v.offset, what.Str() + " should be a string, but is " + KindName(n.kind));
     Spend(n.count, v.offset);
     return std::string(Text(n.first, n.count));
   }
 
-  SaveIdArray ReadIdArray(const Value& v, const std::string& what) {
+  SaveIdArray ReadIdArray(const Value& v, const What& what) {
     if (v.kind == ValueKind::Null) return std::nullopt;
     const Node& n = _nodes[Target(v, what)];
     if (n.kind != NodeKind::PrimitiveArray || n.primitive != PtInt32)
-      Fail(v.offset, what + " should be an Int32 array, but is " +
+      NRBF_FAIL(v.offset, what.Str() + " should be an Int32 array, but is " +
                          (n.kind == NodeKind::PrimitiveArray ? std::string("an array of ") + PrimitiveName(n.primitive)
                                                              : std::string(KindName(n.kind))));
     Spend(4ull * n.length, v.offset);
-    std::vector<std::int32_t> out(n.length);
+    std::vector<std::int32_t> out;
+    out.resize(n.length);
     if (n.length != 0) std::memcpy(out.data(), _in + n.first, 4ull * n.length);
     return out;
   }
 
-  /// Enters a class node for mapping; marks it so a reference back to it is seen as a cycle.
+  /// Enters a node for mapping; marks it so a reference back to it is seen as a cycle.
   struct Enter {
     Reader& r;
     std::uint32_t node;
@@ -780,28 +951,28 @@ class Reader {
     ~Enter() { r._nodes[node].visit = Visit::Done; }
   };
 
-  std::uint32_t StructNode(const Value& v, const std::string& what, std::string_view className) {
+  std::uint32_t StructNode(const Value& v, const What& what, std::string_view className) {
     if (v.kind == ValueKind::Null || v.kind == ValueKind::NullRun)
-      Fail(v.offset, what + " is null, but a " + std::string(className) + " value cannot be null");
+      NRBF_FAIL(v.offset, what.Str() + " is null, but a " + std::string(className) + " value cannot be null");
     if (v.kind == ValueKind::Primitive)
-      Fail(v.offset, what + " should be a " + std::string(className) + " record, but is a primitive");
+      NRBF_FAIL(v.offset, what.Str() + " should be a " + std::string(className) + " record, but is a primitive");
     return Target(v, what);
   }
 
-  SerializableV2 ReadVector2(const Value& v, const std::string& what) {
+  SerializableV2 ReadVector2(const Value& v, const What& what) {
     const std::uint32_t node = StructNode(v, what, "SerializableV2");
     Members m = OpenClass(node, "SerializableV2", false, kVector2Members, what);
     return {Read<float>(m, 0, kVector2Members), Read<float>(m, 1, kVector2Members)};
   }
 
-  CameraStateData ReadCameraState(const Value& v, const std::string& what) {
+  CameraStateData ReadCameraState(const Value& v, const What& what) {
     const std::uint32_t node = StructNode(v, what, "CameraStateData");
     Members m = OpenClass(node, "CameraStateData", false, kCameraStateMembers, what);
     return {Read<bool>(m, 0, kCameraStateMembers), Read<bool>(m, 1, kCameraStateMembers),
             Read<float>(m, 2, kCameraStateMembers), Read<float>(m, 3, kCameraStateMembers)};
   }
 
-  QuickRespawnerData ReadQuickRespawner(const Value& v, const std::string& what) {
+  QuickRespawnerData ReadQuickRespawner(const Value& v, const What& what) {
     const std::uint32_t node = StructNode(v, what, "QuickRespawnerData");
     Members m = OpenClass(node, "QuickRespawnerData", false, kQuickRespawnerMembers, what);
     Enter guard(*this, node);
@@ -814,34 +985,35 @@ class Reader {
     return q;
   }
 
-  /// The elements of an object array, with nulls refused.
-  const Node& StructArray(const Value& v, const std::string& what, std::size_t elementBytes) {
+  /// An object array whose elements are all records (no nulls).
+  std::uint32_t StructArray(const Value& v, const What& what, std::size_t elementBytes) {
     const std::uint32_t index = Target(v, what);
     const Node& n = _nodes[index];
-    if (n.kind != NodeKind::RecordArray) Fail(v.offset, what + " should be an array of records, but is " + KindName(n.kind));
+    if (n.kind != NodeKind::RecordArray)
+      NRBF_FAIL(v.offset, what.Str() + " should be an array of records, but is " + KindName(n.kind));
     for (std::uint32_t i = 0; i < n.count; ++i) {
       const Value& e = _values[n.first + i];
       if (e.kind == ValueKind::Null || e.kind == ValueKind::NullRun)
-        Fail(e.offset, "element " + std::to_string(i) + " of " + what + " is null");
+        NRBF_FAIL(e.offset, what.At(static_cast<long>(i)).Str() + " is null");
     }
+    // Without null runs there is one cell per element, so length <= cells.
     Spend(elementBytes * n.length, v.offset);
-    return n;
+    return index;
   }
 
   template <class T, class F>
-  std::optional<std::vector<T>> ReadStructArray(const Value& v, const std::string& what, F readOne) {
+  std::optional<std::vector<T>> ReadStructArray(const Value& v, const What& what, F readOne) {
     if (v.kind == ValueKind::Null) return std::nullopt;
-    const std::uint32_t index = Target(v, what);
-    const Node& n = StructArray(v, what, sizeof(T));
+    const std::uint32_t index = StructArray(v, what, sizeof(T));
     Enter guard(*this, index);
+    const Node& n = _nodes[index];
     std::vector<T> out;
     out.reserve(n.length);
-    for (std::uint32_t i = 0; i < n.length; ++i)
-      out.push_back(readOne(_values[_nodes[index].first + i], what + "[" + std::to_string(i) + "]"));
+    for (std::uint32_t i = 0; i < n.length; ++i) out.push_back(readOne(_values[n.first + i], what.At(static_cast<long>(i))));
     return out;
   }
 
-  PerLevelSaveData ReadPerLevel(const Value& v, const std::string& what) {
+  PerLevelSaveData ReadPerLevel(const Value& v, const What& what) {
     const std::uint32_t node = StructNode(v, what, "PerLevelSaveData");
     Members m = OpenClass(node, "PerLevelSaveData", false, kPerLevelMembers, what);
     Enter guard(*this, node);
@@ -855,13 +1027,13 @@ class Reader {
       if (ids[k]) *ids[k] = ReadIdArray(Member(m, k), Label(m, kPerLevelMembers[k].name));
     r.playerPosition = ReadVector2(Member(m, 1), Label(m, "playerPosition"));
     r.activeFireballTilesData = ReadStructArray<MovingFireballSaveData>(
-        Member(m, 13), Label(m, "activeFireballTilesData"), [this](const Value& e, const std::string& w) {
+        Member(m, 13), Label(m, "activeFireballTilesData"), [this](const Value& e, const What& w) {
           const std::uint32_t n = StructNode(e, w, "MovingFireballSaveData");
           Members f = OpenClass(n, "MovingFireballSaveData", false, kFireballMembers, w);
           return MovingFireballSaveData{Read<std::int32_t>(f, 0, kFireballMembers), Read<float>(f, 1, kFireballMembers)};
         });
     r.activeZombiesPos = ReadStructArray<ActiveZombieSaveData>(
-        Member(m, 14), Label(m, "activeZombiesPos"), [this](const Value& e, const std::string& w) {
+        Member(m, 14), Label(m, "activeZombiesPos"), [this](const Value& e, const What& w) {
           const std::uint32_t n = StructNode(e, w, "ActiveZombieSaveData");
           Members z = OpenClass(n, "ActiveZombieSaveData", false, kZombieMembers, w);
           Enter inner(*this, n);
@@ -873,48 +1045,47 @@ class Reader {
     return r;
   }
 
-  std::optional<PerLevelSaveDataDictionary> ReadDictionary(const Value& v, const std::string& what) {
+  std::optional<PerLevelSaveDataDictionary> ReadDictionary(const Value& v, const What& what) {
     if (v.kind == ValueKind::Null) return std::nullopt;
     const std::uint32_t node = Target(v, what);
     // KeyValuePairs is left out by .NET for a dictionary that never held anything.
     Members m = OpenClass(node, kDictionaryPrefix, true, kDictionaryMembers, what, 3);
     Enter guard(*this, node);
     Read<std::int32_t>(m, 0, kDictionaryMembers);  // Version: a change counter, not checked on reading
-    const Value& comparer = Member(m, 1);
+    const Value comparer = Member(m, 1);
     if (comparer.kind != ValueKind::Null) {
       const Node& c = _nodes[Target(comparer, Label(m, "Comparer"))];
       if (c.kind != NodeKind::Class)
-        Fail(comparer.offset, Label(m, "Comparer") + " should be a comparer record, but is " + KindName(c.kind));
+        NRBF_FAIL(comparer.offset, Label(m, "Comparer").Str() + " should be a comparer record, but is " + KindName(c.kind));
     }
     const std::int32_t hashSize = Read<std::int32_t>(m, 2, kDictionaryMembers);
-    if (hashSize < 0) Fail(Member(m, 2).offset, "the dictionary's HashSize is negative (" + std::to_string(hashSize) + ")");
+    if (hashSize < 0) NRBF_FAIL(Member(m, 2).offset, "the dictionary's HashSize is negative (" + std::to_string(hashSize) + ")");
     PerLevelSaveDataDictionary dict;
     if (hashSize == 0) return dict;  // .NET ignores any pairs of a dictionary without buckets
-    if (m.slot[3] < 0 || Member(m, 3).kind == ValueKind::Null)
-      Fail(_nodes[node].offset, "the dictionary has a HashSize of " + std::to_string(hashSize) + " but no KeyValuePairs");
-    const Value& pairsValue = Member(m, 3);
-    const std::string pairsWhat = Label(m, "KeyValuePairs");
-    const std::uint32_t arrayNode = Target(pairsValue, pairsWhat);
-    const Node& arr = StructArray(pairsValue, pairsWhat, 0);
+    if (!Has(m, 3) || Member(m, 3).kind == ValueKind::Null)
+      NRBF_FAIL(_nodes[node].offset, "the dictionary has a HashSize of " + std::to_string(hashSize) + " but no KeyValuePairs");
+    const Value pairsValue = Member(m, 3);
+    const What pairsWhat{"the dictionary's KeyValuePairs"};
+    const std::uint32_t arrayNode = StructArray(pairsValue, pairsWhat, 0);
     Enter arrayGuard(*this, arrayNode);
-    const std::uint32_t length = arr.length;
-    for (std::uint32_t i = 0; i < length; ++i) {
-      const Value& e = _values[_nodes[arrayNode].first + i];
-      const std::string ew = "entry " + std::to_string(i) + " of the dictionary";
+    const Node& arr = _nodes[arrayNode];
+    for (std::uint32_t i = 0; i < arr.length; ++i) {
+      const Value& e = _values[arr.first + i];
+      const What ew = pairsWhat.At(static_cast<long>(i));
       const std::uint32_t pairNode = StructNode(e, ew, "KeyValuePair");
       Members p = OpenClass(pairNode, kPairPrefix, true, kPairMembers, ew);
       Enter pairGuard(*this, pairNode);
-      std::optional<std::string> key = ReadString(Member(p, 0), ew + "'s key");
-      if (!key) Fail(Member(p, 0).offset, ew + " has a null key");
-      PerLevelSaveData record = ReadPerLevel(Member(p, 1), "the record of '" + *key + "'");
-      if (!dict.try_emplace(std::move(*key), std::move(record)).second)
-        Fail(e.offset, "the dictionary holds the key '" + *key + "' twice");
+      std::optional<std::string> key = ReadString(Member(p, 0), Label(p, "key"));
+      if (!key) NRBF_FAIL(Member(p, 0).offset, ew.Str() + " has a null key");
+      PerLevelSaveData record = ReadPerLevel(Member(p, 1), What{"the record of level", {}, {}, -1, *key});
+      auto [it, added] = dict.try_emplace(std::move(*key), std::move(record));
+      if (!added) NRBF_FAIL(e.offset, "the dictionary holds the key '" + it->first + "' twice");
     }
     return dict;
   }
 
   void MapSaveData(std::uint32_t root, SaveData& out) {
-    Members m = OpenClass(root, "SaveData", false, kSaveDataMembers, "the root object");
+    Members m = OpenClass(root, "SaveData", false, kSaveDataMembers, What{"the root object"});
     Enter guard(*this, root);
     out.perLevelSaveDataDictionary = ReadDictionary(Member(m, 0), Label(m, "perLevelSaveDataDictionary"));
     out.deathCount = Read<std::int32_t>(m, 1, kSaveDataMembers);
@@ -939,6 +1110,7 @@ class Reader {
   std::vector<Value> _scratch;
   std::vector<std::pair<std::uint32_t, std::int32_t>> _references;
   IdMap _ids;
+  std::vector<std::int32_t> _slots;  ///< member slots of matched layouts
 };
 
 }  // namespace
