@@ -1,0 +1,351 @@
+// The cost of drawing a frame of a large tile map with 500 sprites in view,
+// in SDL's software renderer at 1280x720, the camera moving:
+//   Frame/Ours       a whole frame through the engine: visibility, the draw
+//                    list (culling, sorting, placing) and SDL's copies
+//   Frame/DirectSdl  the same visible tiles and sprites, copied by calling SDL
+//                    directly from lists prepared beforehand (the floor)
+//   Frame/OwnWork    our work alone: the frame loop, visibility and the draw
+//                    list, without SDL's draw calls
+//   Visibility/N     the visibility pass with N renderers on the map
+// Each reports the median and 99th percentile frame time; Frame/Ours also the
+// heap allocations per steady-state frame, counted by a replaced global
+// operator new (ours) and by SDL's memory functions (SDL's own).
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "engine/object/GameObject.hpp"
+#include "engine/render/ArtLibrary.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/RenderWorld.hpp"
+#include "engine/render/SpriteRenderer.hpp"
+#include "engine/render/TilemapRenderer.hpp"
+#include "engine/render/sdl/SdlFrontEnd.hpp"
+#include "engine/render/sdl/SdlSpriteDrawer.hpp"
+#include "engine/runtime/Runtime.hpp"
+
+// ---- Allocation counting ------------------------------------------------------------
+
+// The replaced operators pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+static std::atomic<long long> gNews{0};
+static std::atomic<long long> gSdlAllocs{0};
+
+void* operator new(std::size_t n) {
+    gNews.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+static void* SdlMalloc(size_t n) {
+    gSdlAllocs.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n);
+}
+static void* SdlCalloc(size_t n, size_t s) {
+    gSdlAllocs.fetch_add(1, std::memory_order_relaxed);
+    return std::calloc(n, s);
+}
+static void* SdlRealloc(void* p, size_t n) {
+    gSdlAllocs.fetch_add(1, std::memory_order_relaxed);
+    return std::realloc(p, n);
+}
+static void SdlFree(void* p) { std::free(p); }
+
+using namespace engine;
+
+namespace {
+
+constexpr int kCols = 600, kRows = 200;  // 120,000 cells per layer
+constexpr float kCell = 0.32f;           // Tiled's 32 px at 100 px per unit
+constexpr float kOrtho = 2.4f;           // 4.8 units high: 15 cells, 150 px per unit
+constexpr int kSprites = 500;
+constexpr int kFrames = 1500;            // timed frames per benchmark
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Percentiles(benchmark::State& state, std::vector<double>& t) {
+    if (t.empty()) return;
+    std::sort(t.begin(), t.end());
+    state.counters["median_ms"] = t[t.size() / 2] * 1e3;
+    state.counters["p99_ms"] = t[std::min(t.size() - 1, t.size() * 99 / 100)] * 1e3;
+}
+
+/// A level-sized scene: two full-size tile layers (a background wall and
+/// the solid ground with platforms, slopes and one-way planks) and 500
+/// sprites spread over the part of the map that stays in view while the
+/// camera sways; half of them move every frame.
+struct Scene {
+    Runtime rt;
+    ArtLibrary art;
+    RenderWorld render{rt};
+    Camera* camera = nullptr;
+    std::vector<SpriteRenderer*> sprites;
+    std::vector<Vec2> home;
+    Vec2 centre{kCols * kCell * 0.5f, kRows * kCell * 0.5f};
+    int frame = 0;
+
+    Scene() {
+        auto r = art.LoadFolder(std::string(GV_SOURCE_DIR) + "/content/art");
+        if (!r.ok) {
+            fprintf(stderr, "%s\n", r.error.c_str());
+            std::abort();
+        }
+        auto* camGo = GameObject::Create("Main Camera");
+        camGo->SetTag("MainCamera");
+        camera = camGo->AddComponent<Camera>();
+        camera->SetOrthographicSize(kOrtho);
+
+        auto* bgGo = GameObject::Create("Background");
+        auto* bg = bgGo->AddComponent<TilemapRenderer>();
+        bg->SetSortingLayerName("Background");
+        bg->SetGrid(kCols, kRows, {kCell, kCell}, {0.f, kRows * kCell});
+        bg->MapVisual(1, "tile_wall");
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kCols; ++x) bg->SetCell(x, y, 1);
+
+        auto* solidGo = GameObject::Create("Solid");
+        auto* solid = solidGo->AddComponent<TilemapRenderer>();
+        solid->SetGrid(kCols, kRows, {kCell, kCell}, {0.f, kRows * kCell});
+        const char* visuals[] = {"tile_solid", "tile_solid_top", "tile_oneway", "tile_slope_up", "tile_slope_down",
+                                 "tile_breakable", "tile_spikes"};
+        for (uint32_t i = 0; i < 7; ++i) solid->MapVisual(i + 1, visuals[i]);
+        for (int x = 0; x < kCols; ++x) {
+            int ground = kRows / 2 + int(6 * std::sin(x * 0.07f));  // rows from the top
+            for (int y = ground; y < kRows; ++y) solid->SetCell(x, y, y == ground ? 2 : 1);
+            if (x % 9 < 4) solid->SetCell(x, ground - 5 - (x / 9) % 3, 3);
+            if (x % 23 == 0) solid->SetCell(x, ground - 1, 6);
+            if (x % 31 == 5) solid->SetCell(x, ground - 1, 7);
+        }
+
+        const char* kinds[] = {"zombie_walk_0", "dvd", "torch_lit_0", "note", "bubble", "portal_0", "door",
+                               "switch", "player_idle_0", "fireball_0"};
+        uint32_t rng = 12345;
+        auto rnd = [&] {
+            rng = rng * 1664525u + 1013904223u;
+            return (rng >> 8) / 16777216.f;
+        };
+        // The sway is ±1 unit: keep the sprites 1.3 units inside the view.
+        float hw = kOrtho * kGameAspect - 1.3f, hh = kOrtho - 0.3f;
+        for (int i = 0; i < kSprites; ++i) {
+            auto* go = GameObject::Create("Sprite");
+            Vec2 p{centre.x + (rnd() * 2.f - 1.f) * hw, centre.y + (rnd() * 2.f - 1.f) * hh};
+            go->transform().SetPosition({p.x, p.y, 0.f});
+            auto* sr = go->AddComponent<SpriteRenderer>();
+            sr->SetSprite(kinds[i % 10]);
+            sr->SetSortingLayerName("Objects");
+            sr->SetSortingOrder(i % 7);
+            sr->SetFlipX(i % 3 == 0);
+            sprites.push_back(sr);
+            home.push_back(p);
+        }
+        Step();
+    }
+
+    /// The game's side of a frame: the camera sways, half the sprites bob.
+    void Step() {
+        float t = frame * (1.f / 60.f);
+        camera->transform().SetPosition({centre.x + std::sin(t * 0.9f), centre.y + 0.2f * std::sin(t * 1.7f), -10.f});
+        for (size_t i = 0; i < sprites.size(); i += 2)
+            sprites[i]->transform().SetPosition({home[i].x, home[i].y + 0.1f * std::sin(t * 3.f + i), 0.f});
+        ++frame;
+    }
+};
+
+void OpenWindow(SdlFrontEnd& front) {
+    std::string err;
+    if (!front.Open({.title = "bench", .width = 1280, .height = 720, .hidden = true}, &err)) {
+        fprintf(stderr, "cannot open a window: %s\n", err.c_str());
+        std::abort();
+    }
+}
+
+void BM_Frame_Ours(benchmark::State& state) {
+    Scene scene;
+    SdlFrontEnd front;
+    OpenWindow(front);
+    front.Attach(scene.rt, scene.render);
+    for (int i = 0; i < 200; ++i) scene.Step(), scene.rt.RunFrame();  // textures made, buffers grown
+    std::vector<double> times;
+    times.reserve(kFrames);
+    long long news = 0, sdl = 0, frames = 0;
+    for (auto _ : state) {
+        scene.Step();
+        long long n0 = gNews.load(), s0 = gSdlAllocs.load();
+        double t0 = Now();
+        scene.rt.RunFrame();
+        double dt = Now() - t0;
+        news += gNews.load() - n0;
+        sdl += gSdlAllocs.load() - s0;
+        ++frames;
+        times.push_back(dt);
+        state.SetIterationTime(dt);
+    }
+    Percentiles(state, times);
+    state.counters["allocs_per_frame"] = double(news) / double(std::max(1LL, frames));
+    state.counters["sdl_allocs_per_frame"] = double(sdl) / double(std::max(1LL, frames));
+    state.counters["draws_per_frame"] = double(front.lastDrawList().cmds.size());
+    front.Close();
+}
+
+void BM_Frame_DirectSdl(benchmark::State& state) {
+    Scene scene;
+    SdlFrontEnd front;
+    OpenWindow(front);
+    // Prepare: the draw lists of a stretch of the camera's path, turned into
+    // plain texture/rectangle/colour records.
+    struct Item {
+        SDL_Texture* tex;
+        SDL_Rect dst;
+        Uint8 r, g, b, a;
+    };
+    std::vector<std::vector<Item>> lists;
+    SDL_Renderer* ren = front.renderer();
+    SdlSpriteDrawer& drawer = front.sprites();
+    DrawList dl;
+    Rect vp = front.GameViewRect();
+    drawer.SetRasterPixelsPerUnit(vp.height / (2.f * kOrtho));
+    for (int f = 0; f < 240; ++f) {
+        scene.Step();
+        scene.rt.RunFrame();
+        scene.render.BuildDrawList(*scene.camera, vp, dl);
+        std::vector<Item> items;
+        for (const DrawCmd& c : dl.cmds) {
+            SDL_Texture* t = drawer.Texture(*c.sprite, c.flags & 3u);
+            int x0 = int(std::lround(c.x)), y0 = int(std::lround(c.y));
+            items.push_back({t, {x0, y0, int(std::lround(c.x + c.w)) - x0, int(std::lround(c.y + c.h)) - y0}, c.r, c.g,
+                             c.b, c.a});
+        }
+        lists.push_back(std::move(items));
+    }
+    std::vector<double> times;
+    times.reserve(kFrames);
+    size_t i = 0;
+    SDL_Rect view{0, 0, 1280, 720};
+    for (auto _ : state) {
+        const auto& items = lists[i++ % lists.size()];
+        double t0 = Now();
+        SDL_SetRenderDrawColor(ren, 18, 18, 28, 255);
+        SDL_RenderFillRect(ren, &view);
+        for (const Item& it : items) {
+            SDL_SetTextureColorMod(it.tex, it.r, it.g, it.b);
+            SDL_SetTextureAlphaMod(it.tex, it.a);
+            SDL_RenderCopy(ren, it.tex, nullptr, &it.dst);
+        }
+        SDL_RenderPresent(ren);
+        double dt = Now() - t0;
+        times.push_back(dt);
+        state.SetIterationTime(dt);
+    }
+    Percentiles(state, times);
+    state.counters["draws_per_frame"] = double(lists.back().size());
+    front.Close();
+}
+
+void BM_Frame_OwnWork(benchmark::State& state) {
+    Scene scene;
+    DrawList dl;
+    Rect vp{0.f, 0.f, 1280.f, 720.f};
+    for (int i = 0; i < 200; ++i) {
+        scene.Step();
+        scene.rt.RunFrame();
+        scene.render.BuildDrawList(*scene.camera, vp, dl);
+    }
+    std::vector<double> times;
+    times.reserve(kFrames);
+    long long news = 0, frames = 0;
+    for (auto _ : state) {
+        scene.Step();
+        long long n0 = gNews.load();
+        double t0 = Now();
+        scene.rt.RunFrame();  // includes the visibility pass
+        scene.render.BuildDrawList(*scene.camera, vp, dl);
+        double dt = Now() - t0;
+        benchmark::DoNotOptimize(dl.cmds.data());
+        news += gNews.load() - n0;
+        ++frames;
+        times.push_back(dt);
+        state.SetIterationTime(dt);
+    }
+    Percentiles(state, times);
+    state.counters["allocs_per_frame"] = double(news) / double(std::max(1LL, frames));
+    state.counters["draws_per_frame"] = double(dl.cmds.size());
+}
+
+/// N static sprites scattered over the whole map plus the camera moving
+/// across it: the visibility pass alone.
+void BM_Visibility(benchmark::State& state) {
+    Runtime rt;
+    ArtLibrary art;
+    art.AddSprite("s", 32, 32, 100.f, {0.5f, 0.5f}, {});
+    RenderWorld render(rt);
+    auto* camGo = GameObject::Create("Main Camera");
+    camGo->SetTag("MainCamera");
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->SetOrthographicSize(kOrtho);
+    uint32_t rng = 99;
+    auto rnd = [&] {
+        rng = rng * 1664525u + 1013904223u;
+        return (rng >> 8) / 16777216.f;
+    };
+    const int n = int(state.range(0));
+    for (int i = 0; i < n; ++i) {
+        auto* go = GameObject::Create("s");
+        go->transform().SetPosition({rnd() * kCols * kCell, rnd() * kRows * kCell, 0.f});
+        go->AddComponent<SpriteRenderer>()->SetSprite("s");
+    }
+    int frame = 0;
+    auto place = [&] {
+        float t = frame++ * (1.f / 60.f);
+        cam->transform().SetPosition({20.f + 150.f * (0.5f + 0.5f * std::sin(t * 0.2f)), 32.f, -10.f});
+    };
+    for (int i = 0; i < 60; ++i) place(), render.UpdateVisibility();
+    std::vector<double> times;
+    times.reserve(kFrames);
+    long long tested = 0, frames = 0;
+    for (auto _ : state) {
+        place();
+        double t0 = Now();
+        render.UpdateVisibility();
+        double dt = Now() - t0;
+        tested += render.lastStats().tested;
+        ++frames;
+        times.push_back(dt);
+        state.SetIterationTime(dt);
+    }
+    Percentiles(state, times);
+    state.counters["tested_per_frame"] = double(tested) / double(std::max(1LL, frames));
+}
+
+BENCHMARK(BM_Frame_Ours)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame_DirectSdl)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame_OwnWork)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Visibility)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Off-screen and in software, as on a machine without a display.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    SDL_SetMemoryFunctions(SdlMalloc, SdlCalloc, SdlRealloc, SdlFree);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
