@@ -1,0 +1,265 @@
+// PlayerController: the dash (a double tap of one button), block breaking,
+// the jetpack (both buttons held) and the power-up levels.
+
+#include "camera/CameraController.hpp"
+#include "core/frame/ApplicationManager.hpp"
+#include "engine/object/GameObject.hpp"
+#include "engine/render/Animator.hpp"
+#include "engine/render/ParticleSystem.hpp"
+#include "engine/routine/RoutineScheduler.hpp"
+#include "player/PlayerController.hpp"
+#include "player/PlayerServices.hpp"
+
+namespace {
+constexpr const char* kDashResetTag = "dash_reset_coroutine";
+constexpr float kDashResetPoll = 0.02f;   // s
+constexpr float kJustBrokeTileTime = 0.2f;  // s
+constexpr float kJetpackLift = 2.f;       // units/s, before the step's gravity
+}  // namespace
+
+// ---- Dash ----------------------------------------------------------------------------
+
+void PlayerController::HandleDashInput() {
+    if (_jetpackState == JetpackState::On || _isDashing) {
+        if (_isDashing && ((_inputState.RightWasPressed && lastDashDir == MOVE_DIR::LEFT) ||
+                           (_inputState.LeftWasPressed && lastDashDir == MOVE_DIR::RIGHT)))
+            currRunSpeed = groundRunSpeed;  // the opposite button brakes the dash to running speed
+        return;
+    }
+    if (!GotBalletsuit()) return;
+    if (_inputState.RightWasPressed)
+        CheckDash(MOVE_DIR::RIGHT);
+    else if (_inputState.LeftWasPressed)
+        CheckDash(MOVE_DIR::LEFT);
+}
+
+void PlayerController::CheckDash(MOVE_DIR dir) {
+    if ((dir == MOVE_DIR::LEFT && _inputState.RightIsPressed) || (dir == MOVE_DIR::RIGHT && _inputState.LeftIsPressed)) {
+        dashBuffer = lastDashDir = MOVE_DIR::NONE;
+        _dashTimer = 0.f;
+    }
+    if (dashBuffer == dir) {
+        if (_dashTimer <= dashBufferTimeLimit && _canDash) {
+            if (!_inTractorRay) DoDash();
+            lastDashDir = dir;
+            return;
+        }
+        lastDashDir = MOVE_DIR::NONE;
+    } else {
+        lastDashDir = MOVE_DIR::NONE;
+        _dashTimer = 0.f;
+    }
+    dashBuffer = dir;
+}
+
+void PlayerController::AdvanceDashBuffer() {
+    if (dashBuffer == MOVE_DIR::NONE) return;
+    _dashTimer += ApplicationManager::CurrDeltaTime();
+    if (_dashTimer > dashBufferTimeLimit) {
+        _dashTimer = 0.f;
+        dashBuffer = MOVE_DIR::NONE;
+    }
+}
+
+void PlayerController::DoDash() {
+    if (GotEndlessJetpack()) {
+        _jetpackState = JetpackState::Off;
+        jetpackTimer = jetpackDuration;
+    }
+    PlayClip(dashClip);
+    dashBuffer = MOVE_DIR::NONE;
+    _canDash = false;
+    if (_animator) _animator->SetTrigger("Dash");
+    normalizedHorizontalSpeed = 0.f;
+    _isDashing = true;
+    _velocity = {dashXspeed, dashYSpeed, 0.f};
+    currRunSpeed = dashXspeed;
+    if (gameObject()->activeInHierarchy()) StartCoroutine(AfterDashRoutine(dashTWindow));
+    StartDashReset(true);
+}
+
+engine::Routine PlayerController::AfterDashRoutine(float delay) {
+    co_await engine::WaitForSeconds(delay);
+    AfterDash();
+}
+
+void PlayerController::AfterDash() {
+    lastDashDir = MOVE_DIR::NONE;
+    _dashTimer = 0.f;
+    _isDashing = false;
+    _justBrokeTile = false;
+}
+
+void PlayerController::StartDashReset(bool stopRunning) {
+    auto& sched = engine::RoutineScheduler::Get();
+    if (stopRunning) sched.StopByTag(kDashResetTag);
+    if (gameObject()->activeInHierarchy()) sched.StartOwned(*this, DashResetRoutine(), kDashResetTag);
+}
+
+engine::Routine PlayerController::DashResetRoutine() {
+    lastDashDir = MOVE_DIR::NONE;
+    co_await engine::WaitForNextFrame{};
+    while (!(_controller && _controller->isGrounded())) co_await engine::WaitForSeconds(kDashResetPoll);
+    _canDash = true;
+}
+
+void PlayerController::ClearDashState() {
+    lastDashDir = MOVE_DIR::NONE;
+    _dashTimer = 0.f;
+    _isDashing = false;
+    _justBrokeTile = false;
+}
+
+void PlayerController::OnBreaker() {
+    PlayClip(breakerClip);
+    _isDashing = false;
+    _justBrokeTile = true;
+    currRunSpeed = groundRunSpeed;
+    _velocity = {groundRunSpeed, 0.f, 0.f};
+    Timer::Countdown(kJustBrokeTileTime, {this, [this] { _justBrokeTile = false; }});
+    if (CameraController* cam = Cam()) cam->ShakeCamera(0.1f, 0.25f, 5, 90.f, true);
+    StartDashReset(false);
+    inputLocked = false;
+    normalizedHorizontalSpeed = 0.f;
+    dashBuffer = MOVE_DIR::NONE;
+}
+
+// ---- Jetpack ------------------------------------------------------------------------------
+
+void PlayerController::HandleJetpackInput() {
+    if (_waitJumpApex || !GotJetpack() || _inTractorRay) return;
+    if (_inputState.RightIsPressed && _inputState.LeftIsPressed)
+        HandleJetpack();
+    else
+        CancelJetpack();
+}
+
+void PlayerController::HandleJetpack() {
+    const float dt = ApplicationManager::CurrDeltaTime();
+    switch (_jetpackState) {
+        case JetpackState::Off:
+            if (jetpackTimer == jetpackDuration) {
+                _jetpackState = JetpackState::WarmingUp;
+            } else {
+                _jetpackState = JetpackState::On;
+                jetpackTimer -= JetpackReUsePunishment;
+            }
+            break;
+        case JetpackState::WarmingUp:
+            dashBuffer = MOVE_DIR::NONE;
+            _dashTimer = 0.f;
+            jetpackTimer -= dt;
+            if (jetpackDuration - jetpackTimer > jetpackWarmupTime) _jetpackState = JetpackState::On;
+            break;
+        case JetpackState::On:
+            dashBuffer = MOVE_DIR::NONE;
+            _dashTimer = 0.f;
+            if (jetpackTimer > 0.f)
+                UpdateJetpack();
+            else
+                _jetpackState = JetpackState::Overheat;
+            break;
+        case JetpackState::Overheat:
+            CancelJetpack();
+            break;
+    }
+}
+
+void PlayerController::UpdateJetpack() {
+    if (_inTractorRay || _waitJumpApex) return;
+    _canDash = true;
+    if (engine::GameObject* ex = jetpackParticles.Get()) {
+        ex->SetActive(true);
+        if (auto* ps = ex->GetComponent<engine::ParticleSystem>(); ps && !ps->isPlaying()) ps->Play();
+    }
+    if (!jetpackSource && !jetpackClip.empty()) jetpackSource = PlayerServices::Audio().PlayLoop(jetpackClip, 1.f);
+    _playerAnimationState.Jetpacking = true;
+    _jetpackState = JetpackState::On;
+    _velocity.y = kJetpackLift;
+    jetpackTimer -= ApplicationManager::CurrDeltaTime();
+    PlayerServices::UI().ActivateJetpackBar();
+}
+
+void PlayerController::CancelJetpack() {
+    _jetpackState = JetpackState::Off;
+    if (jetpackSource) {
+        PlayerServices::Audio().StopLoop(jetpackSource);
+        jetpackSource = 0;
+    }
+    if (engine::GameObject* ex = jetpackParticles.Get())
+        if (auto* ps = ex->GetComponent<engine::ParticleSystem>(); ps && ps->isPlaying()) ps->Stop();
+    if (GotJetpack()) _playerAnimationState.Jetpacking = false;
+}
+
+void PlayerController::RefillJetpack() {
+    jetpackTimer = jetpackDuration;
+    _jetpackState = JetpackState::Off;
+    if (GotJetpack()) PlayerServices::UI().DeactivateJetpackBar();
+}
+
+void PlayerController::ResetJetpack() { RefillJetpack(); }
+
+// ---- Power-up levels --------------------------------------------------------------------------
+
+void PlayerController::SetAnimatorController(const std::string& name) {
+    if (_animator) {
+        _animator->SetController(name);
+        SendAnimationParameters(true);  // a swapped controller starts from its defaults
+    }
+}
+
+void PlayerController::OnPickBalletsuit(bool showHint) {
+    SetAnimatorController(BalletSuitAnimator);
+    pupLevel |= static_cast<int32_t>(PowerUpLevels::BalletSuit);
+    if (showHint) PlayerServices::UI().ShowPupHint(PUP_TYPE::BalletSuit);
+}
+
+void PlayerController::OnPickGauntlets(bool showHint) {
+    SetAnimatorController(InvisibleGauntletAnimator);
+    pupLevel |= static_cast<int32_t>(PowerUpLevels::InvisibleGauntlets);
+    if (showHint) PlayerServices::UI().ShowPupHint(PUP_TYPE::InvisbleGauntlets);
+}
+
+void PlayerController::OnPickJetpack(bool showHint) {
+    SetAnimatorController(JetPackAnimator);
+    pupLevel |= static_cast<int32_t>(PowerUpLevels::JetPack);
+    if (showHint) PlayerServices::UI().ShowPupHint(PUP_TYPE::JetPack);
+}
+
+void PlayerController::OnPickArmor(bool showHint) {
+    SetAnimatorController(ArmoredSuitAnimator);
+    pupLevel |= static_cast<int32_t>(PowerUpLevels::ArmoredSuit);
+    if (showHint) PlayerServices::UI().ShowPupHint(PUP_TYPE::Armor);
+}
+
+void PlayerController::OnPickEndlessJetpack(bool showHint) {
+    SetAnimatorController(ArmoredSuitAnimator);
+    pupLevel |= static_cast<int32_t>(PowerUpLevels::EndlessJetpack);
+    if (showHint) PlayerServices::UI().ShowPupHint(PUP_TYPE::EndlessJetpack);
+}
+
+void PlayerController::SetPupLevel(int bits, bool showHint) {
+    if (bits & PowerUpLevels::BalletSuit) OnPickBalletsuit(showHint);
+    if (bits & PowerUpLevels::InvisibleGauntlets) OnPickGauntlets(showHint);
+    if (bits & PowerUpLevels::JetPack) OnPickJetpack(showHint);
+    if (bits & PowerUpLevels::ArmoredSuit) OnPickArmor(showHint);
+    if (bits & PowerUpLevels::EndlessJetpack) OnPickEndlessJetpack(showHint);
+}
+
+void PlayerController::SetPupLevelProperty(int32_t value) {
+    SetPupLevel(value, false);
+    pupLevel = value;
+}
+
+void PlayerController::OnPickNone() {
+    SetAnimatorController(NakedAnimator);
+    CancelJetpack();
+    ClearDashState();
+    PlayerServices::UI().DeactivateJetpackBar();
+    pupLevel = 0;
+}
+
+void PlayerController::SetNaked() {
+    if (!_animator) _animator = GetComponent<engine::Animator>();
+    SetAnimatorController(NakedAnimator);
+}

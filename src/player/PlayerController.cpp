@@ -1,0 +1,179 @@
+// PlayerController: registration, life cycle, the step drivers and the
+// animator push. Movement, abilities and contacts are in their own files.
+
+#include "player/PlayerController.hpp"
+
+#include <cmath>
+
+#include "camera/CameraController.hpp"
+#include "core/frame/ApplicationManager.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "engine/object/GameObject.hpp"
+#include "engine/physics/Collider2D.hpp"
+#include "engine/render/Animator.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/SpriteRenderer.hpp"
+#include "engine/scene/Reflect.hpp"
+#include "player/PlayerHitbox.hpp"
+#include "player/PlayerServices.hpp"
+#include "player/input/InputSettings.hpp"
+#include "player/input/PlayerControllerActions.hpp"
+
+PlayerController::PlayerController() = default;
+PlayerController::~PlayerController() = default;
+
+void PlayerController::Register() {
+    engine::ComponentRegistry::Get()
+        .Register<PlayerController>("PlayerController")
+        .Field("gravity", &PlayerController::gravity)
+        .Field("groundRunSpeed", &PlayerController::groundRunSpeed)
+        .Field("jumpHeight", &PlayerController::jumpHeight)
+        .Field("jumpDestroyHeight", &PlayerController::jumpDestroyHeight)
+        .Field("yVelocityMax", &PlayerController::yVelocityMax)
+        .Field("yVelocityMin", &PlayerController::yVelocityMin)
+        .Field("HackMaxOffset", &PlayerController::HackMaxOffset)
+        .Field("dashXspeed", &PlayerController::dashXspeed)
+        .Field("dashYSpeed", &PlayerController::dashYSpeed)
+        .Field("dashTWindow", &PlayerController::dashTWindow)
+        .Field("dashBufferTimeLimit", &PlayerController::dashBufferTimeLimit)
+        .Field("jetpackDuration", &PlayerController::jetpackDuration)
+        .Field("jetpackWarmupTime", &PlayerController::jetpackWarmupTime)
+        .Field("jetpackParticles", &PlayerController::jetpackParticles)
+        .Field("NakedAnimator", &PlayerController::NakedAnimator)
+        .Field("BalletSuitAnimator", &PlayerController::BalletSuitAnimator)
+        .Field("InvisibleGauntletAnimator", &PlayerController::InvisibleGauntletAnimator)
+        .Field("JetPackAnimator", &PlayerController::JetPackAnimator)
+        .Field("ArmoredSuitAnimator", &PlayerController::ArmoredSuitAnimator)
+        .Field("DEBUG_INVINCIBLE", &PlayerController::DEBUG_INVINCIBLE)
+        .Field("breakerClip", &PlayerController::breakerClip)
+        .Field("tractorRayClip", &PlayerController::tractorRayClip)
+        .Field("dashClip", &PlayerController::dashClip)
+        .Field("jumpDestroyClip", &PlayerController::jumpDestroyClip)
+        .Field("jumpClip", &PlayerController::jumpClip)
+        .Field("deathClip", &PlayerController::deathClip)
+        .Field("deathPunchClip", &PlayerController::deathPunchClip)
+        .Field("respawnClip", &PlayerController::respawnClip)
+        .Field("dvdCollectedClip", &PlayerController::dvdCollectedClip)
+        .Field("gloomwarpClip", &PlayerController::gloomwarpClip)
+        .Field("groundPoundingClip", &PlayerController::groundPoundingClip)
+        .Field("jetpackClip", &PlayerController::jetpackClip)
+        .Field("awakeFireballClip", &PlayerController::awakeFireballClip)
+        .Field("wakeUp", &PlayerController::wakeUp);
+    PlayerHitbox::Register();
+}
+
+// ---- Life cycle ----------------------------------------------------------------------
+
+void PlayerController::Awake() { _boxCollider = GetComponent<engine::BoxCollider2D>(); }
+
+void PlayerController::OnEnable() {
+    if (_boxCollider) {
+        engine::Vec3 s = transform().lossyScale();
+        HackWorldPlayerWidth = _boxCollider->size.x * std::fabs(s.x);
+        HackWorldPlayerHeight = _boxCollider->size.y * std::fabs(s.y);
+        HackWorldPlayerHalfWidth = HackWorldPlayerWidth * 0.5f;
+        HackWorldPlayerHalfHeight = HackWorldPlayerHeight * 0.5f;
+    }
+    GameServices::SetPlayer(this);
+    // The level-transition reset is taken at the first frame; an object
+    // switched off and on again takes it back here.
+    if (_firstFrameDone && !_levelToken) _levelToken = LevelManager::OnLevelLoaded.Add([this] { OnLevelTransition(); });
+}
+
+void PlayerController::OnDisable() {
+    LevelManager::OnLevelLoaded.Remove(_levelToken);
+    _levelToken = 0;
+    if (GameServices::Player() == this) GameServices::SetPlayer(nullptr);
+}
+
+void PlayerController::Start() { OnFirstFrame(); }
+
+void PlayerController::OnFirstFrame() {
+    _animator = GetComponent<engine::Animator>();
+    for (const auto& c : gameObject()->components())
+        if ((_controller = dynamic_cast<ICharacterMotion*>(c.get()))) break;
+    if (!_controller) Log.Error("PlayerController on {0} has no character motion controller; it cannot move", gameObject()->Path());
+    _spriteRenderer = GetComponent<engine::SpriteRenderer>();
+    if (!_spriteRenderer) _spriteRenderer = GetComponentInChildren<engine::SpriteRenderer>();
+    if (transform().childCount() > 0) _hitbox = transform().GetChild(0)->gameObject()->GetComponent<PlayerHitbox>();
+
+    if (_controller) {
+        _collidedToken = _controller->onControllerCollidedEvent().Add(
+            [this](const engine::RaycastHit2D& h) { OnControllerCollider(h); });
+        _enterToken = _controller->onTriggerEnterEvent().Add([this](engine::Collider2D& c) { OnTriggerEnterEvent(c); });
+        _stayToken = _controller->onTriggerStayEvent().Add([this](engine::Collider2D& c) { OnTriggerStayEvent(c); });
+        _exitToken = _controller->onTriggerExitEvent().Add([this](engine::Collider2D& c) { OnTriggerExitEvent(c); });
+    }
+    if (_hitbox) _hitboxToken = _hitbox->onTriggerEnterEvent.Add([this](engine::Collider2D& c) { OnHitboxTriggerEnterEvent(c); });
+    if (!_levelToken) _levelToken = LevelManager::OnLevelLoaded.Add([this] { OnLevelTransition(); });
+
+    if (engine::Camera* cam = engine::Camera::main()) _cameraController = cam->GetComponent<CameraController>();
+    if (!_cameraController) _cameraController = engine::FindObjectOfType<CameraController>();
+
+    _isDead = false;
+    inputLocked = false;
+    _jetpackState = JetpackState::Off;
+    _canMove = true;
+    _inTractorRay = false;
+    _canDash = true;
+    _isDashing = false;
+    _initialGravity = gravity;
+    currRunSpeed = groundRunSpeed;
+    jetpackTimer = jetpackDuration;
+    _ignoreFirstQuickRespawnerAfterDeath = false;
+    _ignoreFirstGroundPoundAudio = true;
+    _firstFrameDone = true;
+    UpdatePlayerInputSetup();
+}
+
+void PlayerController::OnApplicationPause(bool paused) {
+    // Sent to the background: save, whatever GameManager.InSaveBlocker says.
+    if (paused) PlayerServices::World().SaveGame();
+}
+
+// ---- Step drivers ----------------------------------------------------------------------
+
+void PlayerController::Update() {
+    if (!ApplicationManager::HackForceFixed()) PlayerUpdate(false);
+    SendAnimationParameters(false);
+}
+
+void PlayerController::FixedUpdate() {
+    if (ApplicationManager::HackForceFixed()) PlayerUpdate(true);
+}
+
+void PlayerController::SendAnimationParameters(bool force) {
+    const Gloom::PlayerAnimationState& s = _playerAnimationState;
+    const Gloom::PlayerAnimationState& l = _lastPlayerAnimationState;
+    if (_animator) {
+        if (force || s.Grounded != l.Grounded) _animator->SetBool("Grounded", s.Grounded);
+        if (force || s.Walk != l.Walk) _animator->SetFloat("Walk", s.Walk);
+        if (force || s.yVelocity != l.yVelocity) _animator->SetFloat("yVelocity", s.yVelocity);
+        if (force || s.Jetpacking != l.Jetpacking) _animator->SetBool("Jetpacking", s.Jetpacking);
+    }
+    _lastPlayerAnimationState = _playerAnimationState;
+}
+
+// ---- Input set-up and the frame's calls ------------------------------------------------------
+
+PlayerControllerActions& PlayerController::CharacterInput() {
+    if (!_characterInput) _characterInput = std::make_unique<PlayerControllerActions>();
+    return *_characterInput;
+}
+
+void PlayerController::UpdatePlayerInputSetup() { CharacterInput().BindDefaults(InputSettings::Get().ThumbControl()); }
+
+void PlayerController::ResetForLevelLoad() {
+    inputLocked = false;
+    normalizedHorizontalSpeed = 0.f;
+    dashBuffer = MOVE_DIR::NONE;
+}
+
+float PlayerController::Facing() const { return transform().localScale().x >= 0.f ? 1.f : -1.f; }
+
+GameManager* PlayerController::GM() const { return GameManager::Existing(); }
+
+CameraController* PlayerController::Cam() const {
+    if (CameraController* c = _cameraController.Get()) return c;
+    return dynamic_cast<CameraController*>(GameServices::Camera());
+}
