@@ -5,7 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -d fuzz ] && [ -n "$(find fuzz -name CMakeLists.txt -print -quit)" ] || exit 0
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+# Build only the fuzz targets (and what they link), not the whole tree.
+targets=$(ninja -C build/fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
+[ -n "$targets" ] || exit 0
+cmake --build --preset fuzz -j "$(nproc)" --target $targets
 for t in build/fuzz/fuzz/*/fuzz_*; do
   [ -x "$t" ] || continue
   corpus="fuzz/corpus/$(basename "$t")"
