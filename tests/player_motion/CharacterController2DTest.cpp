@@ -8,6 +8,8 @@
 #include "engine/object/World.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/runtime/Runtime.hpp"
+#include "engine/scene/Prefab.hpp"
+#include "engine/scene/level/PhysicsComponents.hpp"
 #include "engine/scene/level/TiledLevel.hpp"
 #include "player/motion/CharacterController2D.hpp"
 
@@ -352,4 +354,46 @@ TEST_F(Motion, ThePlayerControllersViewForwardsToTheController) {
     EXPECT_EQ(motion->boxCollider(), cc->boxCollider);
     motion->SetIgnoreCollisions(true);
     EXPECT_TRUE(cc->ignoreCollisions);
+}
+
+TEST_F(Motion, ContentSetsTheAuthoredFieldsByLayerNames) {
+    RegisterPhysicsComponents();
+    CharacterController2D::Register();
+    auto build = [&](const std::string& json, std::string& error) -> GameObject* {
+        Value defs;
+        EXPECT_TRUE(Value::ParseJson(json, defs, error)) << error;
+        BuildResult out;
+        if (!BuildObjects(defs, scene, nullptr, "test.json", out, error)) {
+            DiscardBuilt(out);
+            return nullptr;
+        }
+        rt.world().ActivateBuilt(out.objects);
+        return out.roots.empty() ? nullptr : out.roots[0];
+    };
+    std::string error;
+    GameObject* go = build(R"([{ "name": "Body", "components": [
+        { "type": "Rigidbody2D", "bodyType": 1 },
+        { "type": "BoxCollider2D", "size": [0.2, 0.3], "isTrigger": false },
+        { "type": "CharacterController2D", "platformMask": "Solid", "oneWayPlatformMask": ["OneWay"],
+          "movingPlatformMask": 1024, "slopeLimit": 40, "skinWidth": 0.03,
+          "slopeSpeedMultiplier": [[-90, 2], [90, 0]] } ] }])",
+                           error);
+    ASSERT_TRUE(go) << error;
+    auto* cc = go->GetComponent<CharacterController2D>();
+    ASSERT_TRUE(cc);
+    EXPECT_EQ(cc->platformMask, (1u << kSolid) | (1u << kOneWay));  // one-way layers joined at creation
+    EXPECT_EQ(cc->movingPlatformMask, 1024u);
+    EXPECT_FLOAT_EQ(cc->slopeLimit, 40.f);
+    EXPECT_FLOAT_EQ(cc->skinWidth(), 0.03f);
+    EXPECT_FLOAT_EQ(cc->slopeSpeedMultiplier.Evaluate(0.f), 1.f);  // halfway between the authored keys
+    EXPECT_FLOAT_EQ(cc->slopeSpeedMultiplier.Evaluate(-45.f), 1.5f);
+    EXPECT_FLOAT_EQ(go->GetComponent<BoxCollider2D>()->size.y, 0.3f);
+
+    EXPECT_FALSE(build(R"([{ "name": "Bad", "components": [
+        { "type": "CharacterController2D", "platformMask": "Solid, Soild" } ] }])", error));
+    EXPECT_NE(error.find("platformMask"), std::string::npos) << error;
+    EXPECT_NE(error.find("unknown layer \"Soild\""), std::string::npos) << error;
+    EXPECT_FALSE(build(R"([{ "name": "Bad2", "components": [
+        { "type": "CharacterController2D", "slopeSpeedMultiplier": [[10, 1], [0, 2]] } ] }])", error));
+    EXPECT_NE(error.find("angles must ascend"), std::string::npos) << error;
 }

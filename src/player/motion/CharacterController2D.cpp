@@ -4,6 +4,8 @@
 
 #include "engine/object/GameObject.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
+#include "engine/scene/Reflect.hpp"
+#include "engine/scene/level/PhysicsComponents.hpp"
 #include "engine/time/Time.hpp"
 
 using namespace engine;
@@ -51,6 +53,60 @@ void CharacterMotionServices::Install(CharacterMotionServices* s) { gServices = 
 
 // ---- Set-up ----------------------------------------------------------------------
 
+void CharacterController2D::Register() {
+    using CC = CharacterController2D;
+    auto mask = [](uint32_t CC::*field) {
+        return [field](CC& c, const Value& v, LoadContext&, std::string& err) {
+            return ReadLayerMask(v, c.*field, err);
+        };
+    };
+    ComponentRegistry::Get()
+        .Register<CC>("CharacterController2D")
+        .Custom("skinWidth", "float",
+                [](CC& c, const Value& v, LoadContext&, std::string& err) {
+                    if (!v.IsNumber() || !(v.AsNumber() > 0)) {
+                        err = "skinWidth must be a positive number";
+                        return false;
+                    }
+                    c._skinWidth = static_cast<float>(v.AsNumber());
+                    return true;
+                })
+        .Custom("platformMask", "LayerMask", mask(&CC::platformMask))
+        .Custom("movingPlatformMask", "LayerMask", mask(&CC::movingPlatformMask))
+        .Custom("triggerMask", "LayerMask", mask(&CC::triggerMask))
+        .Custom("oneWayPlatformMask", "LayerMask", mask(&CC::oneWayPlatformMask))
+        .Field("slopeLimit", &CC::slopeLimit)
+        .Field("jumpingThreshold", &CC::jumpingThreshold)
+        .Custom("slopeSpeedMultiplier", "AnimationCurve",
+                [](CC& c, const Value& v, LoadContext&, std::string& err) {
+                    if (!v.IsArray() || v.size() == 0) {
+                        err = "slopeSpeedMultiplier must be a non-empty array of [angle, value] keys";
+                        return false;
+                    }
+                    SlopeSpeedCurve curve;
+                    curve.keys.clear();
+                    for (size_t i = 0; i < v.size(); ++i) {
+                        const Value& k = v[i];
+                        if (!k.IsArray() || k.size() != 2 || !k[0].IsNumber() || !k[1].IsNumber()) {
+                            err = "key " + std::to_string(i) + " must be [angle, value]";
+                            return false;
+                        }
+                        float a = static_cast<float>(k[0].AsNumber());
+                        if (!curve.keys.empty() && a <= curve.keys.back().angle) {
+                            err = "key " + std::to_string(i) + ": angles must ascend";
+                            return false;
+                        }
+                        curve.keys.push_back({a, static_cast<float>(k[1].AsNumber())});
+                    }
+                    c.slopeSpeedMultiplier = std::move(curve);
+                    return true;
+                })
+        .Field("totalHorizontalRays", &CC::totalHorizontalRays)
+        .Field("totalVerticalRays", &CC::totalVerticalRays)
+        .Field("isZombie", &CC::isZombie);
+    ComponentRegistry::Get().Register<CharacterMotionLink>("CharacterMotionLink");
+}
+
 void CharacterController2D::Awake() {
     platformMask |= oneWayPlatformMask;
     _transform = &transform();
@@ -64,6 +120,12 @@ void CharacterController2D::Awake() {
 }
 
 void CharacterController2D::recalculateDistanceBetweenRays() {
+    if (totalHorizontalRays < 2 || totalVerticalRays < 2) {
+        Log.Error("{0}: totalHorizontalRays and totalVerticalRays must be at least 2 (they are {1} and {2})",
+                  gameObject()->Path(), totalHorizontalRays, totalVerticalRays);
+        if (totalHorizontalRays < 2) totalHorizontalRays = 2;
+        if (totalVerticalRays < 2) totalVerticalRays = 2;
+    }
     if (!boxCollider) return;
     Vec3 s = transform().lossyScale();
     float colliderUseableHeight = boxCollider->size.y * std::fabs(s.y) - 2.f * _skinWidth;

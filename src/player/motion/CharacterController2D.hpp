@@ -92,6 +92,9 @@ public:
     void recalculateDistanceBetweenRays();
 
     const char* TypeName() const override { return "CharacterController2D"; }
+    /// Content name and authored fields (masks as layer names or numbers;
+    /// slopeSpeedMultiplier as [[angle, value], ...] in ascending angles).
+    static void Register();
     void Awake() override;
     void OnTriggerEnter2D(engine::Collider2D& col) override;
     void OnTriggerStay2D(engine::Collider2D& col) override;

@@ -1,0 +1,57 @@
+#include "engine/scene/level/PhysicsComponents.hpp"
+
+#include "engine/physics/Collider2D.hpp"
+#include "engine/physics/LayerMasks.hpp"
+#include "engine/scene/Reflect.hpp"
+
+namespace engine {
+
+bool ReadLayerMask(const Value& v, uint32_t& mask, std::string& error) {
+    if (v.IsNumber()) {
+        double d = v.AsNumber();
+        if (d < 0 || d > 4294967295.0 || d != static_cast<double>(static_cast<uint32_t>(d))) {
+            error = "a layer mask must be a whole number from 0 to 4294967295";
+            return false;
+        }
+        mask = static_cast<uint32_t>(d);
+        return true;
+    }
+    if (v.IsString()) return LayerMaskFromText(v.AsString(), mask, error);
+    if (v.IsArray()) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (!v[i].IsString()) {
+                error = "layer names must be strings (item " + std::to_string(i) + ")";
+                return false;
+            }
+            names.push_back(v[i].AsString());
+        }
+        return LayerMaskFromNames(names, mask, error);
+    }
+    error = std::string("expected a layer mask (number, names), got ") + v.TypeName();
+    return false;
+}
+
+namespace {
+template <class T>
+void ColliderFields(TypeBuilder<T>& b) {
+    b.Field("offset", static_cast<Vec2 T::*>(&Collider2D::offset));
+    b.Field("isTrigger", static_cast<bool T::*>(&Collider2D::isTrigger));
+}
+}  // namespace
+
+void RegisterPhysicsComponents() {
+    ComponentRegistry& reg = ComponentRegistry::Get();
+    reg.Register<Rigidbody2D>("Rigidbody2D").Field("bodyType", &Rigidbody2D::bodyType);
+    auto box = reg.Register<BoxCollider2D>("BoxCollider2D");
+    box.Field("size", &BoxCollider2D::size);
+    ColliderFields(box);
+    auto poly = reg.Register<PolygonCollider2D>("PolygonCollider2D");
+    poly.Field("points", &PolygonCollider2D::points);
+    ColliderFields(poly);
+    auto edge = reg.Register<EdgeCollider2D>("EdgeCollider2D");
+    edge.Field("points", &EdgeCollider2D::points);
+    ColliderFields(edge);
+}
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#pragma once
+// Content names and authored fields of the physics components, for scene
+// and prefab files:
+//   Rigidbody2D        bodyType (0 Dynamic, 1 Kinematic, 2 Static)
+//   BoxCollider2D      size [w, h], offset [x, y], isTrigger
+//   PolygonCollider2D  points [[x, y], ...], offset, isTrigger
+//   EdgeCollider2D     points [[x, y], ...], offset, isTrigger
+// Layer masks in content are written as a number or as layer names
+// ("Solid, OneWay" or ["Solid", "OneWay"]); ReadLayerMask reads them.
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+class Value;
+
+void RegisterPhysicsComponents();
+
+/// Reads a layer mask field: a number, a text of names, or an array of names.
+bool ReadLayerMask(const Value& v, uint32_t& mask, std::string& error);
+
+}  // namespace engine
