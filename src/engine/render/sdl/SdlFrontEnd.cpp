@@ -253,6 +253,7 @@ void SdlFrontEnd::Pace(Runtime&) {
     // then only caps a renderer that does not wait.
     if (VSyncCount() > 0) period *= 0.95;
     if (_minimized) period = std::max(period, 1.0 / 30.0);
+    ++_pacedFrames;
     double now = NowSeconds();
     if (_nextDeadline == 0.0) _nextDeadline = now;
     _nextDeadline += period;

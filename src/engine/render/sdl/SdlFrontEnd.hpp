@@ -112,6 +112,8 @@ public:
     SdlSpriteDrawer& sprites() { return *_sprites; }
     const DrawList& lastDrawList() const { return _list; }
     bool minimized() const { return _minimized; }
+    /// Frames Run has paced so far (virtual-clock runs are never paced).
+    long long pacedFrames() const { return _pacedFrames; }
     bool focused() const { return _focused; }
 
     /// Pumps pending window events (the PollInput hook).
@@ -146,6 +148,7 @@ private:
     bool _imgInit = false;
     int _shotCounter = 0;
     double _nextDeadline = 0.0;
+    long long _pacedFrames = 0;
 };
 
 }  // namespace engine
