@@ -1,0 +1,69 @@
+#pragma once
+// Where the game meets what differs between platforms: the save handler, the
+// platform handler (device language, analytics, sign-in set-up), an optional
+// store-service handler, and the leaderboard report. Lives on the persistent
+// application object for the whole run (the application start-up adds it)
+// and runs its handlers once per frame, in this order: platform handler,
+// store service, save handler; then raises OnRunUpdate. Its per-frame update
+// is a per-frame handler, so it runs while the game is paused too.
+//
+// At quit (the runtime's quit notification, after every component's quit
+// handler and so after the game's last SaveGame) the save under way and
+// every queued save are encoded and written before the process goes on to
+// exit.
+
+#include <functional>
+#include <memory>
+
+#include "core/frame/Singleton.hpp"
+#include "engine/object/Event.hpp"
+#include "engine/routine/Routine.hpp"
+#include "platform/PlatformHandlers.hpp"
+#include "world/saveload/SaveLoad.hpp"
+
+class PlatformManager : public Singleton<PlatformManager> {
+public:
+    static inline const Hob::LogSystem::HobLog<PlatformManager> Log{};
+    static constexpr const char* LeaderboardId = "best_time";
+
+    IPlatformHandler* Plataform = nullptr;
+    IPlatformDialogHandler* PlatformDialog = nullptr;
+    std::unique_ptr<Hob::SaveLoadSystem::SaveLoad> PlatformSaveLoad;
+    std::unique_ptr<IPlatformServiceHandler> PlatformService;
+    engine::Event<> OnRunUpdate;
+
+    /// Makes the store-service handler at start-up (the desktop store build
+    /// sets it to make a ParlorPlatformService); none installs no service.
+    static inline std::function<std::unique_ptr<IPlatformServiceHandler>()> createPlatformService;
+
+    const char* TypeName() const override { return "PlatformManager"; }
+    static void Register();
+
+    bool Authenticated() const;
+    void AuthenticateGameCenter();
+    /// Reports the play time (seconds) as milliseconds; `onDone(success)`.
+    void SaveLeaderboardScore(float playTime, std::function<void(bool)> onDone = nullptr);
+    engine::RoutineHandle ProxyStartCoroutine(engine::Routine routine);
+    void ProxyStopCoroutine(const engine::RoutineHandle& routine);
+    void MainMenuEnabled() {}
+    void MainMenuDisabled() {}
+
+    /// Encodes and writes every pending save now (the quit path).
+    void FinishPendingSaves();
+
+    void Update() override;
+    void OnDestroy() override;
+
+protected:
+    void SingletonAwake() override;
+    void SingletonOnDestroy() override;
+
+private:
+    bool _registeredSaveLoad = false;
+    engine::Handle<engine::Component> _platformComponent;  ///< the handler's component, when it is one
+};
+
+/// Registers the platform components and installs the application start-up's
+/// hook that adds the PlatformManager to the application object. The game
+/// binary calls this once (after RegisterWorldComponents).
+void RegisterPlatformComponents();
