@@ -10,15 +10,11 @@
 #include "engine/render/Camera.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/time/Time.hpp"
+#include "engine/tween/Tweens.hpp"
 
 using engine::Vec3;
 
 namespace {
-
-float OutQuart(float t) {
-    float u = 1.f - t;
-    return 1.f - u * u * u * u;
-}
 
 /// Smooths `current` towards `target` with the critically damped spring; a
 /// smooth time or a frame time of 0 or less (the game paused) holds the
@@ -247,18 +243,12 @@ void CameraController::HandleCameraZoomer(int zoom, float /*lerp*/, const std::s
                     zoomerName.empty() ? std::string("(unnamed)") : zoomerName, zoom);
         return;
     }
-    _zoomRoutine.Stop();
-    if (gameObject()->activeInHierarchy()) _zoomRoutine = StartCoroutine(ZoomTo(_originalOrthoSize / zoom, 1.f));
-}
-
-engine::Routine CameraController::ZoomTo(float size, float duration) {
-    const float from = GetCameraOrthoSize();
-    float t = 0.f;
-    while (t < duration) {
-        co_await engine::WaitForNextFrame{};
-        t += engine::Time::deltaTime();
-        SetCameraOrthoSize(from + (size - from) * OutQuart(std::fmin(t / duration, 1.f)));
-    }
+    // A new zoom replaces one still running (two would fight over the size).
+    _zoomTween.Kill();
+    _zoomTween = engine::tween::FloatTo([this] { return GetCameraOrthoSize(); },
+                                        [this](float v) { SetCameraOrthoSize(v); }, _originalOrthoSize / zoom, 1.f,
+                                        this)
+                     .SetEase(engine::Ease::OutQuart);
 }
 
 void CameraController::ResetCamera() {
@@ -285,57 +275,28 @@ float CameraController::GetCameraOrthoSize() const { return _camera ? _camera->o
 void CameraController::OnPlayerDies() { ShakeCamera(0.2f, 0.5f, 50, 90.f, true); }
 
 void CameraController::ShakeCamera(float duration, float strength, int vibrato, float randomness, bool fadeOut) {
-    if (gameObject()->activeInHierarchy())
-        StartCoroutine(ShakeRoutine(duration, strength, vibrato, randomness, fadeOut, false));
+    engine::ShakeSettings s;
+    s.duration = duration;
+    s.strength = {strength, strength, 0.f};
+    s.vibrato = static_cast<float>(vibrato);
+    s.randomness = randomness;
+    s.fadeOut = fadeOut;
+    engine::tween::ShakePosition(transform(), s);
 }
 
+// Shakes the offset the follow adds (x and y only, no fading), not the
+// transform, so the follow cannot smooth it away.
 void CameraController::MabelsDreamEndCameraShake() {
     _mabelsDreamEndShaking = true;
-    if (gameObject()->activeInHierarchy())
-        StartCoroutine(ShakeRoutine(mabelsDreamShakeDuration, mabelsDreamShakeStrength, mabelsDreamShakeVibrato,
-                                    mabelsDreamShakeRandomness, false, true));
-}
-
-// The shake visits a chain of points: each next direction turns about 180°
-// from the previous one, give or take `randomness`; their distance is the
-// strength (shrinking to 0 when fading out); the last point is the rest
-// position. The camera is moved by the change of the offset each frame, so
-// the follow keeps working on top of it.
-engine::Routine CameraController::ShakeRoutine(float duration, float strength, int vibrato, float randomness,
-                                               bool fadeOut, bool offsetOnly) {
-    int n = static_cast<int>(static_cast<float>(vibrato) * duration);
-    if (n < 2) n = 2;
-    std::vector<Vec3> points(static_cast<size_t>(n) + 1);
-    std::uniform_real_distribution<float> unit(0.f, 1.f);
-    float angle = unit(_shakeRandom) * 360.f;
-    for (int i = 1; i < n; ++i) {
-        float s = fadeOut ? strength * (1.f - static_cast<float>(i - 1) / static_cast<float>(n)) : strength;
-        angle = angle - 180.f + (unit(_shakeRandom) * 2.f - 1.f) * randomness;
-        float r = angle * engine::math::kDeg2Rad;
-        points[static_cast<size_t>(i)] = {std::cos(r) * s, std::sin(r) * s, 0.f};
-    }
-    const float seg = duration / static_cast<float>(n);
-    float t = 0.f;
-    Vec3 applied;
-    while (true) {
-        co_await engine::WaitForNextFrame{};
-        t += engine::Time::deltaTime();
-        Vec3 off;
-        if (t < duration) {
-            int i = static_cast<int>(t / seg);
-            float f = (t - static_cast<float>(i) * seg) / seg;
-            off = Vec3::Lerp(points[static_cast<size_t>(i)], points[static_cast<size_t>(i) + 1], f);
-        }
-        if (offsetOnly) {
-            shakeOffset = {off.x, off.y, 0.f};
-        } else {
-            transform().SetPosition(transform().position() + (off - applied));
-            applied = off;
-        }
-        if (t >= duration) break;
-    }
-    if (offsetOnly) {
-        shakeOffset = Vec3::Zero();
-        _mabelsDreamEndShaking = false;
-    }
+    engine::ShakeSettings s;
+    s.duration = mabelsDreamShakeDuration;
+    s.strength = {mabelsDreamShakeStrength, mabelsDreamShakeStrength, 0.f};
+    s.vibrato = static_cast<float>(mabelsDreamShakeVibrato);
+    s.randomness = mabelsDreamShakeRandomness;
+    s.fadeOut = false;
+    engine::tween::Shake([this] { return shakeOffset; }, [this](Vec3 v) { shakeOffset = v; }, s, this)
+        .OnComplete([this] {
+            shakeOffset = Vec3::Zero();
+            _mabelsDreamEndShaking = false;
+        });
 }

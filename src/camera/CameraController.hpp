@@ -10,10 +10,10 @@
 // modifier × frame time: frame-rate dependent on purpose (the authored
 // factors were tuned against it).
 //
-// Shakes and the zoom run as routines bound to this component; they stop
-// when its object goes.
+// Shakes and the zoom are tweens (the shakes seeded by the tween manager's
+// fixed sequence, so a replayed run shakes the same way); the lerp ramp is a
+// routine bound to this component.
 
-#include <random>
 #include <string>
 
 #include "camera/CameraTarget.hpp"
@@ -21,6 +21,7 @@
 #include "core/log/HobLog.hpp"
 #include "engine/object/Component.hpp"
 #include "engine/routine/Routine.hpp"
+#include "engine/tween/Tween.hpp"
 #include "world/saveload/SaveData.hpp"
 
 namespace engine {
@@ -107,12 +108,9 @@ private:
     void JumpToTarget();
     engine::Transform* FindPlayerTransform() const;
     engine::Routine LerpRamp();
-    engine::Routine ZoomTo(float size, float duration);
-    engine::Routine ShakeRoutine(float duration, float strength, int vibrato, float randomness, bool fadeOut,
-                                 bool offsetOnly);
 
     engine::Camera* _camera = nullptr;
     int _diesToken = 0;
-    engine::RoutineHandle _rampRoutine, _zoomRoutine;
-    std::mt19937 _shakeRandom{1234u};  // fixed seed: a replayed run shakes the same way
+    engine::RoutineHandle _rampRoutine;
+    engine::Tween _zoomTween;
 };

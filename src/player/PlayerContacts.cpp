@@ -19,6 +19,7 @@
 #include "engine/scene/level/TiledLevel.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "engine/time/Time.hpp"
+#include "engine/tween/Tweens.hpp"
 #include "player/PlayerContactTargets.hpp"
 #include "player/PlayerController.hpp"
 #include "player/PlayerServices.hpp"
@@ -430,7 +431,17 @@ void PlayerController::Respawn() {
         _spriteRenderer->material().SetFloat("_FlashAmount", 0.f);
         _spriteRenderer->material().SetColor("_Color", engine::Color::White());
     }
-    if (gameObject()->activeInHierarchy()) StartCoroutine(RespawnBlink());
+    if (engine::SpriteRenderer* sr = _spriteRenderer) {
+        // The blink: the sprite colour to clear and back, 0.1 s each way, 6 loops.
+        engine::tween::ColorTo([sr] { return sr->color(); }, [sr](engine::Color c) { sr->SetColor(c); },
+                               engine::Color::Clear(), kBlinkHalf, sr)
+            .SetLoops(kBlinkLoops, engine::LoopType::Yoyo)
+            .OnComplete([this] { OnCompleteRespawn(); });
+    } else {
+        engine::tween::DelayedCall(kBlinkHalf * kBlinkLoops, [h = engine::Handle<PlayerController>(this)] {
+            if (PlayerController* p = h.Get()) p->OnCompleteRespawn();
+        });
+    }
     CancelJetpack();
     if (GotBalletsuit()) {
         if (_animator) _animator->Rebind();
@@ -449,21 +460,6 @@ void PlayerController::Respawn() {
     if (CameraController* cam = Cam()) cam->SetStateFromRespawn();
     OnPlayerRespawn.Raise();
     GameManager::PlayerDying = false;
-}
-
-engine::Routine PlayerController::RespawnBlink() {
-    // The sprite colour goes to clear and back, 6 halves of 0.1 s (yoyo).
-    for (int loop = 0; loop < kBlinkLoops; ++loop) {
-        const engine::Color from = (loop % 2 == 0) ? engine::Color::White() : engine::Color::Clear();
-        const engine::Color to = (loop % 2 == 0) ? engine::Color::Clear() : engine::Color::White();
-        float t = 0.f;
-        while (t < kBlinkHalf) {
-            co_await engine::WaitForNextFrame{};
-            t += engine::Time::deltaTime();
-            if (_spriteRenderer) _spriteRenderer->SetColor(engine::Color::Lerp(from, to, std::fmin(t / kBlinkHalf, 1.f)));
-        }
-    }
-    OnCompleteRespawn();
 }
 
 void PlayerController::OnCompleteRespawn() {

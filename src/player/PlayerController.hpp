@@ -224,7 +224,6 @@ private:
     void UpdateWalkAnimation();
     void LandingSound();
     void PlayClip(const std::string& clip);
-    engine::Routine BlendableMoveY(float deltaY, float duration);
 
     // Abilities.
     void HandleJetpackInput();
@@ -255,7 +254,6 @@ private:
     void Vibrate();
     bool SafetyNetAllowed() const;
     engine::Routine DeathFlash();
-    engine::Routine RespawnBlink();
     engine::Routine UnlockAfterRespawn();
 
     GameManager* GM() const;

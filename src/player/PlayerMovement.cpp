@@ -11,6 +11,7 @@
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "engine/time/Time.hpp"
+#include "engine/tween/Tweens.hpp"
 #include "player/PlayerController.hpp"
 #include "player/PlayerServices.hpp"
 #include "player/PlayerTrace.hpp"
@@ -145,8 +146,9 @@ void PlayerController::Jump(bool destroy, Vec3 jumpPos) {
     CancelJetpack();
     RefillJetpack();
     PlayerServices::UI().DeactivateJetpackBar();
-    if (gameObject()->activeInHierarchy())
-        StartCoroutine(BlendableMoveY(jumpPos.y - transform().position().y, kInJumperTime));
+    // Pulled to the bubble's height while it starts rising: a relative move
+    // that adds to the character's other motion.
+    engine::tween::BlendableMoveBy(transform(), {0.f, jumpPos.y - transform().position().y, 0.f}, kInJumperTime);
     inJumperTimer.Destroy();
     inJumperTimer = Timer::Countdown(kInJumperTime, {this, [this] { _inJumper = false; }});
     float height;
@@ -162,20 +164,6 @@ void PlayerController::Jump(bool destroy, Vec3 jumpPos) {
     engine::RoutineScheduler::Get().StopByTag("dash_reset_coroutine");
     _canDash = true;
     _lastJumpTime = now;
-}
-
-// A relative move that adds to the character's other motion: each frame the
-// transform moves by the growth of an out-quad curve from 0 to deltaY.
-engine::Routine PlayerController::BlendableMoveY(float deltaY, float duration) {
-    float t = 0.f, done = 0.f;
-    while (t < duration) {
-        co_await engine::WaitForNextFrame{};
-        t += engine::Time::deltaTime();
-        float u = std::fmin(t / duration, 1.f);
-        float p = 1.f - (1.f - u) * (1.f - u);
-        transform().Translate({0.f, (p - done) * deltaY, 0.f});
-        done = p;
-    }
 }
 
 void PlayerController::LockInput() { inputLocked = true; }
