@@ -453,3 +453,81 @@ TEST_F(TweenTest, FromSetsTheStartValue) {
     Frames(15);
     EXPECT_NEAR(value, 0.f, 1e-3f);
 }
+
+// ---- Sequences ----------------------------------------------------------------------
+
+TEST_F(TweenTest, SequencePlaysItsItemsInOrder) {
+    // The warp text: wait, fade in, fade out, then the callback.
+    colour = Color::Clear();
+    Sequence s = tween::NewSequence();
+    s.AppendInterval(1.f)
+        .Append(Colour(Color::White(), 1.f).SetEase(Ease::Linear))
+        .Append(Colour(Color::Clear(), 1.f).SetEase(Ease::Linear))
+        .AppendCallback(Record("callback"));
+    s.tween().OnComplete(Record("done"));
+    Frames(59);
+    EXPECT_EQ(colour, Color::Clear()) << "still waiting";
+    Frames(1);
+    Frames(30);
+    EXPECT_NEAR(colour.a, 0.5f, 1e-3f);
+    Frames(60);
+    EXPECT_NEAR(colour.a, 0.5f, 1e-3f) << "on its way out";
+    EXPECT_TRUE(calls.empty());
+    Frames(30);
+    EXPECT_EQ(colour, Color::Clear());
+    EXPECT_EQ(calls, (std::vector<std::string>{"180:callback", "180:done"}));
+    EXPECT_FALSE(s.IsActive());
+}
+
+TEST_F(TweenTest, SequenceJoinRunsSideBySide) {
+    GameObject* go = GameObject::Create("logo");
+    Sequence s = tween::NewSequence();
+    s.Append(tween::MoveXTo(go->transform(), 2.f, 0.5f).SetEase(Ease::Linear))
+        .Join(Float(4.f, 1.f).SetEase(Ease::Linear));
+    s.tween().OnComplete(Record("done"));
+    Frames(30);
+    EXPECT_FLOAT_EQ(go->transform().position().x, 2.f);
+    EXPECT_NEAR(value, 2.f, 1e-3f);
+    Frames(30);
+    EXPECT_FLOAT_EQ(value, 4.f);
+    EXPECT_EQ(calls, std::vector<std::string>{"60:done"});
+}
+
+TEST_F(TweenTest, KillingASequenceKillsItsMembers) {
+    Sequence s = tween::NewSequence();
+    Tween member = Float(1.f, 1.f).SetEase(Ease::Linear).OnComplete(Record("member"));
+    s.Append(member).AppendCallback(Record("callback"));
+    Frames(30);
+    EXPECT_EQ(tween::Kill(&value), 0) << "a member goes with its sequence, not on its own";
+    s.tween().Kill();
+    EXPECT_FALSE(member.IsActive());
+    float held = value;
+    Frames(60);
+    EXPECT_EQ(value, held);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(TweenTest, SequenceSkipsAMemberWhoseObjectIsDestroyed) {
+    GameObject* go = GameObject::Create("gone");
+    Sequence s = tween::NewSequence();
+    s.Append(tween::MoveTo(go->transform(), {1.f, 1.f, 0.f}, 0.5f).OnComplete(Record("member")))
+        .Join(Float(1.f, 0.5f).SetEase(Ease::Linear));
+    s.tween().OnComplete(Record("done"));
+    Frames(5);
+    Destroy(go);
+    Frames(30);
+    EXPECT_FLOAT_EQ(value, 1.f);
+    EXPECT_EQ(calls, std::vector<std::string>{"30:done"});
+}
+
+TEST_F(TweenTest, SequenceRefusesAdditionsOnceItPlays) {
+    LogCapture cap(true);
+    Sequence s = tween::NewSequence();
+    s.AppendInterval(1.f);
+    Frames(1);
+    Tween late = Float(1.f, 0.1f);
+    s.Append(late);
+    EXPECT_EQ(cap.Count(LogLevel::Warning, "already playing"), 1) << cap.Dump();
+    Frames(6);
+    EXPECT_FLOAT_EQ(value, 1.f) << "the refused tween plays on its own";
+}

@@ -125,11 +125,48 @@ public:
 
 private:
     friend class TweenManager;
+    friend class Sequence;
     Tween(uint32_t index, uint32_t generation, uint32_t manager)
         : index_(index), generation_(generation), manager_(manager) {}
     uint32_t index_ = 0;
     uint32_t generation_ = 0;
     uint32_t manager_ = 0;
+};
+
+/// Tweens, waits and calls played one after another (or side by side) as
+/// one tween. Build it right after creating it, before its first advance:
+///
+///     Sequence s = tween::NewSequence();
+///     s.AppendInterval(2.f).Append(tween::ColorTo(get, set, Color::White(), 2.f))
+///      .Append(tween::ColorTo(get, set, Color::Clear(), 2.f)).AppendCallback(done);
+///
+/// A tween added to a sequence is driven by it (by the sequence's clock and
+/// update settings, no longer by its own) and ends with it; its own delay,
+/// loops, ease and OnComplete still apply inside its slot. Killing the
+/// sequence kills what it holds; a member whose watched object is destroyed
+/// is skipped silently while the rest plays on. Sequences do not loop.
+class Sequence {
+public:
+    Sequence() = default;
+
+    /// Adds `t` after everything added so far.
+    Sequence& Append(Tween t);
+    /// Adds `t` to start with the item added last.
+    Sequence& Join(Tween t);
+    /// Adds `t` starting `atSeconds` after the sequence starts.
+    Sequence& Insert(float atSeconds, Tween t);
+    Sequence& AppendInterval(float seconds);
+    Sequence& AppendCallback(std::function<void()> fn);
+
+    /// The sequence as a tween: SetDelay, SetUpdate, OnComplete, Kill...
+    Tween& tween() { return tween_; }
+    const Tween& tween() const { return tween_; }
+    bool IsActive() const { return tween_.IsActive(); }
+
+private:
+    friend class TweenManager;
+    explicit Sequence(Tween t) : tween_(t) {}
+    Tween tween_;
 };
 
 }  // namespace engine

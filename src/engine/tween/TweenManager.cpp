@@ -1,5 +1,6 @@
 #include "engine/tween/TweenManager.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <exception>
@@ -76,6 +77,21 @@ struct TweenManager::Record {
     TweenTarget target;
     ShakeSettings shake;
     std::vector<Vec3> points;  // shake path: rest, offsets..., rest
+    // Sequence membership: the sequence that drives this record.
+    uint32_t parent = kNoParent;
+    uint32_t parentGeneration = 0;
+    // A sequence's items.
+    struct Item {
+        double at;
+        uint32_t child;
+        uint32_t childGeneration;
+        std::function<void()> call;
+        bool fired;
+    };
+    std::vector<Item> items;
+    double seqDuration = 0.0;
+    double lastStart = 0.0;
+    static constexpr uint32_t kNoParent = 0xffffffffu;
 };
 
 // ---- Service --------------------------------------------------------------------
@@ -126,6 +142,9 @@ Tween TweenManager::Allocate(Record*& out) {
     for (int i = 0; i < 4; ++i) r.start[i] = r.end[i] = r.last[i] = 0.f;
     r.target = {};
     r.points.clear();
+    r.parent = Record::kNoParent;
+    r.items.clear();
+    r.seqDuration = r.lastStart = 0.0;
     order_.push_back({idx, r.generation});
     out = &r;
     return Tween(idx, r.generation, serial_);
@@ -166,6 +185,89 @@ Tween TweenManager::CreateShake(std::function<Vec3()> get, std::function<void(Ve
     return t;
 }
 
+Sequence TweenManager::CreateSequence() {
+    Record* r = nullptr;
+    Tween t = Allocate(r);
+    r->kind = ValueKind::Sequence;
+    r->ease = Ease::Linear;
+    return Sequence(t);
+}
+
+bool TweenManager::AddToSequence(const Tween& seq, const Tween* child, std::function<void()> call,
+                                 SequencePlace place, float at) {
+    Record* s = Find(seq);
+    if (!s || s->kind != ValueKind::Sequence || s->started) {
+        Log::Warning("Tween sequence: cannot add to a sequence that is gone or already playing");
+        return false;
+    }
+    Record::Item item{0.0, 0, 0, std::move(call), false};
+    double length = 0.0;
+    if (child) {
+        Record* c = Find(*child);
+        if (!c || c == s || c->parent != Record::kNoParent || c->started) {
+            Log::Warning("Tween sequence: only a fresh tween of its own can join a sequence");
+            return false;
+        }
+        c->parent = s->index;
+        c->parentGeneration = s->generation;
+        item.child = c->index;
+        item.childGeneration = c->generation;
+        length = TotalOf(*c);
+    }
+    switch (place) {
+        case SequencePlace::Append: item.at = s->seqDuration; break;
+        case SequencePlace::Join: item.at = s->lastStart; break;
+        case SequencePlace::Insert: item.at = at < 0.f ? 0.0 : static_cast<double>(at); break;
+    }
+    s->lastStart = item.at;
+    s->seqDuration = std::max(s->seqDuration, item.at + length);
+    s->items.push_back(std::move(item));
+    return true;
+}
+
+bool TweenManager::ExtendSequence(const Tween& seq, float seconds) {
+    Record* s = Find(seq);
+    if (!s || s->kind != ValueKind::Sequence || s->started) return false;
+    s->lastStart = s->seqDuration;
+    s->seqDuration += seconds > 0.f ? seconds : 0.f;
+    return true;
+}
+
+void TweenManager::AdvanceSequence(Record& r) {
+    const double t = r.elapsed - r.delay;
+    if (t < 0.0) return;
+    r.started = true;
+    const uint32_t gen = r.generation;
+    // Items are only added before the sequence starts, so indices hold; the
+    // vector is not touched while callbacks run.
+    for (size_t i = 0; i < r.items.size(); ++i) {
+        Record::Item& it = r.items[i];
+        const double local = t - it.at;
+        if (local < -kEndTolerance) continue;
+        if (it.call) {
+            if (it.fired) continue;
+            it.fired = true;
+            Guarded("sequence callback", it.call);
+        } else {
+            if (it.child >= records_.size()) continue;
+            Record& c = *records_[it.child];
+            if (!c.active || c.generation != it.childGeneration) continue;
+            if (TargetGone(c)) {
+                Finish(c, false);
+                continue;
+            }
+            if (c.paused) continue;
+            const double total = TotalOf(c);
+            c.elapsed = local < total ? (local < 0.0 ? 0.0 : local) : total;
+            const bool done = local >= total - kEndTolerance;
+            const uint32_t cgen = c.generation;
+            Render(c, done, false);
+            if (done && c.active && c.generation == cgen) Finish(c, true);
+        }
+        if (!r.active || r.generation != gen) return;  // a callback ended the sequence
+    }
+}
+
 Tween TweenManager::CreateCall(float delay, std::function<void()> fn) {
     Record* r = nullptr;
     Tween t = Allocate(r);
@@ -189,6 +291,7 @@ void TweenManager::Compact() {
         // Drop what the finished tween captured; the record waits for reuse.
         r.acc = Accessors{};
         r.onComplete = nullptr;
+        r.items.clear();
         free_.push_back(idx);
     }
     pendingFree_.clear();
@@ -198,11 +301,13 @@ void TweenManager::Compact() {
 
 bool TweenManager::TargetGone(const Record& r) const { return r.target.watch && !Object::Resolve(r.target.watch); }
 
-bool TweenManager::IsComplete(const Record& r) const {
-    if (r.loops < 0) return false;
-    double total = static_cast<double>(r.delay) + static_cast<double>(r.duration) * r.loops;
-    return r.elapsed >= total - kEndTolerance;
+double TweenManager::TotalOf(const Record& r) {
+    if (r.kind == ValueKind::Sequence) return static_cast<double>(r.delay) + r.seqDuration;
+    if (r.loops < 0) return HUGE_VAL;
+    return static_cast<double>(r.delay) + static_cast<double>(r.duration) * r.loops;
 }
+
+bool TweenManager::IsComplete(const Record& r) const { return r.elapsed >= TotalOf(r) - kEndTolerance; }
 
 void TweenManager::RunPass(TweenUpdate update) {
     ++passing_;
@@ -211,6 +316,7 @@ void TweenManager::RunPass(TweenUpdate update) {
         Ref ref = order_[i];
         Record& r = *records_[ref.index];
         if (!r.active || r.generation != ref.generation || r.update != update || r.paused) continue;
+        if (r.parent != Record::kNoParent) continue;  // its sequence drives it
         float dt = update == TweenUpdate::Fixed ? clock_.fixedDeltaTime
                                                 : (r.realTime ? clock_.unscaledDeltaTime : clock_.deltaTime);
         Advance(r, dt);
@@ -226,7 +332,10 @@ void TweenManager::Advance(Record& r, float dt) {
     r.elapsed += dt;
     bool done = IsComplete(r);
     uint32_t gen = r.generation;
-    Render(r, done, false);
+    if (r.kind == ValueKind::Sequence)
+        AdvanceSequence(r);
+    else
+        Render(r, done, false);
     if (!r.active || r.generation != gen) return;  // a setter killed or completed it
     if (done) Finish(r, true);
 }
@@ -275,6 +384,12 @@ void TweenManager::CaptureStart(Record& r) {
 }
 
 void TweenManager::Render(Record& r, bool atEnd, bool ignoreDelay) {
+    if (r.kind == ValueKind::Sequence) {
+        double total = TotalOf(r);
+        if (atEnd && std::isfinite(total) && r.elapsed < total) r.elapsed = total;
+        AdvanceSequence(r);
+        return;
+    }
     double t = r.elapsed - r.delay;
     if (t < 0.0 && !atEnd) {
         if (!ignoreDelay) return;
@@ -402,6 +517,12 @@ void TweenManager::Finish(Record& r, bool callComplete) {
     r.active = false;
     if (++r.generation == 0) r.generation = 1;
     pendingFree_.push_back(r.index);
+    if (r.kind == ValueKind::Sequence)
+        for (const Record::Item& it : r.items)
+            if (!it.call && it.child < records_.size()) {
+                Record& c = *records_[it.child];
+                if (c.active && c.generation == it.childGeneration) Finish(c, false);
+            }
     if (passing_ == 0) Compact();
     if (cb) Guarded("OnComplete", cb);
 }
@@ -416,6 +537,7 @@ int TweenManager::Kill(const TweenTarget& target, bool complete) {
         Ref ref = order_[i];
         Record& r = *records_[ref.index];
         if (!r.active || r.generation != ref.generation || !r.target.Matches(target)) continue;
+        if (r.parent != Record::kNoParent) continue;  // goes with its sequence
         ++n;
         if (complete && !TargetGone(r)) {
             uint32_t gen = r.generation;
@@ -438,6 +560,7 @@ int TweenManager::KillAll(bool complete) {
         Ref ref = order_[i];
         Record& r = *records_[ref.index];
         if (!r.active || r.generation != ref.generation) continue;
+        if (r.parent != Record::kNoParent) continue;  // goes with its sequence
         ++n;
         if (complete && !TargetGone(r)) {
             uint32_t gen = r.generation;
@@ -609,6 +732,10 @@ void Tween::TogglePause() {
 void Tween::Restart() {
     GV_TWEEN_RECORD(r);
     if (!r || m_->TargetGone(*r)) return;
+    if (r->kind == TweenManager::ValueKind::Sequence) {
+        Log::Warning("Tween sequence: a sequence cannot restart; build a new one");
+        return;
+    }
     r->elapsed = 0.0;
     r->paused = false;
     ++m_->passing_;  // a setter may kill tweens: recycle nothing while it runs
@@ -638,5 +765,29 @@ void Tween::Kill(bool complete) {
 }
 
 #undef GV_TWEEN_RECORD
+
+Sequence& Sequence::Append(Tween t) {
+    if (TweenManager* m = ManagerOf())
+        m->AddToSequence(tween_, &t, nullptr, TweenManager::SequencePlace::Append, 0.f);
+    return *this;
+}
+Sequence& Sequence::Join(Tween t) {
+    if (TweenManager* m = ManagerOf()) m->AddToSequence(tween_, &t, nullptr, TweenManager::SequencePlace::Join, 0.f);
+    return *this;
+}
+Sequence& Sequence::Insert(float atSeconds, Tween t) {
+    if (TweenManager* m = ManagerOf())
+        m->AddToSequence(tween_, &t, nullptr, TweenManager::SequencePlace::Insert, atSeconds);
+    return *this;
+}
+Sequence& Sequence::AppendInterval(float seconds) {
+    if (TweenManager* m = ManagerOf()) m->ExtendSequence(tween_, seconds);
+    return *this;
+}
+Sequence& Sequence::AppendCallback(std::function<void()> fn) {
+    if (TweenManager* m = ManagerOf())
+        m->AddToSequence(tween_, nullptr, std::move(fn), TweenManager::SequencePlace::Append, 0.f);
+    return *this;
+}
 
 }  // namespace engine

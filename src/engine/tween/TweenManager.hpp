@@ -54,7 +54,7 @@ public:
     int activeCount() const;
 
     // ---- Creation (used by Tweens.hpp) ----------------------------------------
-    enum class ValueKind : uint8_t { Float, Vec2, Vec3, Color, Shake, Call };
+    enum class ValueKind : uint8_t { Float, Vec2, Vec3, Color, Shake, Call, Sequence };
     struct Accessors {
         std::function<float()> getF;
         std::function<void(float)> setF;
@@ -72,6 +72,14 @@ public:
     Tween CreateShake(std::function<engine::Vec3()> get, std::function<void(engine::Vec3)> set,
                       const ShakeSettings& settings, TweenTarget target);
     Tween CreateCall(float delay, std::function<void()> fn);
+    Sequence CreateSequence();
+    enum class SequencePlace : uint8_t { Append, Join, Insert };
+    /// Adds `child` (or, when `call` is set, a call) to the sequence `seq`.
+    /// Refused once the sequence has started or when `child` is not a fresh
+    /// top-level tween.
+    bool AddToSequence(const Tween& seq, const Tween* child, std::function<void()> call, SequencePlace place,
+                       float at);
+    bool ExtendSequence(const Tween& seq, float seconds);
 
 private:
     friend class Tween;
@@ -85,6 +93,8 @@ private:
     Tween Allocate(Record*& out);
     void RunPass(TweenUpdate update);
     void Advance(Record& r, float dt);
+    void AdvanceSequence(Record& r);
+    static double TotalOf(const Record& r);
     void Render(Record& r, bool atEnd, bool ignoreDelay);
     void CaptureStart(Record& r);
     void ApplyValue(Record& r, const float value[4]);

@@ -65,6 +65,9 @@ Tween Shake(std::function<Vec3()> get, std::function<void(Vec3)> set, const Shak
 /// Calls `fn` after `delay` seconds (game time; SetUpdate(true) for real time).
 Tween DelayedCall(float delay, std::function<void()> fn);
 
+// ---- Sequences ---------------------------------------------------------------------
+inline Sequence NewSequence() { return TweenManager::Get().CreateSequence(); }
+
 // ---- Control ----------------------------------------------------------------------
 inline int Kill(const TweenTarget& target, bool complete = false) { return TweenManager::Get().Kill(target, complete); }
 inline int Kill(const Transform& t, bool complete = false) {
