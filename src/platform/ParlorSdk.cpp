@@ -140,7 +140,18 @@ std::string RedactPairs(std::string_view s) {
                        !std::isspace(static_cast<unsigned char>(s[v])))
                     ++v;
             }
-            if (IsCredentialName(key))
+            std::string scheme = Lower(s.substr(i, v - i));
+            if (IsCredentialName(key) && (scheme == "bearer" || scheme == "basic" || scheme == "digest") &&
+                v + 1 < s.size() && s[v] == ' ') {
+                // "Authorization: Bearer x": the scheme stays, the credential goes.
+                out.append(s.substr(i, v - i + 1));
+                size_t w = v + 1;
+                while (w < s.size() && !std::isspace(static_cast<unsigned char>(s[w])) && s[w] != '&' && s[w] != ';' &&
+                       s[w] != ',')
+                    ++w;
+                out += "<redacted>";
+                v = w;
+            } else if (IsCredentialName(key))
                 out += "<redacted>";
             else
                 out.append(s.substr(i, v - i));
