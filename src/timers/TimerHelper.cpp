@@ -10,9 +10,10 @@ TimerHelper* TimerHelper::Instance() {
     if (!world) return nullptr;
     TimerHelper* h = world->FindObjectOfType<TimerHelper>(true);
     if (!h) {
-        engine::GameObject* go = engine::GameObject::Create("TimerHelper");
-        // Persistent: it should show the counts across scene loads.
-        engine::DontDestroyOnLoad(go);
+        // Made straight in the persistent scene: it shows the counts across
+        // scene loads, and a timer started before any scene exists does not
+        // conjure up an untitled active scene.
+        engine::GameObject* go = engine::GameObject::Create("TimerHelper", world->persistentScene());
         h = go->AddComponent<TimerHelper>();
     }
     cached = h;

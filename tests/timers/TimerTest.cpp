@@ -352,3 +352,13 @@ TEST_F(TimerTest, TimersOfAnEndedRuntimeDoNotFireInTheNext) {
     Frames(10);
     EXPECT_TRUE(calls.empty());
 }
+
+TEST_F(TimerTest, FirstTimerMakesNoSceneOfItsOwn) {
+    ASSERT_TRUE(rt.world().scenes().empty());
+    Timer::Countdown(0.01f, Record("fired"));
+    ASSERT_EQ(rt.world().scenes().size(), 1u);
+    EXPECT_TRUE(rt.world().scenes()[0]->isPersistent()) << "the helper lives in the persistent scene";
+    EXPECT_EQ(rt.world().activeScene(), nullptr);
+    Frames(1);
+    EXPECT_EQ(calls, std::vector<std::string>{"1:fired"});
+}
