@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -30,6 +31,7 @@
 #include "engine/render/TilemapRenderer.hpp"
 #include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/render/sdl/SdlSpriteDrawer.hpp"
+#include "engine/render/sdl/TextRenderer.hpp"
 #include "engine/runtime/Runtime.hpp"
 
 // ---- Allocation counting ------------------------------------------------------------
@@ -237,8 +239,10 @@ void BM_Frame_DirectSdl(benchmark::State& state) {
     times.reserve(kFrames);
     size_t i = 0;
     SDL_Rect view{0, 0, 1280, 720};
+    long long sdl = 0, frames = 0;
     for (auto _ : state) {
         const auto& items = lists[i++ % lists.size()];
+        long long s0 = gSdlAllocs.load();
         double t0 = Now();
         SDL_SetRenderDrawColor(ren, 18, 18, 28, 255);
         SDL_RenderFillRect(ren, &view);
@@ -249,11 +253,14 @@ void BM_Frame_DirectSdl(benchmark::State& state) {
         }
         SDL_RenderPresent(ren);
         double dt = Now() - t0;
+        sdl += gSdlAllocs.load() - s0;
+        ++frames;
         times.push_back(dt);
         state.SetIterationTime(dt);
     }
     Percentiles(state, times);
     state.counters["draws_per_frame"] = double(lists.back().size());
+    state.counters["sdl_allocs_per_frame"] = double(sdl) / double(std::max(1LL, frames));
     front.Close();
 }
 
@@ -285,6 +292,47 @@ void BM_Frame_OwnWork(benchmark::State& state) {
     Percentiles(state, times);
     state.counters["allocs_per_frame"] = double(news) / double(std::max(1LL, frames));
     state.counters["draws_per_frame"] = double(dl.cmds.size());
+}
+
+/// Twenty texts of a menu and a HUD (Latin and Japanese) drawn every frame,
+/// one of them (a timer) changing once a second: the cache renders only the
+/// changed one and a steady frame allocates nothing of ours.
+void BM_Text_Cached(benchmark::State& state) {
+    SdlFrontEnd front;
+    OpenWindow(front);
+    TextRenderer& text = front.text();
+    const char* lines[] = {"New game", "Continue", "Options", "Quit", "Music volume", "Effects volume", "Full screen",
+                           "Vertical sync", "Language", "Back", "新しいゲーム", "続ける", "オプション", "終了",
+                           "DVDs 14 of 20", "Deaths 3", "Bonus mode", "Thumb control", "Vibration"};
+    char timer[32];
+    auto frame = [&](int f) {
+        SDL_RenderClear(front.renderer());
+        for (int k = 0; k < 19; ++k) text.Draw(lines[k], 40.f, 20.f + k * 34.f, 24, Color::White());
+        std::snprintf(timer, sizeof timer, "00:%02d", (f / 60) % 60);
+        text.Draw(timer, 1200.f, 20.f, 24, {1.f, 0.9f, 0.3f, 1.f}, TextAlign::Right);
+        text.EndFrame();
+        SDL_RenderPresent(front.renderer());
+    };
+    int f = 0;
+    for (int i = 0; i < 120; ++i) frame(f++);
+    int renders0 = text.renderCount();
+    std::vector<double> times;
+    times.reserve(kFrames);
+    long long news = 0, frames = 0;
+    for (auto _ : state) {
+        long long n0 = gNews.load();
+        double t0 = Now();
+        frame(f++);
+        double dt = Now() - t0;
+        news += gNews.load() - n0;
+        ++frames;
+        times.push_back(dt);
+        state.SetIterationTime(dt);
+    }
+    Percentiles(state, times);
+    state.counters["renders_per_frame"] = double(text.renderCount() - renders0) / double(std::max(1LL, frames));
+    state.counters["allocs_per_frame"] = double(news) / double(std::max(1LL, frames));
+    front.Close();
 }
 
 /// N static sprites scattered over the whole map plus the camera moving
@@ -335,6 +383,7 @@ void BM_Visibility(benchmark::State& state) {
 BENCHMARK(BM_Frame_Ours)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame_DirectSdl)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame_OwnWork)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text_Cached)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Visibility)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

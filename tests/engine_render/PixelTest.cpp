@@ -254,6 +254,14 @@ TEST_F(PixelTest, ScreenshotWritesTheFrame) {
     EXPECT_EQ(p[1], 0);
     SDL_FreeSurface(rgba);
     std::filesystem::remove(path);
+
+    // The screenshot mode: frame N of a virtual-clock run.
+    std::string err2;
+    ASSERT_TRUE(front.RunAndCapture(rt, 3, path, &err2)) << err2;
+    EXPECT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove(path);
+    EXPECT_FALSE(front.RunAndCapture(rt, 1, "/nonexistent-dir/x.png", &err2));
+    EXPECT_NE(err2.find("/nonexistent-dir/x.png"), std::string::npos) << err2;
 }
 
 TEST_F(PixelTest, TextIsDrawnOnceAndCached) {

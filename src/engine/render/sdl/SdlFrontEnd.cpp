@@ -110,7 +110,9 @@ void SdlFrontEnd::Attach(Runtime& runtime, RenderWorld& render) {
         if (!_pendingShot.empty()) {
             std::string path = std::move(_pendingShot), err;
             _pendingShot.clear();
-            if (!SaveScreenshot(path, &err)) Log::Error("Screenshot: " + err);
+            _shotFailed = !SaveScreenshot(path, &err);
+            _shotError = err;
+            if (_shotFailed) Log::Error("Screenshot: " + err);
         }
         Present();
     });
@@ -188,6 +190,36 @@ bool SdlFrontEnd::SaveScreenshot(const std::string& path, std::string* error) {
     // The frame is opaque; drop whatever alpha the renderer left.
     for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;
     return WritePng(img, path, error);
+}
+
+bool SdlFrontEnd::RunAndCapture(Runtime& runtime, int frames, const std::string& path, std::string* error) {
+    if (!_renderer || _runtime != &runtime) {
+        if (error) *error = "the front end is not open and attached to this runtime";
+        return false;
+    }
+    if (frames < 1) {
+        if (error) *error = "the frame count must be at least 1";
+        return false;
+    }
+    for (int i = 1; i < frames && !runtime.quitRequested(); ++i) runtime.RunFrame();
+    if (runtime.quitRequested()) {
+        if (error) *error = "the game quit before frame " + std::to_string(frames);
+        return false;
+    }
+    _pendingShot = path;
+    _shotFailed = false;
+    _shotError.clear();
+    bool wasMinimized = _minimized;
+    _minimized = false;  // the capture frame is drawn whatever the window's state
+    runtime.RunFrame();
+    _minimized = wasMinimized;
+    if (!_pendingShot.empty()) {  // the Draw hook did not run
+        _pendingShot.clear();
+        if (error) *error = "frame " + std::to_string(frames) + " was not drawn";
+        return false;
+    }
+    if (_shotFailed && error) *error = _shotError;
+    return !_shotFailed;
 }
 
 void SdlFrontEnd::PumpEvents() {

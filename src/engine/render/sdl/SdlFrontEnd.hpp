@@ -96,6 +96,11 @@ public:
     bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
     std::string screenshotFolder = ".";
 
+    /// The screenshot mode: runs `frames` frames on the runtime's clock (a
+    /// virtual one makes the picture the same on every run) and writes the
+    /// last one to `path` as PNG. False with `error` when it cannot.
+    bool RunAndCapture(Runtime& runtime, int frames, const std::string& path, std::string* error = nullptr);
+
     /// Letterbox of the current window.
     Rect GameViewRect() const;
 
@@ -141,6 +146,8 @@ private:
     int _hookPoll = 0, _hookDraw = 0;
     DrawList _list;
     std::string _pendingShot;
+    std::string _shotError;
+    bool _shotFailed = false;
     bool _drawnSincePresent = false;
     bool _minimized = false;
     bool _focused = true;

@@ -88,6 +88,50 @@ SDL_Texture* SdlSpriteDrawer::Texture(const Sprite& sprite, unsigned variant) {
     return t;
 }
 
+void SdlSpriteDrawer::DrawSprite(const Sprite& sprite, Rect px, Color color, float flash, uint8_t flags) {
+    DrawCmd c;
+    c.sprite = &sprite;
+    c.x = px.x, c.y = px.y, c.w = px.width, c.h = px.height;
+    auto byte = [](float v) { return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+    c.r = byte(color.r), c.g = byte(color.g), c.b = byte(color.b), c.a = byte(color.a);
+    c.flash = byte(flash);
+    c.flags = flags;
+    if (c.a) Copy(c);
+}
+
+void SdlSpriteDrawer::Copy(const DrawCmd& c) {
+    unsigned flips = c.flags & (DrawCmd::kFlipX | DrawCmd::kFlipY);
+    bool rotated = c.angle != 0.f;
+    SDL_Texture* t = Texture(*c.sprite, rotated ? 0u : flips);
+    if (!t) return;
+    int x0 = int(std::lround(c.x)), y0 = int(std::lround(c.y));
+    SDL_Rect dst{x0, y0, int(std::lround(c.x + c.w)) - x0, int(std::lround(c.y + c.h)) - y0};
+    if (dst.w <= 0 || dst.h <= 0) return;
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t, c.a);
+    if (rotated) {
+        int flip = ((flips & DrawCmd::kFlipX) ? SDL_FLIP_HORIZONTAL : 0) |
+                   ((flips & DrawCmd::kFlipY) ? SDL_FLIP_VERTICAL : 0);
+        SDL_RenderCopyEx(_renderer, t, nullptr, &dst, c.angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+    } else {
+        SDL_RenderCopy(_renderer, t, nullptr, &dst);
+    }
+    if (c.flash) {
+        // The white silhouette over the sprite: an opaque pixel becomes
+        // colour × (1 - flash) + white × flash.
+        SDL_Texture* w = Texture(*c.sprite, (rotated ? 0u : flips) | 4u);
+        if (!w) return;
+        SDL_SetTextureAlphaMod(w, Uint8((unsigned(c.flash) * c.a + 127) / 255));
+        if (rotated) {
+            int flip = ((flips & DrawCmd::kFlipX) ? SDL_FLIP_HORIZONTAL : 0) |
+                       ((flips & DrawCmd::kFlipY) ? SDL_FLIP_VERTICAL : 0);
+            SDL_RenderCopyEx(_renderer, w, nullptr, &dst, c.angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+        } else {
+            SDL_RenderCopy(_renderer, w, nullptr, &dst);
+        }
+    }
+}
+
 void SdlSpriteDrawer::Draw(const DrawList& list) {
     // Repaint when the view's scale has drifted from the textures' for a while.
     float ppu = list.view.pixelsPerUnit;
@@ -114,38 +158,7 @@ void SdlSpriteDrawer::Draw(const DrawList& list) {
                            Uint8(std::lround(bg.b * 255)), 255);
     SDL_RenderFillRect(_renderer, &clip);
 
-    for (const DrawCmd& c : list.cmds) {
-        unsigned flips = c.flags & (DrawCmd::kFlipX | DrawCmd::kFlipY);
-        bool rotated = c.angle != 0.f;
-        SDL_Texture* t = Texture(*c.sprite, rotated ? 0u : flips);
-        if (!t) continue;
-        int x0 = int(std::lround(c.x)), y0 = int(std::lround(c.y));
-        SDL_Rect dst{x0, y0, int(std::lround(c.x + c.w)) - x0, int(std::lround(c.y + c.h)) - y0};
-        if (dst.w <= 0 || dst.h <= 0) continue;
-        SDL_SetTextureColorMod(t, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(t, c.a);
-        if (rotated) {
-            int flip = ((flips & DrawCmd::kFlipX) ? SDL_FLIP_HORIZONTAL : 0) |
-                       ((flips & DrawCmd::kFlipY) ? SDL_FLIP_VERTICAL : 0);
-            SDL_RenderCopyEx(_renderer, t, nullptr, &dst, c.angle, nullptr, static_cast<SDL_RendererFlip>(flip));
-        } else {
-            SDL_RenderCopy(_renderer, t, nullptr, &dst);
-        }
-        if (c.flash) {
-            // The white silhouette over the sprite: an opaque pixel becomes
-            // colour × (1 - flash) + white × flash.
-            SDL_Texture* w = Texture(*c.sprite, (rotated ? 0u : flips) | 4u);
-            if (!w) continue;
-            SDL_SetTextureAlphaMod(w, Uint8((unsigned(c.flash) * c.a + 127) / 255));
-            if (rotated) {
-                int flip = ((flips & DrawCmd::kFlipX) ? SDL_FLIP_HORIZONTAL : 0) |
-                           ((flips & DrawCmd::kFlipY) ? SDL_FLIP_VERTICAL : 0);
-                SDL_RenderCopyEx(_renderer, w, nullptr, &dst, c.angle, nullptr, static_cast<SDL_RendererFlip>(flip));
-            } else {
-                SDL_RenderCopy(_renderer, w, nullptr, &dst);
-            }
-        }
-    }
+    for (const DrawCmd& c : list.cmds) Copy(c);
     SDL_RenderSetClipRect(_renderer, nullptr);
 }
 

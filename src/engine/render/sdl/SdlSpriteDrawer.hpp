@@ -34,6 +34,12 @@ public:
     /// Clears the view to the list's background and draws every command.
     void Draw(const DrawList& list);
 
+    /// Draws one sprite into a window-pixel rectangle (the UI's images):
+    /// tinted by `color`, mixed towards white by `flash` (0..1), mirrored
+    /// by `flags` (DrawCmd::kFlipX / kFlipY).
+    void DrawSprite(const Sprite& sprite, Rect pixels, Color color = Color::White(), float flash = 0.f,
+                    uint8_t flags = 0);
+
     /// The texture for a sprite variant (made when missing); nullptr when
     /// the sprite cannot be painted. `variant`: bit 0 flip x, bit 1 flip y,
     /// bit 2 white silhouette.
@@ -53,6 +59,7 @@ private:
         bool failed = false;
     };
     RgbaImage Paint(const Sprite& sprite);
+    void Copy(const DrawCmd& c);
 
     SDL_Renderer* _renderer;
     std::vector<Entry> _entries;  ///< by sprite id
