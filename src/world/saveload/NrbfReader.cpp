@@ -339,9 +339,10 @@ class Reader {
     if (_pos != _size)
       NRBF_FAIL(_pos, std::to_string(_size - _pos) + " bytes follow the end record");
 
-    for (const auto& [offset, id] : _references)
-      if (_ids.Find(id) == kNone)
-        NRBF_FAIL(offset, "reference to object id " + std::to_string(id) + ", which the value does not define");
+    for (const auto& reference : _references)
+      if (_ids.Find(reference.second) == kNone)
+        NRBF_FAIL(reference.first,
+                  "reference to object id " + std::to_string(reference.second) + ", which the value does not define");
 
     const std::uint32_t root = _ids.Find(rootId);
     if (root == kNone) NRBF_FAIL(rootAt, "the root object id " + std::to_string(rootId) + " is not defined");
@@ -1078,8 +1079,8 @@ class Reader {
       std::optional<std::string> key = ReadString(Member(p, 0), Label(p, "key"));
       if (!key) NRBF_FAIL(Member(p, 0).offset, ew.Str() + " has a null key");
       PerLevelSaveData record = ReadPerLevel(Member(p, 1), What{"the record of level", {}, {}, -1, *key});
-      auto [it, added] = dict.try_emplace(std::move(*key), std::move(record));
-      if (!added) NRBF_FAIL(e.offset, "the dictionary holds the key '" + it->first + "' twice");
+      const auto added = dict.try_emplace(std::move(*key), std::move(record));
+      if (!added.second) NRBF_FAIL(e.offset, "the dictionary holds the key '" + added.first->first + "' twice");
     }
     return dict;
   }
