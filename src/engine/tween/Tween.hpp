@@ -1,8 +1,10 @@
 #pragma once
 // A running tween, seen through a handle.
 //
-//     tween::Move(transform(), endPos, 1.3f).SetEase(Ease::OutQuart).OnComplete([this] { StartClose(); });
-//     tween::Color(getColor, setColor, Color::Clear(), 0.1f).SetLoops(6, LoopType::Yoyo).SetTarget(sprite);
+//     tween::MoveTo(transform(), endPos, 1.3f).SetEase(Ease::OutQuart).OnComplete([this] { StartClose(); });
+//     tween::ColorTo(getColor, setColor, Color::Clear(), 0.1f).SetLoops(6, LoopType::Yoyo).SetTarget(sprite);
+//
+// (The functions that create tweens are in Tweens.hpp.)
 //
 // Tweens are pooled records in the TweenManager; a Tween handle names one
 // record and the generation of its use, so it reads as inactive once the
