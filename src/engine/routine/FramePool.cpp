@@ -4,6 +4,8 @@
 // the heap directly) and kept on per-thread free lists when a routine ends,
 // so starting the same kinds of routine again reuses their blocks. Blocks are
 // given back to the heap only when the thread ends.
+// Main-thread routines are the rule; the pool is per thread so a frame made
+// elsewhere is still handled soundly.
 
 #include <cstddef>
 #include <new>
@@ -20,10 +22,20 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
+// Trivially destructible, so it stays usable while the thread winds down;
+// the guard below hands the blocks back and from then on frames go straight
+// to the heap (a routine destroyed by some static's destructor at exit).
 struct FramePool {
-    FreeBlock* heads[kClasses + 1] = {};
-    ~FramePool() {
-        for (FreeBlock*& h : heads)
+    FreeBlock* heads[kClasses + 1];
+    bool guarded;
+    bool closed;
+};
+thread_local FramePool tPool{};
+
+struct FramePoolGuard {
+    ~FramePoolGuard() {
+        tPool.closed = true;
+        for (FreeBlock*& h : tPool.heads)
             while (h) {
                 FreeBlock* n = h->next;
                 ::operator delete(static_cast<void*>(h));
@@ -33,8 +45,12 @@ struct FramePool {
 };
 
 FramePool& Pool() {
-    thread_local FramePool pool;
-    return pool;
+    if (!tPool.guarded) {  // first use on this thread: arm the cleanup
+        tPool.guarded = true;
+        thread_local FramePoolGuard guard;
+        (void)guard;
+    }
+    return tPool;
 }
 
 std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule; }
@@ -44,6 +60,7 @@ void* AllocateRoutineFrame(std::size_t size) {
     std::size_t c = ClassOf(size);
     if (c > kClasses) return ::operator new(size);
     FramePool& pool = Pool();
+    if (pool.closed) return ::operator new(c * kGranule);
     if (FreeBlock* b = pool.heads[c]) {
         pool.heads[c] = b->next;
         return b;
@@ -59,6 +76,10 @@ void FreeRoutineFrame(void* p, std::size_t size) noexcept {
         return;
     }
     FramePool& pool = Pool();
+    if (pool.closed) {
+        ::operator delete(p);
+        return;
+    }
     auto* b = static_cast<FreeBlock*>(p);
     b->next = pool.heads[c];
     pool.heads[c] = b;
