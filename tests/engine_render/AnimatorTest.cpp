@@ -145,6 +145,19 @@ TEST_F(AnimatorTest, PlayAndRebind) {
     EXPECT_EQ(anim->currentStateName(), "Idle");
 }
 
+TEST_F(AnimatorTest, PausedGameFreezesAnimatorsUnlessUnscaled) {
+    anim->SetFloat("Walk", 1.f);
+    rt.RunFrame();
+    Time::SetTimeScale(0.f);
+    std::string shown = Shown();
+    for (int i = 0; i < 12; ++i) rt.RunFrame();
+    EXPECT_EQ(Shown(), shown) << "game time stands still";
+    anim->useUnscaledTime = true;
+    for (int i = 0; i < 12; ++i) rt.RunFrame();
+    EXPECT_NE(Shown(), shown) << "real time runs on";
+    Time::SetTimeScale(1.f);
+}
+
 TEST_F(AnimatorTest, DisabledAnimatorDoesNotAdvance) {
     anim->SetFloat("Walk", 1.f);
     rt.RunFrame();

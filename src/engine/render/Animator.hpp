@@ -67,6 +67,10 @@ public:
     /// Playback speed multiplier (0 freezes the pose).
     float speed() const { return _speed; }
     void SetSpeed(float s) { _speed = s; }
+    /// Advance on real time instead of game time (menus and credits that
+    /// animate while the game is paused).
+    bool useUnscaledTime = false;
+
     /// Holds the current frame without advancing (StopPlayback) or lets it
     /// run again (StartPlayback); parameters still choose states.
     void StartPlayback() { _playing = true; }

@@ -43,7 +43,7 @@ void RenderWorld::Init(Runtime* rt) {
     _pending.reserve(64);
     _dispatching.reserve(64);
     if (rt && _cfg.installHooks) {
-        _hookUpdate = rt->AddHook(Phase::Update, 1000, [this] { UpdateAnimation(Time::deltaTime()); });
+        _hookUpdate = rt->AddHook(Phase::Update, 1000, [this] { UpdateAnimation(Time::deltaTime(), Time::unscaledDeltaTime()); });
         _hookVisibility = rt->AddHook(Phase::Visibility, 0, [this] { UpdateVisibility(); });
     }
     // Objects that were already enabled before this world existed.
@@ -337,9 +337,9 @@ void RenderWorld::UpdateCullingGroups() {
     Compact(_groups);
 }
 
-void RenderWorld::UpdateAnimation(float dt) {
+void RenderWorld::UpdateAnimation(float dt, float unscaledDt) {
     for (size_t i = 0; i < _animators.size(); ++i)
-        if (Animator* a = _animators[i]) a->Update(dt);
+        if (Animator* a = _animators[i]) a->Update(a->useUnscaledTime ? unscaledDt : dt);
     for (size_t i = 0; i < _particles.size(); ++i)
         if (ParticleSystem* p = _particles[i]) p->Simulate(dt);
     Compact(_animators);

@@ -71,8 +71,10 @@ public:
     /// The newest live render world (renderers register with it).
     static RenderWorld* Current();
 
-    /// Advances animators and particles (the Update hook).
-    void UpdateAnimation(float dt);
+    /// Advances animators and particles (the Update hook): `dt` is the
+    /// scaled frame time, `unscaledDt` the real one (animators that ask).
+    void UpdateAnimation(float dt, float unscaledDt);
+    void UpdateAnimation(float dt) { UpdateAnimation(dt, dt); }
     /// Visibility for the main camera and culling groups (the Visibility hook).
     void UpdateVisibility();
 
