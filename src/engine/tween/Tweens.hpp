@@ -22,6 +22,14 @@
 
 namespace engine::tween {
 
+/// Makes sure the tween manager of the running Runtime exists and puts its
+/// defaults back (default ease out-quad). Tweens that run are not touched.
+inline TweenManager& Init() {
+    TweenManager& m = TweenManager::Get();
+    m.defaultEase = Ease::OutQuad;
+    return m;
+}
+
 // ---- Any value -----------------------------------------------------------------
 Tween FloatTo(std::function<float()> get, std::function<void(float)> set, float end, float duration,
               TweenTarget target = {});
