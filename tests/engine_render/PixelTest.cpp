@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "RenderFixture.hpp"
 #include "engine/render/ParticleSystem.hpp"
@@ -262,6 +263,35 @@ TEST_F(PixelTest, ScreenshotWritesTheFrame) {
     std::filesystem::remove(path);
     EXPECT_FALSE(front.RunAndCapture(rt, 1, "/nonexistent-dir/x.png", &err2));
     EXPECT_NE(err2.find("/nonexistent-dir/x.png"), std::string::npos) << err2;
+}
+
+TEST_F(PixelTest, PngOfTheSameNameReplacesTheDrawing) {
+    ASSERT_TRUE(OpenWindow(1280, 720));
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("gv_png_art_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // The definition draws a red square; the PNG beside it is green.
+    std::ofstream(dir / "crate.json")
+        << R"({"sprites": {"crate": {"size": [32, 32], "ppu": 32, "shapes": [{"rect": [0, 0, 32, 32], "fill": "#ff0000"}]}}})";
+    SDL_Surface* png = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(png, nullptr, SDL_MapRGBA(png->format, 0, 255, 0, 255));
+    ASSERT_EQ(IMG_SavePNG(png, (dir / "crate.png").string().c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(png);
+    auto r = art.LoadFolder(dir.string());
+    ASSERT_TRUE(r.ok) << r.error;
+    BuildScene();
+    auto* go = GameObject::Create("Crate");
+    go->transform().SetPosition({-3.f, 3.f, 0.f});
+    auto* sr = go->AddComponent<SpriteRenderer>();
+    ASSERT_TRUE(sr->SetSprite("crate"));
+    RgbaImage img = Frame();
+    // The definition's size places it: 1×1 unit = 64 px around (448, 168),
+    // the 16 px picture stretched to fill it.
+    EXPECT_EQ(Rgb(img, 420, 140), 0x00ff00ffu);
+    EXPECT_EQ(Rgb(img, 475, 195), 0x00ff00ffu);
+    EXPECT_EQ(Rgb(img, 410, 168), kBackground);
+    fs::remove_all(dir);
 }
 
 TEST_F(PixelTest, TextIsDrawnOnceAndCached) {
