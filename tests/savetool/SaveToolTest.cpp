@@ -1,0 +1,150 @@
+// Runs the built savetool binary.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/store/SettingsStore.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string Fixture(const std::string& name) { return std::string(GV_SHARED_DIR) + "/fixtures/nrbf/" + name; }
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class SaveTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _dir = fs::temp_directory_path() / ("savetool-test-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(_dir);
+    fs::create_directories(_dir);
+  }
+  void TearDown() override { fs::remove_all(_dir); }
+
+  fs::path Write(const std::string& name, const std::string& content) {
+    const fs::path p = _dir / name;
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+  }
+
+  /// Runs savetool with `args`, stdin from `input` (a file) when given.
+  Result Run(const std::string& args, const fs::path& input = {}) {
+    const fs::path out = _dir / "stdout", err = _dir / "stderr";
+    std::string cmd = std::string("'") + SAVETOOL_PATH + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    cmd += input.empty() ? " </dev/null" : " <'" + input.string() + "'";
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+  }
+
+  fs::path _dir;
+};
+
+}  // namespace
+
+TEST_F(SaveTool, DecodesTheDotNetValueToItsListing) {
+  const auto listed = nlohmann::json::parse(Slurp(Fixture("save-full.json")));
+  const Result fromFile = Run("decode '" + Fixture("save-full.b64") + "'");
+  ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+  EXPECT_EQ(nlohmann::json::parse(fromFile.out), listed);
+  // From stdin, with the line break a pipe or an editor adds.
+  const Result fromStdin = Run("decode", Write("with-newline.b64", Slurp(Fixture("save-full.b64")) + "\n"));
+  ASSERT_EQ(fromStdin.status, 0) << fromStdin.err;
+  EXPECT_EQ(nlohmann::json::parse(fromStdin.out), listed);
+}
+
+TEST_F(SaveTool, EncodeThenDecodeGivesTheSameRecord) {
+  const Result encoded = Run("encode '" + Fixture("save-full.json") + "'");
+  ASSERT_EQ(encoded.status, 0) << encoded.err;
+  const Result decoded = Run("decode", Write("ours.b64", encoded.out));
+  ASSERT_EQ(decoded.status, 0) << decoded.err;
+  EXPECT_EQ(nlohmann::json::parse(decoded.out), nlohmann::json::parse(Slurp(Fixture("save-full.json"))));
+}
+
+TEST_F(SaveTool, BadValuesExitNonZeroWithTheReadersMessage) {
+  std::string truncated = Slurp(Fixture("save-full.b64")).substr(0, 400);
+  const std::pair<std::string, std::string> cases[] = {
+      {"not base64 at all!!!", "character 0x20 is not in the Base64 alphabet"},
+      {"aGVsbG8gd29ybGQ=", "does not start with a stream header"},
+      {truncated, "record is broken: NRBF: a class name of 219 bytes does not fit"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(message);
+    const Result r = Run("decode", Write("bad.b64", text));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+  }
+  const Result badJson = Run("encode", Write("bad.json", "{\"deathCount\": 1}"));
+  EXPECT_EQ(badJson.status, 1);
+  EXPECT_NE(badJson.err.find("missing member"), std::string::npos) << badJson.err;
+}
+
+TEST_F(SaveTool, ShowListsEveryKeyWithTheSaveDecoded) {
+  const std::string save = Slurp(Fixture("save-full.b64"));
+  {
+    engine::SettingsStore store(engine::SettingsStore::FileIn(_dir));
+    store.SetString("GloomvaultSaveData", save);
+    store.SetString("GloomvaultSaveData.unreadable", "kept for support");
+    store.SetInt("Vsync", 1);
+    store.SetFloat("MusicVolume", 0.75f);
+    store.SetString("GameLanguage", "English");
+    store.Flush();
+    store.Shutdown();
+  }
+  const std::string before = Slurp(engine::SettingsStore::FileIn(_dir));
+  const Result r = Run("show --data-dir '" + _dir.string() + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto shown = nlohmann::json::parse(r.out);
+  EXPECT_EQ(shown["GloomvaultSaveData"], nlohmann::json::parse(Slurp(Fixture("save-full.json"))));
+  EXPECT_EQ(shown["GloomvaultSaveData.unreadable"]["text"], "kept for support");
+  EXPECT_NE(shown["GloomvaultSaveData.unreadable"]["error"].get<std::string>().find("Base64"), std::string::npos);
+  EXPECT_EQ(shown["Vsync"], 1);
+  EXPECT_EQ(shown["MusicVolume"], 0.75);
+  EXPECT_EQ(shown["GameLanguage"], "English");
+  EXPECT_EQ(shown.size(), 5u);
+  EXPECT_EQ(Slurp(engine::SettingsStore::FileIn(_dir)), before);  // show only reads
+}
+
+TEST_F(SaveTool, ShowOfAnUnreadableSaveListsTheRestAndExitsNonZero) {
+  {
+    engine::SettingsStore store(engine::SettingsStore::FileIn(_dir));
+    store.SetString("GloomvaultSaveData", "AAEAAAD/////AQAAAAAAAAAMAgAAAA==");
+    store.SetInt("FirstRun", 0);
+    store.Flush();
+    store.Shutdown();
+  }
+  const Result r = Run("show --data-dir '" + _dir.string() + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("NRBF: truncated"), std::string::npos) << r.err;
+  const auto shown = nlohmann::json::parse(r.out);
+  EXPECT_EQ(shown["FirstRun"], 0);
+  EXPECT_NE(shown["GloomvaultSaveData"]["error"].get<std::string>().find("NRBF"), std::string::npos);
+}
+
+TEST_F(SaveTool, ShowOfAMissingStoreIsEmptyAndWrongUsageIsStatusTwo) {
+  const Result empty = Run("show --data-dir '" + (_dir / "nothing-here").string() + "'");
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(nlohmann::json::parse(empty.out), nlohmann::json::object());
+  EXPECT_EQ(Run("").status, 2);
+  EXPECT_EQ(Run("frobnicate").status, 2);
+  EXPECT_EQ(Run("show").status, 2);
+}
