@@ -8,6 +8,8 @@
 #include "engine/object/World.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/runtime/Runtime.hpp"
+#include "engine/scene/Resources.hpp"
+#include "engine/scene/SceneManager.hpp"
 #include "engine/scene/level/CheckMap.hpp"
 #include "engine/scene/level/TiledLevel.hpp"
 
@@ -256,4 +258,40 @@ TEST(CheckMap, PrintsTheSummaryOrTheError) {
     EXPECT_NE(err.str().find("error: "), std::string::npos);
     EXPECT_NE(err.str().find("infinite maps are not supported"), std::string::npos) << err.str();
     fs::remove(bad);
+}
+
+TEST(TiledLevels, LoadThroughTheSceneManagerAsLevelScenes) {
+    fs::path root = fs::temp_directory_path() / "gv_level_content";
+    fs::remove_all(root);
+    fs::create_directories(root / "levels");
+    for (const char* f : {"level.tmj", "door.tx", "bubble.tx", "tiles.tsx"}) fs::copy_file(kMaps / f, root / "levels" / f);
+    std::string previousRoot = Resources::Root();
+    Resources::SetRoot(root.string());
+    Layers::ResetToDefaults();
+    Layers::SetName(8, "Solid");
+    Layers::SetName(9, "OneWay");
+    {
+        Runtime rt{RuntimeConfig{0.02}};
+        PhysicsWorld physics{&rt};
+        SceneManager sm(rt);
+        RegisterTiledLevels(sm);
+        EXPECT_TRUE(sm.SceneExists("level"));
+        std::string error;
+        ASSERT_TRUE(sm.LoadSceneNow("level", LoadSceneMode::Single, &error)) << error;
+        Scene* s = sm.GetSceneByName("level");
+        ASSERT_TRUE(s);
+        EXPECT_NE(s->FindRoot("Layout"), nullptr);
+        EXPECT_NE(s->FindRoot("Tiles"), nullptr);
+        rt.RunFrame();  // the physics step syncs the level's colliders
+        RaycastHit2D h;
+        EXPECT_TRUE(physics.Raycast({0.3f, 2.f}, {0, -1}, 5, 1u << 8, h));
+        // A broken level fails to load and leaves nothing behind.
+        std::ofstream(root / "levels/broken.tmj") << "{ \"type\": \"map\" ";
+        EXPECT_FALSE(sm.LoadSceneNow("broken", LoadSceneMode::Additive, &error));
+        EXPECT_NE(error.find("broken.tmj"), std::string::npos) << error;
+        EXPECT_EQ(sm.GetSceneByName("broken"), nullptr);
+    }
+    Resources::SetRoot(previousRoot);
+    Layers::ResetToDefaults();
+    fs::remove_all(root);
 }
