@@ -17,14 +17,20 @@
 
 namespace {
 
+/// The player controller: the one the game state found, else the registered one.
+IPlayerControl* Player() {
+    if (GameManager* gm = GameManager::Existing(); gm && gm->PlayerController) return gm->PlayerController;
+    return GameServices::Player();
+}
+
 engine::Vec3 PlayerPosition() {
-    if (IPlayerControl* p = GameServices::Player())
+    if (IPlayerControl* p = Player())
         if (engine::GameObject* go = p->PlayerObject()) return go->transform().position();
     return {};
 }
 
 int32_t PlayerPupLevel() {
-    IPlayerControl* p = GameServices::Player();
+    IPlayerControl* p = Player();
     return p ? p->PupLevelBits() : 0;
 }
 
@@ -498,7 +504,7 @@ void InteractionsManager::SetLevelPUPState(int32_t powerUpLevel) {
 
 void InteractionsManager::HandleDoorOverlap(engine::Vec3& playerPos) {
     float h = 0.5f;
-    if (IPlayerControl* p = GameServices::Player())
+    if (IPlayerControl* p = Player())
         if (engine::GameObject* go = p->PlayerObject())
             if (auto* box = go->GetComponent<engine::BoxCollider2D>())
                 h = box->size.x * std::fabs(go->transform().lossyScale().x) * 0.5f;
