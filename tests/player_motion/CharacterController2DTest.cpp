@@ -397,3 +397,43 @@ TEST_F(Motion, ContentSetsTheAuthoredFieldsByLayerNames) {
         { "type": "CharacterController2D", "slopeSpeedMultiplier": [[10, 1], [0, 2]] } ] }])", error));
     EXPECT_NE(error.find("angles must ascend"), std::string::npos) << error;
 }
+
+TEST_F(Motion, BlocksBesideTheBodyInAFineAreaPushOrHoldIt) {
+    class TimedDoorStandIn : public Component, public ITimedDoorMotion {
+    public:
+        Vec3 delta;
+        Vec3 DeltaMove() const override { return delta; }
+    };
+    LoadMap("areas.tmj");
+    struct Case {
+        const char* name;
+        const char* tag;
+        float overlap;  // of the block's right face into the body
+        float expectDx;
+        bool expectWall;
+    } cases[] = {
+        {"a sliding timed door carries the body along", "DoorTimed", 0.01f, 0.03f + 0.001f, false},
+        {"an overlapping block pushes the body out", "MovingBlock", 0.01f, 0.01f + 0.001f, true},
+        {"a block out of reach does nothing", "MovingBlock", -0.005f, 0.f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharacterController2D* cc = Spawn({1.0f, 2.0f});
+        ASSERT_TRUE(cc->inFineRaycastArea);
+        GameObject* block = GameObject::Create("Block");
+        block->SetTag(c.tag);
+        block->SetLayer(kMoving);
+        block->transform().SetPosition({0.9f + c.overlap - 0.1f, 2.0f, 0});
+        block->AddComponent<BoxCollider2D>()->size = {0.2f, 0.4f};
+        block->AddComponent<TimedDoorStandIn>()->delta = {0.03f, 0, 0};
+        physics.Step();
+        float x0 = Pos(cc).x;
+        cc->move({0, 0, 0});
+        EXPECT_NEAR(Pos(cc).x - x0, c.expectDx, 1e-5f);
+        EXPECT_EQ(cc->hitWall, c.expectWall);
+        Destroy(block);
+        Destroy(cc->gameObject());
+        rt.world().FlushDestroyed();
+        physics.Step();
+    }
+}
