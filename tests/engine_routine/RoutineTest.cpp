@@ -698,3 +698,20 @@ TEST_F(RoutineTest, ExceptionEndsOnlyThatRoutineAndIsLogged) {
     EXPECT_EQ(cap.Count(LogLevel::Error, "bad condition"), 1) << cap.Dump();
     EXPECT_TRUE(j.Has("3:good"));
 }
+
+TEST_F(RoutineTest, SceneUnloadEndsTheLevelsOwnerBoundRoutinesButNotSchedulerWideOnes) {
+    Scene* level = rt.world().CreateScene("Level2");
+    GameObject* go = GameObject::Create("walker", level);
+    auto* w = go->AddComponent<Walker>();
+    w->journal = &j;
+    w->guards = &guards;
+    RoutineHandle owned = w->StartCoroutine(w->Walk());
+    RoutineHandle wide = sched.Start(Forever(&j, "wide", &guards), "across-loads");
+    Frames(1);
+    rt.world().UnloadScene(level);
+    EXPECT_TRUE(owned.IsFinished());
+    EXPECT_EQ(guards, 1);
+    EXPECT_TRUE(wide.IsRunning());
+    Frames(1);
+    EXPECT_TRUE(j.Has("2:wide"));
+}
