@@ -163,6 +163,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     engine::Log::SetLogFile(dataDir / "gloomvault.log");
     auto store = std::make_unique<engine::SettingsStore>(engine::SettingsStore::FileIn(dataDir));
     Prefs::SetStore(store.get());
+    // The language flag chooses the interface language as the language
+    // selection does: it is kept for later runs.
+    if (!o.language.empty()) store->SetString(GameSettings::Keys::GameLanguage, o.language);
 
     std::optional<engine::InputScript> script;
     if (!o.inputScript.empty()) {
