@@ -10,6 +10,8 @@ void TileGrid::Reset(int width, int height, float cellWidth, float cellHeight) {
     _height = std::max(0, height);
     _cellW = cellWidth;
     _cellH = cellHeight;
+    _invCellW = 1.f / cellWidth;
+    _invCellH = 1.f / cellHeight;
     _cells.assign(static_cast<size_t>(_width) * _height, 0);
     _shapes.clear();
     _box = ConvexPolygon::Box(cellWidth * 0.5f, cellHeight * 0.5f);
@@ -48,13 +50,27 @@ bool TileGrid::Raycast(Vec2 p1, Vec2 p2, float maxFraction, GridRayHit& hit) con
     if (_width == 0 || _height == 0) return false;
     const Vec2 d = p2 - p1;
     if (d.x == 0.f && d.y == 0.f) return false;
-    const float gw = _width * _cellW, gh = _height * _cellH;
     // A border counts as belonging to both cells it separates.
     const float epsX = 1e-5f * _cellW, epsY = 1e-5f * _cellH;
-    const float invW = 1.f / _cellW, invH = 1.f / _cellH;
+    const float invW = _invCellW, invH = _invCellH;
+
+    // Short rays mostly stay inside one cell: answer those from that cell.
+    {
+        const Vec2 e = p1 + d * maxFraction;
+        const float x0 = std::min(p1.x, e.x), x1 = std::max(p1.x, e.x);
+        const float y0 = std::min(p1.y, e.y), y1 = std::max(p1.y, e.y);
+        const float cx = std::floor((x0 - epsX) * invW), cy = std::floor((y0 - epsY) * invH);
+        if (cx == std::floor((x1 + epsX) * invW) && cy == std::floor((y1 + epsY) * invH)) {
+            if (cx < 0.f || cy < 0.f || cx >= static_cast<float>(_width) || cy >= static_cast<float>(_height))
+                return false;
+            const int c = static_cast<int>(cx), r = static_cast<int>(cy);
+            return _cells[Index(c, r)] != 0 && TestCell(c, r, p1, p2, maxFraction, hit);
+        }
+    }
+
     const float invDx = d.x != 0.f ? 1.f / d.x : 0.f;
     const float invDy = d.y != 0.f ? 1.f / d.y : 0.f;
-
+    const float gw = _width * _cellW, gh = _height * _cellH;
     // Clip the ray to the grid's box (slightly grown).
     float t0 = 0.f, t1 = maxFraction;
     auto clip = [&](float p, float dp, float inv, float lo, float hi) {

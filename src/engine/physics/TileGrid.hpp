@@ -70,6 +70,8 @@ private:
     int _height = 0;
     float _cellW = 1.f;
     float _cellH = 1.f;
+    float _invCellW = 1.f;
+    float _invCellH = 1.f;
     std::vector<uint16_t> _cells;          ///< 0 empty, 1 full, n ≥ 2 shape n - 2
     std::vector<ConvexPolygon> _shapes;
     ConvexPolygon _box;

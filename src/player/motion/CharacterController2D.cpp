@@ -134,7 +134,13 @@ void CharacterController2D::recalculateDistanceBetweenRays() {
     _horizontalDistanceBetweenRays = colliderUseableWidth / static_cast<float>(totalVerticalRays - 1);
 }
 
-Bounds CharacterController2D::BodyBounds() const { return boxCollider ? CurrentBounds(boxCollider) : Bounds{}; }
+Bounds CharacterController2D::BodyBounds() const {
+    if (!boxCollider) return {};
+    Vec3 s = _transform->lossyScale();
+    Vec3 p = _transform->position();
+    Vec3 center{p.x + boxCollider->offset.x * s.x, p.y + boxCollider->offset.y * s.y, 0.f};
+    return Bounds(center, Vec3{std::fabs(boxCollider->size.x * s.x), std::fabs(boxCollider->size.y * s.y), 0.f});
+}
 
 void CharacterController2D::primeRaycastOrigins() {
     Bounds b = BodyBounds();
