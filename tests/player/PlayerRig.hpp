@@ -49,7 +49,7 @@ private:
 };
 
 class PlayerRig : public ::testing::Test {
-protected:
+public:
     PlayerRig();
     ~PlayerRig() override;
 
