@@ -509,6 +509,8 @@ void InteractionsManager::HandleDoorOverlap(engine::Vec3& playerPos) {
             if (auto* box = go->GetComponent<engine::BoxCollider2D>())
                 h = box->size.x * std::fabs(go->transform().lossyScale().x) * 0.5f;
     uint32_t mask = engine::Layers::GetMask({"Solid", "MovingPlatform"}) & ~engine::Layers::GetMask({"PlayerHitBox", "Default"});
+    // A restore runs right after the level was built: bring the colliders up to date first.
+    if (engine::PhysicsWorld* pw = engine::PhysicsWorld::Current()) pw->SyncTransforms();
     engine::Collider2D* found[5] = {};
     int n = engine::Physics2D::OverlapArea({playerPos.x - h, playerPos.y - h}, {playerPos.x + h, playerPos.y + h}, mask,
                                            found, 5);

@@ -143,6 +143,8 @@ struct Meta {
   std::uint32_t packedSize = 0;
   const void* layout = nullptr;  ///< the expected layout it was matched against, once matched
   std::uint32_t slots = kNone;    ///< where that match's member slots lie
+  bool fast = false;              ///< packed, and every member has the layout's type: read straight from the bytes
+  std::uint32_t offsets = 0;      ///< when fast: where the members' byte offsets, in layout order, lie
 };
 
 enum class ValueKind : std::uint8_t { Null, NullRun, Primitive, Reference, Inline };
@@ -167,7 +169,10 @@ static_assert(kMaxEncodedSaveBytes <= (1u << 24), "value offsets are 24 bits");
 /// table for the rest. The direct tables grow to at most `limit` entries.
 class IdMap {
  public:
-  explicit IdMap(std::size_t limit) : _limit(limit) {}
+  explicit IdMap(std::size_t limit, std::size_t expected) : _limit(limit) {
+    _positive.assign(std::min(limit, expected), kNone);
+    _negative.assign(std::min(limit, expected), kNone);
+  }
 
   std::uint32_t Find(std::int32_t id) const {
     if (id > 0 && static_cast<std::size_t>(id) < _positive.size()) return _positive[static_cast<std::size_t>(id)];
@@ -291,7 +296,9 @@ bool ValidUtf8(const std::uint8_t* s, std::size_t n) {
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> bytes)
-      : _in(bytes.data()), _size(bytes.size()), _ids(64 + bytes.size() / 4) {
+      : _in(bytes.data()), _size(bytes.size()), _ids(64 + bytes.size() / 4, 64 + bytes.size() / 32) {
+    _references.reserve(16 + _size / 256);
+    _members.reserve(64);
     _nodes.reserve(64 + _size / 64);
     _values.reserve(64 + _size / 16);
     _budget = kBudgetFactor * _size + kBudgetSlack;
@@ -616,7 +623,12 @@ class Reader {
     const std::uint32_t index = AddNode(n, idAt);
     // Elements collect on a stack, so that the records nested inside them keep
     // their own cells together; the array's cells are copied out at its end.
+    // While no element brings cells of its own (value records of primitives
+    // do not), the cells go straight to their place.
     const std::size_t mark = _scratch.size();
+    const std::size_t base = _values.size();
+    std::size_t direct = 0;
+    bool stacked = false;
     std::uint32_t filled = 0;
     while (filled < length) {
       const Value v = ReadValue(depth + 1, true);
@@ -625,7 +637,23 @@ class Reader {
         NRBF_FAIL(v.offset, "a run of " + std::to_string(covers) + " nulls runs past the end of an array of " +
                            std::to_string(length));
       filled += covers;
-      _scratch.push_back(v);
+      if (!stacked && _values.size() != base + direct) {
+        // Cells of a nested record came in between: continue on the stack.
+        _scratch.insert(_scratch.end(), _values.begin() + static_cast<std::ptrdiff_t>(base),
+                        _values.begin() + static_cast<std::ptrdiff_t>(base + direct));
+        stacked = true;
+      }
+      if (stacked)
+        _scratch.push_back(v);
+      else {
+        _values.push_back(v);
+        ++direct;
+      }
+    }
+    if (!stacked) {
+      _nodes[index].first = static_cast<std::uint32_t>(base);
+      _nodes[index].count = static_cast<std::uint32_t>(direct);
+      return index;
     }
     _nodes[index].first = static_cast<std::uint32_t>(_values.size());
     _nodes[index].count = static_cast<std::uint32_t>(_scratch.size() - mark);
@@ -889,6 +917,20 @@ class Reader {
           NRBF_FAIL(n.offset, "the " + std::string(shortName) + " record has no member '" + std::string(layout[k].name) + "'");
       meta.layout = layout;
       meta.slots = start;
+      if (meta.packed) {
+        bool fast = true;
+        for (std::size_t k = 0; k < N && fast; ++k) {
+          const std::int32_t i = _slots[start + k];
+          fast = i >= 0 && _members[meta.firstMember + static_cast<std::uint32_t>(i)].primitive == layout[k].primitive;
+        }
+        if (fast) {
+          meta.fast = true;
+          meta.offsets = static_cast<std::uint32_t>(_packedOffsets.size());
+          for (std::size_t k = 0; k < N; ++k)
+            _packedOffsets.push_back(
+                _members[meta.firstMember + static_cast<std::uint32_t>(_slots[start + k])].packedOffset);
+        }
+      }
     }
     return Members{node, shortName, n.first, meta.slots, n.packed, meta.firstMember};
   }
@@ -960,13 +1002,48 @@ class Reader {
     return Target(v, what);
   }
 
+  /// For a value record already matched to `layout` whose members are all
+  /// fixed-size primitives of the right types: its bytes, with the member
+  /// offsets in layout order. Otherwise null, and the general path reads it.
+  template <std::size_t N>
+  const std::uint8_t* Packed(const Value& v, const MemberLayout (&layout)[N], const std::uint16_t*& offsets) const {
+    std::uint32_t index;
+    if (v.kind == ValueKind::Inline)
+      index = v.payload;
+    else if (v.kind == ValueKind::Reference)
+      index = _ids.Find(static_cast<std::int32_t>(v.payload));
+    else
+      return nullptr;
+    const Node& n = _nodes[index];
+    if (n.kind != NodeKind::Class || !n.packed) return nullptr;
+    const Meta& m = _metas[n.meta];
+    if (m.layout != static_cast<const void*>(layout) || !m.fast) return nullptr;
+    offsets = _packedOffsets.data() + m.offsets;
+    return _in + n.first;
+  }
+  template <class T>
+  static T At(const std::uint8_t* p, std::uint16_t offset) {
+    T v;
+    if constexpr (std::is_same_v<T, bool>) {
+      v = p[offset] != 0;
+    } else {
+      std::memcpy(&v, p + offset, sizeof(T));
+    }
+    return v;
+  }
+
   SerializableV2 ReadVector2(const Value& v, const What& what) {
+    const std::uint16_t* off;
+    if (const std::uint8_t* p = Packed(v, kVector2Members, off)) return {At<float>(p, off[0]), At<float>(p, off[1])};
     const std::uint32_t node = StructNode(v, what, "SerializableV2");
     Members m = OpenClass(node, "SerializableV2", false, kVector2Members, what);
     return {Read<float>(m, 0, kVector2Members), Read<float>(m, 1, kVector2Members)};
   }
 
   CameraStateData ReadCameraState(const Value& v, const What& what) {
+    const std::uint16_t* off;
+    if (const std::uint8_t* p = Packed(v, kCameraStateMembers, off))
+      return {At<bool>(p, off[0]), At<bool>(p, off[1]), At<float>(p, off[2]), At<float>(p, off[3])};
     const std::uint32_t node = StructNode(v, what, "CameraStateData");
     Members m = OpenClass(node, "CameraStateData", false, kCameraStateMembers, what);
     return {Read<bool>(m, 0, kCameraStateMembers), Read<bool>(m, 1, kCameraStateMembers),
@@ -1029,6 +1106,9 @@ class Reader {
     r.playerPosition = ReadVector2(Member(m, 1), Label(m, "playerPosition"));
     r.activeFireballTilesData = ReadStructArray<MovingFireballSaveData>(
         Member(m, 13), Label(m, "activeFireballTilesData"), [this](const Value& e, const What& w) {
+          const std::uint16_t* off;
+          if (const std::uint8_t* p = Packed(e, kFireballMembers, off))
+            return MovingFireballSaveData{At<std::int32_t>(p, off[0]), At<float>(p, off[1])};
           const std::uint32_t n = StructNode(e, w, "MovingFireballSaveData");
           Members f = OpenClass(n, "MovingFireballSaveData", false, kFireballMembers, w);
           return MovingFireballSaveData{Read<std::int32_t>(f, 0, kFireballMembers), Read<float>(f, 1, kFireballMembers)};
@@ -1112,6 +1192,7 @@ class Reader {
   std::vector<std::pair<std::uint32_t, std::int32_t>> _references;
   IdMap _ids;
   std::vector<std::int32_t> _slots;  ///< member slots of matched layouts
+  std::vector<std::uint16_t> _packedOffsets;
 };
 
 }  // namespace
