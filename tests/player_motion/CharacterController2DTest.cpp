@@ -437,3 +437,29 @@ TEST_F(Motion, BlocksBesideTheBodyInAFineAreaPushOrHoldIt) {
         physics.Step();
     }
 }
+
+TEST_F(Motion, OneWayMovingPlatformsCarryTheBodyWithoutAnyListener) {
+    LoadMap("slopes.tmj");
+    GameObject* platform = GameObject::Create("Lift");
+    platform->SetTag("1wayTileMoving");
+    platform->SetLayer(kOneWay);
+    platform->transform().SetPosition({2.5f, 1.2f, 0});
+    platform->AddComponent<BoxCollider2D>()->size = {0.64f, 0.1f};
+    physics.Step();
+    CharacterController2D* cc = Spawn({2.5f, 1.8f});
+    ASSERT_FALSE(cc->onControllerCollidedEvent.HasListeners());
+    for (int i = 0; i < 30; ++i) Tick(cc, {0, -0.05f, 0});
+    EXPECT_TRUE(cc->isOnOneWayPlatform);
+    EXPECT_TRUE(cc->isOnOneWayMovingPlatform);
+    EXPECT_EQ(cc->transform().parent(), &platform->transform());
+    EXPECT_NEAR(Bottom(cc), 1.25f, 1e-4f);
+    // It rides along.
+    float x0 = Pos(cc).x;
+    platform->transform().SetPosition(platform->transform().position() + Vec3{0.1f, 0, 0});
+    physics.Step();
+    EXPECT_NEAR(Pos(cc).x - x0, 0.1f, 1e-5f);
+    // Rising off it releases it to the game manager.
+    for (int i = 0; i < 5; ++i) Tick(cc, {0, 0.05f, 0});
+    EXPECT_FALSE(cc->isOnOneWayMovingPlatform);
+    EXPECT_EQ(cc->transform().parent(), services.gameManager);
+}
