@@ -26,7 +26,7 @@ public:
     void OnTriggerExit2D(Collider2D& o) override { lines.push_back("exit " + o.name()); }
 };
 
-struct Fixture : testing::Test {
+struct Physics : testing::Test {
     Runtime rt{RuntimeConfig{0.02}};
     PhysicsWorld physics{&rt};  // declared after the runtime: goes first
 
@@ -58,7 +58,7 @@ struct Fixture : testing::Test {
 
 }  // namespace
 
-TEST_F(Fixture, OneRayCastAnswersOverGridsAndBoxes) {
+TEST_F(Physics, OneRayCastAnswersOverGridsAndBoxes) {
     const char* rows[] = {"....", "####"};
     TilemapCollider2D* grid = Grid("Ground", rows, 2, {0, 0});
     BoxCollider2D* wall = Box("Wall", {2.5f, 1.5f}, {1, 1});
@@ -118,7 +118,7 @@ TEST_F(Fixture, OneRayCastAnswersOverGridsAndBoxes) {
     EXPECT_EQ(h.collider->name(), "Ground");
 }
 
-TEST_F(Fixture, RayCastsOverAGridMatchTheSameTilesAsBoxColliders) {
+TEST_F(Physics, RayCastsOverAGridMatchTheSameTilesAsBoxColliders) {
     const char* rows[] = {"..........", "...##.....", "........#.", "..#....##.", "##########"};
     Grid("Grid", rows, 5, {-2.f, 1.f}, 0.32f);
     // A second world holds the same tiles as one box collider per tile.
@@ -164,7 +164,7 @@ TEST_F(Fixture, RayCastsOverAGridMatchTheSameTilesAsBoxColliders) {
     }
 }
 
-TEST_F(Fixture, OverlapsAreExactAndCapped) {
+TEST_F(Physics, OverlapsAreExactAndCapped) {
     Box("A", {0, 0}, {1, 1});
     Box("B", {2, 0}, {1, 1});
     Box("C", {4, 0}, {1, 1});
@@ -182,7 +182,7 @@ TEST_F(Fixture, OverlapsAreExactAndCapped) {
     EXPECT_EQ(physics.OverlapBox({3.f, 0.f}, {1.2f, 0.2f}, 0, kSolidMask, out, 8), 2);
 }
 
-TEST_F(Fixture, CollidersFollowTheirTransformAndOnlyMovedOnesSync) {
+TEST_F(Physics, CollidersFollowTheirTransformAndOnlyMovedOnesSync) {
     GameObject* parent = GameObject::Create("Platform");
     std::vector<BoxCollider2D*> still;
     for (int i = 0; i < 20; ++i) still.push_back(Box("Still", {10.f + i * 2.f, 0}, {1, 1}));
@@ -222,7 +222,7 @@ TEST_F(Fixture, CollidersFollowTheirTransformAndOnlyMovedOnesSync) {
     EXPECT_TRUE(physics.Raycast({-2, 5}, {1, 0}, 4, kSolidMask, h));
 }
 
-TEST_F(Fixture, TriggerContactsEnterStayAndExit) {
+TEST_F(Physics, TriggerContactsEnterStayAndExit) {
     BoxCollider2D* area = Box("Area", {0, 0}, {2, 2}, kOther, true);
     auto* areaLog = area->gameObject()->AddComponent<TriggerLog>();
     BoxCollider2D* player = Box("Player", {5, 0}, {1, 1}, kOther, false, true);
@@ -265,7 +265,7 @@ TEST_F(Fixture, TriggerContactsEnterStayAndExit) {
     EXPECT_EQ(playerLog->lines.size(), 2u);
 }
 
-TEST_F(Fixture, TriggerPairsNeedABodyAndATrigger) {
+TEST_F(Physics, TriggerPairsNeedABodyAndATrigger) {
     Box("StaticTrigger", {0, 0}, {2, 2}, kOther, true);
     auto* rock = Box("Rock", {0, 0}, {1, 1});
     auto* rockLog = rock->gameObject()->AddComponent<TriggerLog>();
@@ -292,7 +292,7 @@ TEST_F(Fixture, TriggerPairsNeedABodyAndATrigger) {
     EXPECT_EQ(gridLog->lines, (std::vector<std::string>{"enter Body"}));
 }
 
-TEST_F(Fixture, AHandlerThatDestroysItsTriggerDuringDispatchIsSafe) {
+TEST_F(Physics, AHandlerThatDestroysItsTriggerDuringDispatchIsSafe) {
     class Eater : public Component {
     public:
         int enters = 0, exits = 0;
@@ -314,7 +314,7 @@ TEST_F(Fixture, AHandlerThatDestroysItsTriggerDuringDispatchIsSafe) {
     EXPECT_EQ(eater->enters, 2);
 }
 
-TEST_F(Fixture, PolygonAndEdgeColliders) {
+TEST_F(Physics, PolygonAndEdgeColliders) {
     GameObject* go = GameObject::Create("Ramp");
     go->SetLayer(kSolid);
     auto* poly = go->AddComponent<PolygonCollider2D>();
