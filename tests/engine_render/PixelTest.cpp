@@ -197,6 +197,41 @@ TEST_F(PixelTest, LetterboxBarsAtSixteenByTen) {
     EXPECT_NEAR(s.y, 40.f, 1e-3f);
 }
 
+TEST_F(PixelTest, TiledFlipsAndRotations) {
+    ASSERT_TRUE(OpenWindow(1280, 720));
+    // A tile whose top-left quarter is red, its top-right one green, the rest blue.
+    ArtShape blue = Square(32, kBlue), red = Square(16, kRed), green = Square(16, {0.f, 1.f, 0.f, 1.f});
+    green.points[0] = {16.f, 0.f};
+    art.AddSprite("quarter", 32, 32, 32.f, {0.5f, 0.5f}, {blue, red, green});
+    BuildScene();
+    hero->SetEnabled(false);
+    ASSERT_TRUE(layer->MapVisual(3, "quarter"));
+    using T = TilemapRenderer;
+    struct Case {
+        uint32_t flags;
+        const char* name;
+        int red, green;  // quadrants: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right
+    };
+    const Case cases[] = {{0, "none", 0, 1},
+                          {T::kFlipX, "H", 1, 0},
+                          {T::kFlipY, "V", 2, 3},
+                          {T::kFlipX | T::kFlipY, "H+V (180)", 3, 2},
+                          {T::kFlipD, "D (transpose)", 0, 2},
+                          {T::kFlipD | T::kFlipX, "D+H (90 cw)", 1, 3},
+                          {T::kFlipD | T::kFlipY, "D+V (90 ccw)", 2, 0},
+                          {T::kFlipD | T::kFlipX | T::kFlipY, "D+H+V", 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer->SetCell(10, 6, 3, c.flags);  // world x 0..1, y -1..0: pixels 640..703, 360..423
+        RgbaImage img = Frame();
+        for (int q = 0; q < 4; ++q) {
+            int x = 640 + (q % 2) * 32 + 16, y = 360 + (q / 2) * 32 + 16;
+            uint32_t want = q == c.red ? 0xff0000ffu : q == c.green ? 0x00ff00ffu : 0x0000ffffu;
+            EXPECT_EQ(Rgb(img, x, y), want) << "quadrant " << q;
+        }
+    }
+}
+
 TEST_F(PixelTest, TilesOutsideTheViewAreNotDrawn) {
     ASSERT_TRUE(OpenWindow(1280, 720));
     BuildScene();

@@ -42,7 +42,7 @@ const Sprite* TilemapRenderer::VisualSprite(uint32_t id) const {
 
 void TilemapRenderer::SetCell(int c, int r, uint32_t visual, uint32_t flags) {
     if (c < 0 || r < 0 || c >= _cols || r >= _rows) return;
-    _cells[static_cast<size_t>(r) * _cols + c] = visual ? ((visual & kVisualMask) | (flags & (kFlipX | kFlipY))) : 0u;
+    _cells[static_cast<size_t>(r) * _cols + c] = visual ? ((visual & kVisualMask) | (flags & (kFlipX | kFlipY | kFlipD))) : 0u;
 }
 
 uint32_t TilemapRenderer::GetCell(int c, int r) const {
@@ -123,7 +123,16 @@ void TilemapRenderer::EmitDraw(DrawList& out) const {
             cmd.y = y0;
             cmd.w = x1 - x0;
             cmd.h = y1 - y0;
-            cmd.flags = ((raw & kFlipX) ? DrawCmd::kFlipX : 0) | ((raw & kFlipY) ? DrawCmd::kFlipY : 0);
+            if (raw & kFlipD) {
+                // Transpose first, then the flips: as SDL mirrors before it
+                // turns, D = H then 270°, D+H = 90°, D+V = 270°, D+H+V = V then 270°.
+                bool h = raw & kFlipX, v = raw & kFlipY;
+                cmd.angle = (h && !v) ? 90.f : 270.f;
+                cmd.flags = (!h && !v) ? DrawCmd::kFlipX : (h && v) ? DrawCmd::kFlipY : 0;
+            } else {
+                cmd.angle = 0.f;
+                cmd.flags = ((raw & kFlipX) ? DrawCmd::kFlipX : 0) | ((raw & kFlipY) ? DrawCmd::kFlipY : 0);
+            }
             out.cmds.push_back(cmd);
             ++_lastDrawn;
         }

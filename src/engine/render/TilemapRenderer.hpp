@@ -34,7 +34,10 @@ namespace engine {
 
 class TilemapRenderer : public Renderer {
 public:
-    enum CellFlags : uint32_t { kFlipX = 1u << 30, kFlipY = 1u << 29 };
+    /// Tiled's flips: kFlipD swaps the tile's x and y (done first, then
+    /// kFlipX, then kFlipY, as Tiled draws them); with the others it makes
+    /// the 90° rotations (D+X: 90° clockwise, X+Y: 180°, D+Y: 90° anticlockwise).
+    enum CellFlags : uint32_t { kFlipX = 1u << 30, kFlipY = 1u << 29, kFlipD = 1u << 28 };
     static constexpr uint32_t kVisualMask = (1u << 24) - 1;
 
     const char* TypeName() const override { return "TilemapRenderer"; }
@@ -52,7 +55,7 @@ public:
     bool MapVisual(uint32_t id, std::string_view spriteName);
     const Sprite* VisualSprite(uint32_t id) const;
 
-    /// Sets a cell's visual id with optional kFlipX / kFlipY; out-of-range
+    /// Sets a cell's visual id with optional kFlipX / kFlipY / kFlipD; out-of-range
     /// cells are ignored.
     void SetCell(int column, int row, uint32_t visual, uint32_t flags = 0);
     void ClearCell(int column, int row) { SetCell(column, row, 0); }
