@@ -121,6 +121,13 @@ struct WaitRequest {
     bool (*predicate)(void*) = nullptr;
     void* context = nullptr;
     RoutineHandle other;
+
+    static WaitRequest Of(WaitKind k, int frames = 0) {
+        WaitRequest w;
+        w.kind = k;
+        w.frames = frames;
+        return w;
+    }
 };
 
 /// Registers the wait of the routine `h`. Answers false when the routine
@@ -191,7 +198,6 @@ inline Routine detail::RoutinePromise::get_return_object() noexcept {
 // ---- Waits ------------------------------------------------------------------
 
 namespace detail {
-template <WaitKind K>
 struct SimpleWait {
     bool await_ready() const noexcept { return false; }
     void await_resume() const noexcept {}
@@ -199,27 +205,27 @@ struct SimpleWait {
 }  // namespace detail
 
 /// Resumes in the next frame's routine pass.
-struct WaitForNextFrame : detail::SimpleWait<detail::WaitKind::Frames> {
-    bool await_suspend(detail::RoutineCoro h) const { return detail::SuspendRoutine(h, {detail::WaitKind::Frames, 1}); }
+struct WaitForNextFrame : detail::SimpleWait {
+    bool await_suspend(detail::RoutineCoro h) const { return detail::SuspendRoutine(h, detail::WaitRequest::Of(detail::WaitKind::Frames, 1)); }
 };
 
 /// Resumes `frames` frames later (1 = next frame; 0 or less = next frame too).
-struct WaitForFrames : detail::SimpleWait<detail::WaitKind::Frames> {
+struct WaitForFrames : detail::SimpleWait {
     int frames = 1;
     explicit WaitForFrames(int n) : frames(n < 1 ? 1 : n) {}
     bool await_suspend(detail::RoutineCoro h) const {
-        return detail::SuspendRoutine(h, {detail::WaitKind::Frames, frames});
+        return detail::SuspendRoutine(h, detail::WaitRequest::Of(detail::WaitKind::Frames, frames));
     }
 };
 
 /// Resumes after the physics step of the next fixed step.
-struct WaitForFixedUpdate : detail::SimpleWait<detail::WaitKind::FixedStep> {
-    bool await_suspend(detail::RoutineCoro h) const { return detail::SuspendRoutine(h, {detail::WaitKind::FixedStep}); }
+struct WaitForFixedUpdate : detail::SimpleWait {
+    bool await_suspend(detail::RoutineCoro h) const { return detail::SuspendRoutine(h, detail::WaitRequest::Of(detail::WaitKind::FixedStep)); }
 };
 
 /// Seconds of the segment's clock: scaled time in the frame segment, real
 /// time in the real-time segment. Never less than one frame.
-struct WaitForSeconds : detail::SimpleWait<detail::WaitKind::Seconds> {
+struct WaitForSeconds : detail::SimpleWait {
     float seconds;
     explicit WaitForSeconds(float s) : seconds(s) {}
     bool await_suspend(detail::RoutineCoro h) const {
@@ -231,7 +237,7 @@ struct WaitForSeconds : detail::SimpleWait<detail::WaitKind::Seconds> {
 };
 
 /// Seconds of real (unscaled) time in any segment.
-struct WaitForSecondsRealtime : detail::SimpleWait<detail::WaitKind::SecondsRealtime> {
+struct WaitForSecondsRealtime : detail::SimpleWait {
     float seconds;
     explicit WaitForSecondsRealtime(float s) : seconds(s) {}
     bool await_suspend(detail::RoutineCoro h) const {
@@ -244,8 +250,8 @@ struct WaitForSecondsRealtime : detail::SimpleWait<detail::WaitKind::SecondsReal
 
 /// Resumes in the EndOfFrame phase (after drawing, before destroyed objects
 /// are torn down).
-struct WaitForEndOfFrame : detail::SimpleWait<detail::WaitKind::EndOfFrame> {
-    bool await_suspend(detail::RoutineCoro h) const { return detail::SuspendRoutine(h, {detail::WaitKind::EndOfFrame}); }
+struct WaitForEndOfFrame : detail::SimpleWait {
+    bool await_suspend(detail::RoutineCoro h) const { return detail::SuspendRoutine(h, detail::WaitRequest::Of(detail::WaitKind::EndOfFrame)); }
 };
 
 /// Waits until `pred()` is true. The predicate is kept in the routine's frame
