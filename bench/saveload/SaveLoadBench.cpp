@@ -3,7 +3,7 @@
 // 50 awake zombies and 50 uncommitted dead zombies in the current level's
 // record. Before timing, the record's stored value (Base64 text) is written
 // to the file named by GV_SAVE_BENCH_OUT, or by the first argument that is
-// not a benchmark flag, or to "save-large.b64" in the working directory, so
+// not a benchmark flag, or to "save-large.b64" in this benchmark's build folder, so
 // that other tools can time the same value on this machine.
 
 #include <benchmark/benchmark.h>
@@ -134,7 +134,7 @@ BENCHMARK(BM_CopyRecord);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out = "save-large.b64";
+  std::string out = GV_SAVE_BENCH_DEFAULT_OUT;
   if (const char* env = std::getenv("GV_SAVE_BENCH_OUT"); env && *env) out = env;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
