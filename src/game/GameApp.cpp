@@ -21,7 +21,9 @@
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "engine/runtime/Runtime.hpp"
+#include "engine/scene/LayerTable.hpp"
 #include "engine/scene/Resources.hpp"
+#include "player/motiongame/CharacterMotionGameServices.hpp"
 #include "engine/scene/SceneManager.hpp"
 #include "engine/scene/level/CheckMap.hpp"
 #include "engine/scene/level/TiledLevel.hpp"
@@ -179,6 +181,13 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     }
 
     RegisterGameComponents();
+    InstallCharacterMotionGameServices();
+    if (std::string e; !engine::LoadLayerTable("layers.json", e)) {
+        err << "gloomvault: " << e << "\n";
+        store->Shutdown();
+        Prefs::SetStore(nullptr);
+        return 1;
+    }
     int status = 0;
     {
         engine::Runtime rt(engine::RuntimeConfig{o.frameTime});
@@ -223,6 +232,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         engine::InputSystem::SetCurrent(nullptr);
         InputSettings::Set(nullptr);
     }
+    store->Flush();
     store->Shutdown();
     Prefs::SetStore(nullptr);
     engine::Log::CloseLogFile();

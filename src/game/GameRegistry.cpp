@@ -5,6 +5,8 @@
 #include "game/GameApp.hpp"
 #include "game/MainMenuEntries.hpp"
 #include "engine/input/TouchButtonControl.hpp"
+#include "engine/scene/level/PhysicsComponents.hpp"
+#include "player/motion/CharacterController2D.hpp"
 #include "player/input/HapticButton.hpp"
 
 void RegisterGameComponents() {
@@ -18,5 +20,7 @@ void RegisterGameComponents() {
     MainMenuEntries::Register();
     DevShortcuts::Register();
     engine::RegisterInputComponents();
+    engine::RegisterPhysicsComponents();
+    CharacterController2D::Register();
     RegisterPlayerInputComponents();
 }

@@ -1,0 +1,13 @@
+#pragma once
+// The named layer table from content ("layers.json": { "layers": { "8":
+// "Solid", ... } }). Layers 0..7 keep their built-in names unless named.
+
+#include <string>
+
+namespace engine {
+
+/// Reads the table from a resource; false with an error naming the file
+/// and the entry at fault (the table is then left as it was).
+bool LoadLayerTable(const std::string& resource, std::string& error);
+
+}  // namespace engine
