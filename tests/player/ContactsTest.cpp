@@ -1,0 +1,320 @@
+// The contact dispatch, death and respawn: armour, autosaves, the quick
+// respawner after a respawn, no second death while dead, stored facing,
+// the halt state restored from the respawn point, tractor rays, zombies,
+// breakable tiles, warps and the background save.
+
+#include <cmath>
+
+#include "camera/CameraAreas.hpp"
+#include "core/frame/Prefs.hpp"
+#include "engine/physics/Collider2D.hpp"
+#include "player/PlayerContactTargets.hpp"
+#include "player/PlayerRig.hpp"
+
+using namespace playertest;
+
+namespace {
+
+std::string FlatMap(int height = 12) {
+    std::string m;
+    for (int i = 0; i < height - 1; ++i) m += std::string(40, '.') + "\n";
+    m += std::string(40, '#') + "\n";
+    return m;
+}
+constexpr int kBallet = 1, kGauntlets = 2, kJetpack = 4, kArmor = 8;
+
+struct AutoSave : engine::Component, IAutoSaveTrigger {
+    bool _used = false, disposable = false;
+    int uid = 7;
+    bool used() const override { return _used; }
+    void SetUsed(bool v) override { _used = v; }
+    bool isDisposble() const override { return disposable; }
+    int32_t Uid() const override { return uid; }
+};
+struct Ray : engine::Component, ITractorRay {
+    float s = 225.f;
+    float speed() const override { return s; }
+};
+struct Zombie : engine::Component, IZombie {
+    engine::Vec3 v;
+    int deaths = 0;
+    engine::Vec3 velocity() const override { return v; }
+    void ZombieDies(engine::Vec3) override { ++deaths; }
+};
+struct Warp : engine::Component, IGloomwarp {
+    std::string t;
+    std::string type() const override { return t; }
+};
+struct Sound : engine::Component, ITriggerable {
+    int calls = 0;
+    void OnTrigger(engine::BoxCollider2D&) override { ++calls; }
+};
+
+engine::Collider2D& Col(engine::GameObject* o) { return *o->GetComponent<engine::Collider2D>(); }
+
+class Contacts : public PlayerRig {
+public:
+    bool Dead() const { return pc->isDead(); }
+};
+
+struct ArmourCase {
+    const char* tag;
+    bool armour;
+    bool dies;
+};
+class Armour : public PlayerRig, public ::testing::WithParamInterface<ArmourCase> {};
+
+}  // namespace
+
+// Spikes and lethal areas reach the hitbox, invisible-death areas the
+// collision box: placed over the character, the physics step reports them.
+TEST_P(Armour, ProtectsFromSpikesAndInvisibleDeathButNotLethalAreas) {
+    const ArmourCase& c = GetParam();
+    Build(FlatMap(), 10.f, 1.f, c.armour ? kArmor : 0);
+    Frames(5);
+    AddTrigger(c.tag, 10.f, 1.3f, 1.f, 1.f);
+    Frames(5);
+    EXPECT_EQ(pc->isDead(), c.dies) << c.tag;
+    EXPECT_EQ(gm->deathCounter, c.dies ? 1 : 0);
+    EXPECT_EQ(Count("SoundManager.PlayOneShot(death)"), c.dies ? 1 : 0);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Armour,
+                         ::testing::Values(ArmourCase{"Spike", false, true}, ArmourCase{"Spike", true, false},
+                                           ArmourCase{"InvisibleDead", false, true},
+                                           ArmourCase{"InvisibleDead", true, false}, ArmourCase{"Lethal", true, true},
+                                           ArmourCase{"Lethal", false, true}));
+
+TEST_F(Contacts, DeathFlashesAndRespawnsAtTheRespawnPointThreeTenthsLater) {
+    Build(FlatMap(), 10.f, 1.f);
+    gm->currQuickRespawnerData.currentRespawnPos = {4.f, 1.f + kBoxH * 0.5f + kSkin};
+    gm->currQuickRespawnerData.playerFacingDirection = 1.f;
+    Frames(5);
+    pc->PlayerDies();
+    EXPECT_TRUE(GameManager::PlayerDying);
+    EXPECT_TRUE(pc->inputLocked);
+    EXPECT_TRUE(cc->ignoreCollisions);
+    Frames(16);  // 0.267 s
+    EXPECT_TRUE(Dead());
+    EXPECT_NEAR(X(), 10.f, 1e-4f);
+    Frames(3);  // 0.317 s
+    EXPECT_FALSE(Dead());
+    EXPECT_NEAR(X(), 4.f, 1e-4f);
+    EXPECT_EQ(Count("SoundManager.PlayOneShot(respawn)"), 1);
+    EXPECT_FALSE(GameManager::PlayerDying);
+    EXPECT_TRUE(Called("InteractionsManager.ResetZombiesPosition"));
+    EXPECT_TRUE(Called("InteractionsManager.ResetZombies"));
+    // On the ground: held still, input locked, until 0.5 s later.
+    EXPECT_FALSE(pc->_canMove);
+    Frames(32);
+    EXPECT_TRUE(pc->_canMove);
+    EXPECT_FALSE(pc->inputLocked);
+    // The blink ends 0.6 s after the respawn and wakes nearby zombies.
+    EXPECT_TRUE(cc->ignoreCollisions);
+    EXPECT_FALSE(Called("InteractionsManager.ActivateNearbyZombies(4,1.3,)"));
+    Frames(6);
+    EXPECT_FALSE(cc->ignoreCollisions);
+    EXPECT_TRUE(Called("InteractionsManager.ActivateNearbyZombies(4,1.3,)")) << ::testing::PrintToString(StandIns::Calls());
+}
+
+TEST_F(Contacts, NoSecondDeathWhileDead) {
+    Build(FlatMap(), 10.f, 1.f);
+    Frames(5);
+    pc->PlayerDies();
+    Frames(3);
+    pc->PlayerDies();
+    AddTrigger("Lethal", 10.f, 1.3f, 1.f, 1.f);
+    Frames(2);
+    EXPECT_EQ(gm->deathCounter, 1);
+    EXPECT_EQ(Count("SoundManager.PlayOneShot(death)"), 1);
+    pc->DEBUG_INVINCIBLE = true;
+    Frames(40);
+    pc->PlayerDies();
+    EXPECT_EQ(gm->deathCounter, 1);
+}
+
+TEST_F(Contacts, AStoredFacingOfZeroFacesLeft) {
+    Build(FlatMap(), 10.f, 1.f);
+    gm->currQuickRespawnerData.currentRespawnPos = {6.f, 2.f};
+    gm->currQuickRespawnerData.playerFacingDirection = 0.f;
+    Frames(3);
+    pc->Respawn();
+    EXPECT_EQ(player->transform().localScale().x, -1.f);
+    EXPECT_EQ(pc->Facing(), -1.f);
+}
+
+TEST_F(Contacts, TheQuickRespawnerRightAfterARespawnIsSkippedTheNextOneCommits) {
+    Build(FlatMap(), 10.f, 1.f);
+    engine::GameObject* qr = AddTrigger("QuickRespawner", 20.f, 1.5f, 1.f, 1.f, "QR");
+    qr->AddComponent<Sound>();
+    Frames(3);
+    pc->OnTriggerEnterEvent(Col(qr));
+    ASSERT_EQ(Count("InteractionsManager.SaveCommitedObjs(true)"), 1);
+    // The record: the respawner's x, its bottom + half the box + the skin.
+    EXPECT_FLOAT_EQ(gm->currQuickRespawnerData.currentRespawnPos.x, 20.f);
+    EXPECT_NEAR(gm->currQuickRespawnerData.currentRespawnPos.y, 1.f + kBoxH * 0.5f + kSkin, 1e-5f);
+    EXPECT_EQ(qr->GetComponent<Sound>()->calls, 1);
+    pc->PlayerDies();
+    Frames(20);
+    ASSERT_FALSE(Dead());
+    ASSERT_NEAR(X(), 20.f, 1e-4f);  // back inside the respawner: the physics step reports it
+    EXPECT_FALSE(pc->_ignoreFirstQuickRespawnerAfterDeath);
+    EXPECT_EQ(Count("InteractionsManager.SaveCommitedObjs(true)"), 1) << "the respawner at the respawn point";
+    EXPECT_EQ(qr->GetComponent<Sound>()->calls, 1) << "no later handling either";
+    pc->OnTriggerEnterEvent(Col(qr));
+    EXPECT_EQ(Count("InteractionsManager.SaveCommitedObjs(true)"), 2);
+    EXPECT_EQ(qr->GetComponent<Sound>()->calls, 2);
+}
+
+TEST_F(Contacts, NonDisposableAutosavesSaveOnEveryEntryDisposableOnesOnce) {
+    Build(FlatMap(), 10.f, 1.f);
+    engine::GameObject* keep = AddTrigger("AutoSaveTrigger", 20.f, 2.f, 1.f, 1.f, "Keep");
+    keep->AddComponent<AutoSave>()->uid = 3;
+    engine::GameObject* once = AddTrigger("AutoSaveTrigger", 25.f, 2.f, 1.f, 1.f, "Once");
+    auto* o = once->AddComponent<AutoSave>();
+    o->uid = 4;
+    o->disposable = true;
+    Frames(2);
+    pc->OnTriggerEnterEvent(Col(keep));
+    pc->OnTriggerEnterEvent(Col(keep));
+    EXPECT_EQ(Count("InteractionsManager.PseudoSaveAutoSave(3)"), 2);
+    EXPECT_EQ(Count("InteractionsManager.SaveGame"), 2);
+    EXPECT_EQ(Count("UIManager.ShowSaveIndicator"), 2);
+    pc->OnTriggerEnterEvent(Col(once));
+    pc->OnTriggerEnterEvent(Col(once));
+    EXPECT_EQ(Count("InteractionsManager.PseudoSaveAutoSave(4)"), 1);
+    EXPECT_EQ(Count("InteractionsManager.SaveGame"), 3);
+    Frames(1);
+    EXPECT_EQ(engine::GameObject::Find("Once"), nullptr) << "a disposable trigger is destroyed";
+}
+
+TEST_F(Contacts, TheHaltStateComesBackFromTheRespawnPoint) {
+    Build(FlatMap(), 10.f, 1.f);
+    Frames(3);
+    cam->cameraStateData = {true, false, 7.5f, 0.f};
+    engine::GameObject* qr = AddTrigger("QuickRespawner", 20.f, 1.5f, 1.f, 1.f, "QR");
+    pc->OnTriggerEnterEvent(Col(qr));
+    const CameraStateData recorded{true, false, 7.5f, 0.f};
+    EXPECT_EQ(gm->currQuickRespawnerData.cameraState, recorded);
+    cam->cameraStateData = {false, true, 0.f, 3.f};  // a halter after the checkpoint
+    pc->PlayerDies();
+    Frames(20);
+    EXPECT_EQ(cam->cameraStateData, recorded);
+}
+
+TEST_F(Contacts, ATractorRayStopsARunningJetpackRefillsItAndLifts) {
+    Build(FlatMap(), 10.f, 1.f, kJetpack);
+    engine::GameObject* ray = AddTrigger("TractorRay", 30.f, 6.f, 1.f, 1.f, "Ray");
+    ray->AddComponent<Ray>()->s = 225.f;
+    Play(Script().Down(5, "R").Down(5, "L"));
+    Frames(20);
+    ASSERT_EQ(pc->jetpackState(), PlayerController::JetpackState::On);
+    ASSERT_LT(pc->jetpackTimer, pc->jetpackDuration);
+    pc->OnTriggerEnterEvent(Col(ray));
+    EXPECT_EQ(pc->jetpackState(), PlayerController::JetpackState::Off);
+    EXPECT_EQ(pc->jetpackTimer, pc->jetpackDuration);
+    EXPECT_TRUE(Called("SoundManager.PlayLoop(tractor,1)"));
+    Frames(5);
+    // (225 - 25) × 0.01 = 2 units/s, gravity off.
+    EXPECT_NEAR(pc->_velocity.y, 2.f, 1e-4f);
+    EXPECT_EQ(pc->gravity, 0.f);
+    EXPECT_EQ(pc->jetpackState(), PlayerController::JetpackState::Off) << "jetpack input is ignored in a ray";
+    pc->OnTriggerExitEvent(Col(ray));
+    EXPECT_EQ(pc->gravity, -25.f);
+    EXPECT_TRUE(Called("SoundManager.StopLoop"));
+}
+
+struct ZombieCase {
+    const char* name;
+    bool dashing;
+    float zombieVx;
+    bool zombieDies;
+};
+class ZombieHits : public PlayerRig, public ::testing::WithParamInterface<ZombieCase> {};
+
+TEST_P(ZombieHits, HeadOnDashWithGauntletsKillsTheZombieOtherwiseThePlayerDies) {
+    const ZombieCase& c = GetParam();
+    Build(FlatMap(), 10.f, 1.f, kBallet | kGauntlets);
+    if (c.dashing) Play(Script().Tap(5, "R").Down(8, "R"));
+    Frames(9);
+    ASSERT_EQ(pc->_isDashing, c.dashing);
+    engine::GameObject* z = AddTrigger("Zombie", 30.f, 5.f, 0.5f, 0.5f, "Z");
+    auto* zb = z->AddComponent<Zombie>();
+    zb->v = {c.zombieVx, 0.f, 0.f};
+    pc->OnHitboxTriggerEnterEvent(Col(z));
+    EXPECT_EQ(zb->deaths, c.zombieDies ? 1 : 0) << c.name;
+    EXPECT_EQ(pc->isDead(), !c.zombieDies) << c.name;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ZombieHits,
+                         ::testing::Values(ZombieCase{"head-on dash", true, -2.f, true},
+                                           ZombieCase{"dash from behind", true, 2.f, false},
+                                           ZombieCase{"not dashing", false, -2.f, false}));
+
+TEST_F(Contacts, ADashWithGauntletsBreaksABreakableTileOnce) {
+    Build(FlatMap(), 10.f, 1.f, kBallet | kGauntlets);
+    engine::GameObject* tile = engine::GameObject::Create("Breakable");
+    tile->SetActive(false);
+    tile->SetTag("SolidTileBreakable");
+    tile->SetLayer(kSolidLayer);
+    tile->transform().SetPosition({11.5f, 1.5f, 0.f});
+    tile->AddComponent<engine::BoxCollider2D>();
+    tile->SetActive(true);
+    Play(Script().Tap(5, "R").Down(8, "R").Up(30, "R"));
+    Frames(12);
+    EXPECT_EQ(Count("InteractionsManager.PseudoSaveSolidTile(0)"), 1);
+    EXPECT_EQ(Count("SoundManager.PlayOneShot(breaker)"), 1);
+    EXPECT_EQ(engine::GameObject::Find("Breakable"), nullptr);
+    EXPECT_FALSE(pc->_isDashing);
+    Frames(15);
+    EXPECT_GT(X(), 11.5f) << "the character goes on through the broken tile";
+}
+
+TEST_F(Contacts, TheEarthWarpStoresTheEndOfTheGameAndTheBestTime) {
+    Build(FlatMap(), 10.f, 1.f);
+    Prefs::Store().SetFloat("BestTime", 120.f);
+    engine::GameObject* w = AddTrigger("Gloomwarp", 30.f, 6.f, 1.f, 1.f, "Warp");
+    w->AddComponent<Warp>()->t = "earth";
+    int gameOvers = 0;
+    pc->OnGameOver.Add([&](GameManager::GameMode m) { gameOvers += m == GameManager::GameMode::Normal; });
+    Frames(2);
+    gm->playTime = 100.f;
+    pc->OnTriggerEnterEvent(Col(w));
+    EXPECT_EQ(Prefs::Store().GetInt("GameBeaten"), 1);
+    EXPECT_TRUE(Prefs::Store().Has("SentLeaderboard"));
+    EXPECT_EQ(Prefs::Store().GetInt("SentLeaderboard", 7), 0);
+    EXPECT_FLOAT_EQ(Prefs::Store().GetFloat("BestTime"), 100.f);
+    EXPECT_TRUE(Called("PlatformManager.SaveLeaderboardScore(100)"));
+    EXPECT_TRUE(Called("UIManager.ShowEndgameZerada"));
+    EXPECT_EQ(gameOvers, 1);
+    EXPECT_TRUE(gm->paused);
+    EXPECT_TRUE(pc->inputLocked);
+    // A slower finish keeps the best time.
+    StandIns::Clear();
+    gm->playTime = 150.f;
+    pc->OnTriggerEnterEvent(Col(w));
+    EXPECT_FLOAT_EQ(Prefs::Store().GetFloat("BestTime"), 100.f);
+    EXPECT_FALSE(Called("PlatformManager.SaveLeaderboardScore(150)"));
+}
+
+TEST_F(Contacts, SentToTheBackgroundThePlayerSaves) {
+    Build(FlatMap(), 10.f, 1.f);
+    Frames(2);
+    gm->InSaveBlocker = true;  // the player's own save does not look at it
+    StandIns::Clear();
+    rt.SendApplicationPause(true);
+    EXPECT_EQ(Count("InteractionsManager.SaveGame"), 1);
+    rt.SendApplicationPause(false);
+    EXPECT_EQ(Count("InteractionsManager.SaveGame"), 1);
+}
+
+TEST_F(Contacts, ASafetyNetRespawnsOnlyAfterTheFirstSecondOfTheLevel) {
+    Build(FlatMap(), 10.f, 1.f);
+    gm->currQuickRespawnerData.currentRespawnPos = {4.f, 2.f};
+    engine::GameObject* net = AddTrigger("SafetyNet", 30.f, 6.f, 1.f, 1.f, "Net");
+    Frames(30);
+    pc->OnTriggerEnterEvent(Col(net));
+    EXPECT_NEAR(X(), 10.f, 1e-4f) << "ignored within the first second";
+    Frames(40);
+    pc->OnTriggerEnterEvent(Col(net));
+    EXPECT_NEAR(X(), 4.f, 1e-4f);
+    EXPECT_EQ(gm->deathCounter, 0);
+}
