@@ -11,7 +11,7 @@
 #include "engine/physics/Collider2D.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/scene/Reflect.hpp"
-#include "world/WorldEvents.hpp"
+#include "player/PlayerController.hpp"
 #include "world/WorldServices.hpp"
 #include "world/saveload/SaveLoad.hpp"
 
@@ -91,13 +91,15 @@ const char* const kMainLevels[] = {"Level2", "Level3", "Level4", "Level5", "Leve
 
 void InteractionsManager::OnEnable() {
     GameServices::SetInteractions(this);
-    if (!_respawnToken) _respawnToken = WorldEvents::OnPlayerRespawn.Add([this] { OnPlayerRespawn(); });
+    PlayerServices::SetWorld(this);
+    if (!_respawnToken) _respawnToken = PlayerController::OnPlayerRespawn.Add([this] { OnPlayerRespawn(); });
 }
 
 void InteractionsManager::OnDisable() {
-    if (_respawnToken) WorldEvents::OnPlayerRespawn.Remove(_respawnToken);
+    if (_respawnToken) PlayerController::OnPlayerRespawn.Remove(_respawnToken);
     _respawnToken = 0;
     if (&GameServices::Interactions() == static_cast<IInteractions*>(this)) GameServices::SetInteractions(nullptr);
+    if (&PlayerServices::World() == static_cast<IPlayerWorld*>(this)) PlayerServices::SetWorld(nullptr);
 }
 
 std::string InteractionsManager::CurrLevelName() {
@@ -176,6 +178,35 @@ void InteractionsManager::OpenTimedDoor(int32_t, DoorSwitch& doorSwitch) {
         first = false;
     }
     doorSwitch.UnlockDoor(false);
+}
+
+void InteractionsManager::OpenLockedDoor(int doorId, engine::GameObject& doorSwitch) {
+    if (DoorSwitch* sw = doorSwitch.GetComponent<DoorSwitch>())
+        OpenLockedDoor(doorId, *sw);
+    else
+        Log.Error("Switch object \"{0}\" (door {1}) has no DoorSwitch; nothing opens", doorSwitch.Path(), doorId);
+}
+
+void InteractionsManager::OpenSequentialDoor(int doorId, engine::GameObject& doorSeqSwitch) {
+    if (DoorSeqSwitch* sw = doorSeqSwitch.GetComponent<DoorSeqSwitch>())
+        OpenSequentialDoor(doorId, *sw);
+    else
+        Log.Error("Switch object \"{0}\" (door {1}) has no DoorSeqSwitch; nothing opens", doorSeqSwitch.Path(), doorId);
+}
+
+void InteractionsManager::OpenTimedDoor(int doorId, engine::GameObject& doorSwitch) {
+    if (DoorSwitch* sw = doorSwitch.GetComponent<DoorSwitch>())
+        OpenTimedDoor(doorId, *sw);
+    else
+        Log.Error("Switch object \"{0}\" (door {1}) has no DoorSwitch; nothing opens", doorSwitch.Path(), doorId);
+}
+
+void InteractionsManager::ActivateNearbyZombies(engine::Vec3 playerPos, const std::string& awakeFireballClip) {
+    ActivateNearbyZombies(playerPos, awakeFireballClip.empty() ? nullptr : &awakeFireballClip);
+}
+
+void InteractionsManager::SetAutofireballState(bool active, const std::string& awakeClip) {
+    SetAutofireballState(active, awakeClip.empty() ? nullptr : &awakeClip);
 }
 
 void InteractionsManager::LockTimedDoorSwitches(int32_t doorId) {

@@ -27,6 +27,7 @@
 #include "core/frame/Singleton.hpp"
 #include "engine/math/Vector.hpp"
 #include "engine/object/Event.hpp"
+#include "player/PlayerServices.hpp"
 #include "world/LevelObjects.hpp"
 #include "world/saveload/SaveData.hpp"
 
@@ -35,7 +36,7 @@ using PerLevelIds = std::map<std::string, std::vector<int32_t>, std::less<>>;
 /// A set that may be absent; created on first use.
 using PerLevelIdSet = std::optional<PerLevelIds>;
 
-class InteractionsManager : public Singleton<InteractionsManager>, public IInteractions {
+class InteractionsManager : public Singleton<InteractionsManager>, public IInteractions, public IPlayerWorld {
 public:
     static inline const Hob::LogSystem::HobLog<InteractionsManager> Log{};
     /// Raised at the end of a restore.
@@ -80,9 +81,9 @@ public:
     void PseudoSaveNote(int32_t index) { PseduoSaveObj(index, notesRead); }
     void PseudoSaveDvd(int32_t uid) { PseduoSaveObj(uid, dvdsCollected); }
     void PseudoSaveTorch(int32_t uid) { PseduoSaveObj(uid, torchesLit); }
-    void PseudoSaveAutoSave(int32_t uid) { PseduoSaveObj(uid, usedAutosaves); }
-    void PseudoSaveSolidTile(int32_t uid) { PseduoSaveObj(uid, brokenSolidTiles); }
-    void PseudoSaveJumpBubble(int32_t jumpId) { PseduoSaveObj(jumpId, activeJumpBubbles); }
+    void PseudoSaveAutoSave(int32_t uid) override { PseduoSaveObj(uid, usedAutosaves); }
+    void PseudoSaveSolidTile(int32_t uid) override { PseduoSaveObj(uid, brokenSolidTiles); }
+    void PseudoSaveJumpBubble(int32_t jumpId) override { PseduoSaveObj(jumpId, activeJumpBubbles); }
     /// The zombie argument is not used.
     void CommitSaveZombie(int32_t enemyId, ZombieBehaviour* zombie = nullptr);
     /// Adds `uid` to the current level's list of `set` unless it is there.
@@ -93,6 +94,11 @@ public:
     void OpenSequentialDoor(int32_t doorId, DoorSeqSwitch& doorSeqSwitch);
     void OpenTimedDoor(int32_t doorId, DoorSwitch& doorSwitch);
     void LockTimedDoorSwitches(int32_t doorId);
+    // The player's contacts name the touched switch object; its switch
+    // component is looked up here (a switch object without one is logged).
+    void OpenLockedDoor(int doorId, engine::GameObject& doorSwitch) override;
+    void OpenSequentialDoor(int doorId, engine::GameObject& doorSeqSwitch) override;
+    void OpenTimedDoor(int doorId, engine::GameObject& doorSwitch) override;
     void ResetSeqDoorSwitches(DoorLockedBaseBehaviour* door);
 
     // ---- Zombies, fireballs, fire tiles -------------------------------------
@@ -100,14 +106,17 @@ public:
     /// used: distances are measured from the player's current position.
     void ActivateNearbyZombies(engine::Vec3 playerPos, const std::string* awakeFireballClip);
     void SetAutofireballState(bool active, const std::string* awakeClip);
-    void ActivateFireTiles(int32_t id);
-    void WipeZombies();
+    /// The same with an empty clip name for no clip.
+    void ActivateNearbyZombies(engine::Vec3 playerPos, const std::string& awakeFireballClip) override;
+    void SetAutofireballState(bool active, const std::string& awakeClip) override;
+    void ActivateFireTiles(int32_t id) override;
+    void WipeZombies() override;
     void KillZombie(ZombieBehaviour& zombie);
-    void ResetZombies();
-    void ResetZombiesPosition();
+    void ResetZombies() override;
+    void ResetZombiesPosition() override;
 
     // ---- Commit and respawn --------------------------------------------------
-    void SaveCommitedObjs(bool checkpoint);
+    void SaveCommitedObjs(bool checkpoint) override;
     void OnPlayerRespawn();
 
     // ---- Restore helpers ------------------------------------------------------

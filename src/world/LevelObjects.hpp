@@ -16,13 +16,14 @@
 #include "engine/math/Vector.hpp"
 #include "engine/object/Component.hpp"
 #include "engine/object/GameObject.hpp"
+#include "player/PlayerContactTargets.hpp"
 #include "player/PlayerTypes.hpp"
 
 /// The persistent id of a level object (DVDs, torches, autosave points,
 /// breakable blocks, chasing fireballs): authored, unique within its level.
-class C2Object : public engine::Component {
+class C2Object : public engine::Component, public IPersistentObject {
 public:
-    int32_t Uid() const { return _uid; }
+    int32_t Uid() const override { return _uid; }
     /// Keeps the first value it is given and ignores later ones.
     void SetUid(int32_t uid) {
         if (_uidSet) return;

@@ -2,11 +2,26 @@
 
 #include <algorithm>
 
+#include "camera/CameraController.hpp"
+#include "core/frame/GameServices.hpp"
+
 
 namespace {
 RecordingWorldCamera gCameraStandIn;
 RecordingWorldSound gSoundStandIn;
 IWorldCamera* gCamera = &gCameraStandIn;
+
+/// The camera controller, when one has registered with the game frame.
+struct CameraControllerLink : IWorldCamera {
+    CameraController* cc = nullptr;
+    void CenterCamera(engine::Vec3 p) override { cc->CenterCamera(p); }
+    void ResetCamera() override { cc->ResetCamera(); }
+    void SetHaltX(bool halt) override { cc->SetHaltX(halt); }
+    void SetCameraOffsetX(float x) override { cc->cameraOffset.x = x; }
+    CameraStateData GetCameraStateData() const override { return cc->cameraStateData; }
+    void SetCameraStateData(const CameraStateData& s) override { cc->cameraStateData = s; }
+};
+CameraControllerLink gCameraLink;
 IWorldSound* gSound = &gSoundStandIn;
 
 std::string F(float v) {
@@ -17,7 +32,14 @@ std::string F(float v) {
 }
 }  // namespace
 
-IWorldCamera& WorldServices::Camera() { return *gCamera; }
+IWorldCamera& WorldServices::Camera() {
+    if (gCamera != &gCameraStandIn) return *gCamera;
+    if (auto* cc = dynamic_cast<CameraController*>(GameServices::Camera())) {
+        gCameraLink.cc = cc;
+        return gCameraLink;
+    }
+    return gCameraStandIn;
+}
 IWorldSound& WorldServices::Sound() { return *gSound; }
 void WorldServices::SetCamera(IWorldCamera* c) { gCamera = c ? c : &gCameraStandIn; }
 void WorldServices::SetSound(IWorldSound* s) { gSound = s ? s : &gSoundStandIn; }

@@ -1,9 +1,9 @@
 #pragma once
 // What the world-state registry asks of the camera controller and the sound
-// manager beyond the game frame's own service interfaces. The real
-// components register themselves while they live; until they exist a
-// recording stand-in answers, so tests can observe each call
-// (WorldStandIns::Calls()).
+// manager beyond the game frame's own service interfaces. The camera
+// controller registered with the game frame is used when there is one; the
+// sound manager registers itself here while it lives. Otherwise a recording
+// stand-in answers, so tests can observe each call (WorldStandIns::Calls()).
 
 #include <optional>
 #include <string>

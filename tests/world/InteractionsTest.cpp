@@ -2,7 +2,7 @@
 // a level, and the edge cases of doors, zombies and ToCommit sets.
 
 #include "RegistryFixture.hpp"
-#include "world/WorldEvents.hpp"
+#include "player/PlayerController.hpp"
 
 namespace registry_test {
 namespace {
@@ -19,7 +19,7 @@ Ids ListOf(const PerLevelIdSet& set, const std::string& level) {
 void Respawn(InteractionsManager& im) {
     im.ResetZombiesPosition();
     im.ResetZombies();
-    WorldEvents::OnPlayerRespawn.Raise();
+    PlayerController::OnPlayerRespawn.Raise();
 }
 
 class InteractionsTest : public RegistryFixture {};
