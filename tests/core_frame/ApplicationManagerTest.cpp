@@ -1,4 +1,5 @@
 #include "FrameFixture.hpp"
+#include "engine/render/Display.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameSettings.hpp"
 #include "core/frame/LevelManager.hpp"
@@ -66,7 +67,7 @@ TEST_F(ApplicationManagerTest, FirstRunDefaultsOnceAndInitOrder) {
     auto calls = StandIns::Calls();
     auto pos = [&](const std::string& s) { return std::find(calls.begin(), calls.end(), s) - calls.begin(); };
     EXPECT_LT(pos("SaveLoad.Load"), pos("LocalizationManager.ResetLanguage"));
-    EXPECT_EQ(GameServices::Display().TargetFrameRate(), 60);
+    EXPECT_EQ(engine::Display::targetFrameRate(), 60);
     ASSERT_NE(app->Input(), nullptr);
     Prefs::Store().SetFloat("MusicVolume", 0.5f);
     StandIns::Clear();

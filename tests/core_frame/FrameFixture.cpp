@@ -7,6 +7,7 @@
 #include "core/frame/LevelManager.hpp"
 #include "core/frame/LevelScript.hpp"
 #include "core/frame/Prefs.hpp"
+#include "engine/render/Display.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "engine/scene/Prefab.hpp"
 
@@ -34,6 +35,9 @@ FrameFixture::FrameFixture() {
     rt.AddHook(engine::Phase::PollInput, 0, [this] { input.BeginFrame(); });
     engine::InputSystem::SetCurrent(&input);
     engine::Vibration::SetBackend(&vibration);
+    engine::Display::SetFullScreen(false);
+    engine::Display::SetVSyncCount(0);
+    engine::Display::SetTargetFrameRate(0);
 }
 
 FrameFixture::~FrameFixture() {

@@ -1,4 +1,5 @@
 #include "FrameFixture.hpp"
+#include "engine/render/Display.hpp"
 #include "core/frame/GameSettings.hpp"
 #include "core/frame/Prefs.hpp"
 #include "engine/store/SettingsStore.hpp"
@@ -54,8 +55,8 @@ TEST_F(GameSettingsTest, StoredDisplayOptionsAreAppliedAtStart) {
     Prefs::Store().SetInt("Fullscreen", 1);
     Prefs::Store().SetInt("Vsync", 1);
     GameSettings::ApplyStoredDisplayOptions();
-    EXPECT_TRUE(GameServices::Display().FullScreen());
-    EXPECT_EQ(GameServices::Display().VSyncCount(), 1);
+    EXPECT_TRUE(engine::Display::fullScreen());
+    EXPECT_EQ(engine::Display::vSyncCount(), 1);
 }
 
 TEST_F(GameSettingsTest, ThumbControlInTheMenuWarnsAndSkipsTheInputSetup) {

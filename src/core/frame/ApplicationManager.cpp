@@ -1,6 +1,7 @@
 #include "core/frame/ApplicationManager.hpp"
 
 #include "core/frame/GameServices.hpp"
+#include "engine/render/Display.hpp"
 #include "core/frame/GameSettings.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "core/frame/Prefs.hpp"
@@ -61,7 +62,7 @@ void ApplicationManager::Init() {
     });
     GameSettings::Load();
     GameServices::Localization().ResetLanguage();
-    GameServices::Display().SetTargetFrameRate(GameServices::Display().RefreshRate());
+    engine::Display::SetTargetFrameRate(engine::Display::refreshRate());
     SetupInput();
 }
 

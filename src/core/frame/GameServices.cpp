@@ -13,8 +13,6 @@ RecordingLocalization gLocStandIn;
 RecordingPools gPoolsStandIn;
 RecordingInteractions gInteractionsStandIn;
 MemorySaveLoadHandler gSaveStandIn;
-HeadlessDisplay gDisplayStandIn;
-IDisplay* gDisplay = &gDisplayStandIn;
 
 ISoundManager* gSound = &gSoundStandIn;
 IUIManager* gUi = &gUiStandIn;
@@ -47,8 +45,6 @@ IInteractions& GameServices::Interactions() { return *gInteractions; }
 IMainMenuUi* GameServices::MainMenuUi() { return gMainMenu; }
 IPlayerControl* GameServices::Player() { return gPlayer; }
 ICameraControl* GameServices::Camera() { return gCamera; }
-IDisplay& GameServices::Display() { return *gDisplay; }
-void GameServices::SetDisplay(IDisplay* d) { gDisplay = d ? d : &gDisplayStandIn; }
 
 void GameServices::SetSound(ISoundManager* s) { gSound = s ? s : &gSoundStandIn; }
 void GameServices::SetUI(IUIManager* u) { gUi = u ? u : &gUiStandIn; }
@@ -73,8 +69,6 @@ void GameServices::ResetToStandIns() {
     gMainMenu = nullptr;
     gPlayer = nullptr;
     gCamera = nullptr;
-    gDisplay = &gDisplayStandIn;
-    gDisplayStandIn = {};
 }
 
 // ---- Stand-ins ----------------------------------------------------------------------
@@ -138,15 +132,6 @@ void MemorySaveLoadHandler::Load(std::function<void(const SaveData*)> onLoaded) 
     if (onLoaded) onLoaded(stored.get());
 }
 
-int HeadlessDisplay::SetVSyncCount(int count) {
-    vsync = count > 0 ? 1 : 0;
-    StandIns::Calls().push_back("Display.SetVSyncCount(" + std::to_string(count) + ")");
-    return vsync;
-}
-void HeadlessDisplay::SetFullScreen(bool on) {
-    fullscreen = on;
-    StandIns::Calls().push_back(std::string("Display.SetFullScreen(") + (on ? "true" : "false") + ")");
-}
 void RecordingVibration::Vibrate(uint32_t ms) { StandIns::Calls().push_back("Vibration.Vibrate(" + std::to_string(ms) + ")"); }
 void RecordingVibration::Haptic(engine::HapticType t) {
     StandIns::Calls().push_back("Vibration.Haptic(" + std::to_string(static_cast<int>(t)) + ")");

@@ -107,22 +107,6 @@ struct IAchievementController {
     virtual void Unregister() = 0;
 };
 
-/// The window's display options (the desktop front end implements it; the
-/// headless stand-in keeps the values).
-struct IDisplay {
-    virtual ~IDisplay() = default;
-    /// Asks for a vertical-sync count; answers the count the engine then
-    /// reports (0 off, 1 on for the SDL renderer).
-    virtual int SetVSyncCount(int count) = 0;
-    virtual int VSyncCount() const = 0;
-    virtual void SetFullScreen(bool on) = 0;
-    virtual bool FullScreen() const = 0;
-    /// Refresh rate of the screen's current resolution (60 when unknown).
-    virtual int RefreshRate() const = 0;
-    virtual void SetTargetFrameRate(int fps) = 0;
-    virtual int TargetFrameRate() const = 0;
-};
-
 /// Where each interface's current implementation is found.
 struct GameServices {
     static ISoundManager& Sound();
@@ -134,7 +118,6 @@ struct GameServices {
     static IMainMenuUi* MainMenuUi();  ///< none outside the main menu
     static IPlayerControl* Player();   ///< none while no player exists
     static ICameraControl* Camera();
-    static IDisplay& Display();
 
     static void SetSound(ISoundManager* s);
     static void SetUI(IUIManager* u);
@@ -145,7 +128,6 @@ struct GameServices {
     static void SetMainMenuUi(IMainMenuUi* m);
     static void SetPlayer(IPlayerControl* p);
     static void SetCamera(ICameraControl* c);
-    static void SetDisplay(IDisplay* d);
 
     /// Adds the platform manager to the application object when none exists
     /// (installed by the game's composition root).

@@ -2,6 +2,7 @@
 
 #include "core/frame/GameManager.hpp"
 #include "core/frame/GameServices.hpp"
+#include "engine/render/Display.hpp"
 #include "core/frame/Prefs.hpp"
 #include "engine/store/SettingsStore.hpp"
 
@@ -38,7 +39,8 @@ void GameSettings::SetTouchVibration(bool b) {
 
 int GameSettings::Vsync() { return S().GetInt(Keys::Vsync, 0); }
 void GameSettings::SetVsync(int n) {
-    int reported = GameServices::Display().SetVSyncCount(n);
+    engine::Display::SetVSyncCount(n);
+    int reported = engine::Display::vSyncCount();
     S().SetInt(Keys::Vsync, reported);
 }
 
@@ -51,9 +53,9 @@ void GameSettings::SetThumbControl(bool b) {
         if (IPlayerControl* p = GameServices::Player()) p->UpdatePlayerInputSetup();
 }
 
-bool GameSettings::Fullscreen() { return GameServices::Display().FullScreen(); }
+bool GameSettings::Fullscreen() { return engine::Display::fullScreen(); }
 void GameSettings::SetFullscreen(bool b) {
-    GameServices::Display().SetFullScreen(b);
+    engine::Display::SetFullScreen(b);
     S().SetInt(Keys::Fullscreen, b ? 1 : 0);
 }
 
@@ -70,6 +72,6 @@ void GameSettings::Load() {
 }
 
 void GameSettings::ApplyStoredDisplayOptions() {
-    if (S().Has(Keys::Fullscreen)) GameServices::Display().SetFullScreen(S().GetInt(Keys::Fullscreen, 0) == 1);
-    GameServices::Display().SetVSyncCount(Vsync());
+    if (S().Has(Keys::Fullscreen)) engine::Display::SetFullScreen(S().GetInt(Keys::Fullscreen, 0) == 1);
+    engine::Display::SetVSyncCount(Vsync());
 }

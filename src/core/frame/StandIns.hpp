@@ -62,22 +62,6 @@ struct MemorySaveLoadHandler : IPlatformSaveLoadHandler {
     std::shared_ptr<SaveData> stored;
 };
 
-/// The headless display: remembers what it is told; the vertical-sync count
-/// is clamped to 0..1 as the SDL renderer reports it.
-struct HeadlessDisplay : IDisplay {
-    int vsync = 0;
-    bool fullscreen = false;
-    int targetFrameRate = -1;
-    int refreshRate = 60;
-    int SetVSyncCount(int count) override;
-    int VSyncCount() const override { return vsync; }
-    void SetFullScreen(bool on) override;
-    bool FullScreen() const override { return fullscreen; }
-    int RefreshRate() const override { return refreshRate; }
-    void SetTargetFrameRate(int fps) override { targetFrameRate = fps; }
-    int TargetFrameRate() const override { return targetFrameRate; }
-};
-
 /// Records vibration requests instead of rumbling a pad.
 struct RecordingVibration : engine::VibrationBackend {
     void Vibrate(uint32_t ms) override;
