@@ -7,6 +7,9 @@
 #include "engine/object/Layers.hpp"
 #include "engine/object/World.hpp"
 #include "engine/physics/Collider2D.hpp"
+#include "engine/render/ArtLibrary.hpp"
+#include "engine/render/SpriteRenderer.hpp"
+#include "engine/render/TilemapRenderer.hpp"
 #include "engine/scene/Resources.hpp"
 #include "engine/scene/SceneManager.hpp"
 
@@ -101,17 +104,62 @@ private:
         return Fail(where, "unknown physics layer \"" + name + "\"");
     }
 
+    /// The art sprite a tile draws with: its "sprite" property, else its
+    /// tileset's, else one by kind (breakable, slope, one-way, solid).
+    std::string TileSprite(const TileInfo* info, const Tileset* ts, const TileLayer& l) const {
+        if (info && info->properties.Has("sprite")) return info->properties.GetString("sprite");
+        if (ts && ts->properties.Has("sprite")) return ts->properties.GetString("sprite");
+        if (info && info->properties.GetBool("breakable")) return "tile_breakable";
+        if (info && (info->properties.GetBool("slope") || info->className == "Slope")) return "tile_slope_up";
+        const std::string tag = l.properties.GetString("tag");
+        if (tag == "1wayTile" || tag == "1wayTileMoving") return "tile_oneway";
+        return l.properties.Has("physicsLayer") ? "tile_solid" : "tile_wall";
+    }
+
+    /// Every visible tile layer draws its cells (decoration layers too);
+    /// breakable tiles draw as their own objects so they vanish when broken.
+    void AddTileVisuals(const TileLayer& l, GameObject* go) {
+        if (!ArtLibrary::Current() || !l.visible) return;  // no art (tools, tests): nothing to draw with
+        auto* r = go->AddComponent<TilemapRenderer>();
+        const float cw = _map.tileWidth / _ppu, ch = _map.tileHeight / _ppu;
+        r->SetGrid(l.width, l.height, {cw, ch}, {0.f, l.height * ch});
+        r->SetSortingOrder(static_cast<int>(l.properties.GetInt("sortingOrder", -100 + _drawnLayers++)));
+        std::unordered_map<uint32_t, bool> mapped;
+        for (int row = 0; row < l.height; ++row)
+            for (int x = 0; x < l.width; ++x) {
+                uint32_t raw = l.data[static_cast<size_t>(row) * l.width + x];
+                TileRef ref = TileRef::Decode(raw);
+                if (ref.empty()) continue;
+                const TileInfo* info = _map.TileFor(ref.gid);
+                if (info && info->properties.GetBool("breakable") && l.properties.Has("physicsLayer")) continue;
+                if (!mapped.count(ref.gid)) {
+                    mapped[ref.gid] = r->MapVisual(ref.gid, TileSprite(info, _map.TilesetFor(ref.gid), l));
+                }
+                uint32_t flags = (ref.flipH ? TilemapRenderer::kFlipX : 0u) | (ref.flipV ? TilemapRenderer::kFlipY : 0u) |
+                                 (ref.flipD ? TilemapRenderer::kFlipD : 0u);
+                r->SetCell(x, row, ref.gid, flags);
+            }
+    }
+
     bool BuildTileLayer(const TileLayer& l, GameObject* tiles) {
         std::string where = "layer \"" + l.path + "\"";
-        if (!l.properties.Has("physicsLayer")) return true;  // decoration
+        const float cw = _map.tileWidth / _ppu, ch = _map.tileHeight / _ppu;
+        if (!l.properties.Has("physicsLayer")) {  // decoration
+            if (l.visible && ArtLibrary::Current()) {
+                GameObject* deco = Create(l.name, tiles);
+                deco->transform().SetLocalPosition({l.offsetX / _ppu, -l.offsetY / _ppu, 0});
+                AddTileVisuals(l, deco);
+            }
+            return true;
+        }
         std::string physName = l.properties.GetString("physicsLayer");
         int layer;
         if (!LayerIndex(physName, where, layer)) return false;
         GameObject* go = Create(l.name, tiles);
         go->SetTag(l.properties.GetString("tag", "Untagged"));
         go->SetLayer(layer);
-        const float cw = _map.tileWidth / _ppu, ch = _map.tileHeight / _ppu;
         go->transform().SetLocalPosition({l.offsetX / _ppu, -l.offsetY / _ppu, 0});
+        AddTileVisuals(l, go);
         auto* col = go->AddComponent<TilemapCollider2D>();
         col->grid.Reset(l.width, l.height, cw, ch);
         std::unordered_map<uint32_t, int> shapes;  // raw gid (with flips) → shape index
@@ -137,6 +185,10 @@ private:
                     bt->cellX = x;
                     bt->cellY = y;
                     bt->gid = raw;
+                    if (ArtLibrary::Current()) {
+                        auto* sr = b->AddComponent<SpriteRenderer>();
+                        sr->SetSprite(TileSprite(info, ts, l));
+                    }
                     continue;
                 }
                 bool slope = info && (info->properties.GetBool("slope") || info->className == "Slope");
@@ -246,6 +298,8 @@ private:
         c->MarkShapeDirty();
         return go;
     }
+
+    int _drawnLayers = 0;
 
     bool ResolveReferences() {
         for (const Ref& r : _refs) {
