@@ -81,7 +81,9 @@ TEST_P(Halters, FixTheAxisAtTheAuthoredLine) {
     const bool halted = x ? cam->cameraStateData.haltX : cam->cameraStateData.haltY;
     const float fixed = x ? cam->cameraStateData.fixedXPos : cam->cameraStateData.fixedYPos;
     EXPECT_EQ(halted, c.expectHalted) << c.name;
-    if (!std::isnan(c.expectFixed)) EXPECT_FLOAT_EQ(fixed, c.expectFixed) << c.name;
+    if (!std::isnan(c.expectFixed)) {
+        EXPECT_FLOAT_EQ(fixed, c.expectFixed) << c.name;
+    }
 }
 
 // The area spans x 18..22 and y 5..7, centred at (20, 6).
