@@ -340,4 +340,10 @@ TEST(SaveMalformed, OversizedValueIsRefusedBeforeReading) {
   ASSERT_FALSE(decoded);
   EXPECT_EQ(decoded.error.offset, 0u);
   EXPECT_NE(decoded.error.message.find("more than the"), std::string::npos) << decoded.error.message;
+
+  const std::string text((kMaxEncodedSaveBytes / 3 + 8) * 4, 'A');
+  const auto fromText = DecodeSaveDataText(text);
+  ASSERT_FALSE(fromText);
+  EXPECT_NE(fromText.error.message.find("characters long, more than a saved game may have"), std::string::npos)
+      << fromText.error.message;
 }

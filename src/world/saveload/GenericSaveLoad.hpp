@@ -73,6 +73,10 @@ public:
     void FinishPendingSave() override;
     bool HasPendingSave() const override { return _saveInFlight; }
 
+    /// The worker has finished the save in flight (acquire read); RunUpdate
+    /// will write it.
+    bool IsEncodingDone() const { return _saveInFlight && _serializeSaveDone.load(std::memory_order_acquire); }
+
     /// Saves whose encoding failed since creation (diagnostics, tests).
     int EncodeFailures() const { return _encodeFailures; }
 

@@ -1212,6 +1212,13 @@ Decoded<SaveData> DecodeSaveData(std::span<const std::uint8_t> bytes) {
 }
 
 Decoded<SaveData> DecodeSaveDataText(std::string_view text) {
+  if (text.size() / 4 * 3 > kMaxEncodedSaveBytes + 3) {
+    Decoded<SaveData> result;
+    result.error.offset = 0;
+    result.error.message = "the stored value is " + std::to_string(text.size()) +
+                           " characters long, more than a saved game may have";
+    return result;
+  }
   std::vector<std::uint8_t> bytes;
   Base64Error b64;
   if (!Base64Decode(text, bytes, b64)) {
