@@ -85,6 +85,12 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
 
 const char* const kMainLevels[] = {"Level2", "Level3", "Level4", "Level5", "Level6"};
 
+/// 0 for "Level2" ... 4 for "Level6"; -1 for every other name.
+int MainLevelIndex(std::string_view name) {
+    if (name.size() != 6 || name.compare(0, 5, "Level") != 0 || name[5] < '2' || name[5] > '6') return -1;
+    return name[5] - '2';
+}
+
 }  // namespace
 
 // ---- Lifecycle -----------------------------------------------------------------
@@ -621,8 +627,7 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
     // five main levels are rebuilt below, so they are not copied first.
     if (loadedLevelData)
         for (const auto& [name, record] : *loadedLevelData)
-            if (std::find(std::begin(kMainLevels), std::end(kMainLevels), name) == std::end(kMainLevels))
-                dict.emplace(name, record);
+            if (MainLevelIndex(name) < 0) dict.emplace_hint(dict.end(), name, record);
 
     QuickRespawnerData& qr = gm->currQuickRespawnerData;
     if (!qr.levelName || qr.levelName->empty()) qr.levelName = level;
@@ -648,31 +653,46 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
 
     SaveCommitedObjs(false);
 
+    // The five records are made in place in the dictionary, then each set is
+    // walked once and its lists of the five levels copied into them.
+    PerLevelSaveData* records[5];
+    for (int i = 0; i < 5; ++i) records[i] = &dict.try_emplace(kMainLevels[i]).first->second;
+    struct SetField {
+        const PerLevelIdSet* set;
+        SaveIdArray PerLevelSaveData::*field;
+    };
+    const SetField fields[] = {
+        {&torchesLit, &PerLevelSaveData::litTorches},
+        {&beatenSeqDoorsId, &PerLevelSaveData::beatenSeqDoorIds},
+        {&beatenLockedDoorsId, &PerLevelSaveData::beatenLockedDoorIds},
+        {&deadZombies, &PerLevelSaveData::beatenZombieIds},
+        {&notesRead, &PerLevelSaveData::notesRead},
+        {&goldenNotesRead, &PerLevelSaveData::goldenNotesRead},
+        {&dvdsCollected, &PerLevelSaveData::collectiblesCollected},
+        {&usedAutosaves, &PerLevelSaveData::autosavesUsed},
+        {&brokenSolidTiles, &PerLevelSaveData::brokenSolidTiles},
+        {&activeJumpBubbles, &PerLevelSaveData::activeJumpBubbles},
+        {&beatenAutoFireballs, &PerLevelSaveData::beatenAutoFireballs},
+    };
+    for (const SetField& f : fields)
+        if (*f.set)
+            for (const auto& [name, list] : **f.set)
+                if (int i = MainLevelIndex(name); i >= 0) records[i]->*f.field = list;
+
     std::vector<int32_t> fireIds;
     std::vector<MovingFireballSaveData> fireData = GetActiveMovingFireballs(fireIds);
-    for (const char* name : kMainLevels) {
-        PerLevelSaveData r;
-        r.litTorches = GetBeatenObjects(name, torchesLit);
-        r.beatenSeqDoorIds = GetBeatenObjects(name, beatenSeqDoorsId);
-        r.beatenLockedDoorIds = GetBeatenObjects(name, beatenLockedDoorsId);
-        r.beatenZombieIds = GetBeatenObjects(name, deadZombies);
-        r.notesRead = GetBeatenObjects(name, notesRead);
-        r.goldenNotesRead = GetBeatenObjects(name, goldenNotesRead);
-        r.collectiblesCollected = GetBeatenObjects(name, dvdsCollected);
-        r.autosavesUsed = GetBeatenObjects(name, usedAutosaves);
-        r.brokenSolidTiles = GetBeatenObjects(name, brokenSolidTiles);
-        r.activeJumpBubbles = GetBeatenObjects(name, activeJumpBubbles);
-        r.beatenAutoFireballs = GetBeatenObjects(name, beatenAutoFireballs);
+    const int current = MainLevelIndex(level);
+    for (int i = 0; i < 5; ++i) {
+        PerLevelSaveData& r = *records[i];
         r.playerPosition = pos;
         r.currCameraState = cam;
         r.lastQuickRespawner = qr;
         r.activeFireballTilesData = fireData;
         r.activeFireballTilesId = fireIds;
-        if (level == name) {
+        if (i == current) {
             r.activeZombiesPos = GetActiveZombiesPos();
-            r.uncommitedDeadZombieIds = GetUncommitedDeadZombies(name);
+            r.uncommitedDeadZombieIds = GetUncommitedDeadZombies(level);
         }
-        dict.insert_or_assign(name, std::move(r));
     }
     data->perLevelSaveDataDictionary = std::move(dict);
     return data;
