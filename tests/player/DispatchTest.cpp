@@ -1,0 +1,177 @@
+// The rows of the trigger dispatch that call the managers and the touched
+// objects, one table; the level-transition reset; the trace's step column.
+
+#include <fstream>
+#include <sstream>
+
+#include "core/frame/ApplicationManager.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "engine/physics/Collider2D.hpp"
+#include "player/PlayerContactTargets.hpp"
+#include "player/PlayerRig.hpp"
+#include "player/PlayerTrace.hpp"
+
+using namespace playertest;
+
+namespace {
+
+std::string FlatMap() {
+    std::string m;
+    for (int i = 0; i < 11; ++i) m += std::string(40, '.') + "\n";
+    m += std::string(40, '#') + "\n";
+    return m;
+}
+
+struct Switch : engine::Component, IDoorSwitch {
+    bool _locked = true;
+    bool locked() const override { return _locked; }
+    int32_t doorId() const override { return 9; }
+};
+struct Pauser : engine::Component, IAutoFireballPauser {
+    bool unpauseAll() const override { return true; }
+};
+struct TileId : engine::Component, IFireballTileId {
+    int32_t id() const override { return 5; }
+};
+struct Portal : engine::Component, IPortal {
+    int gone = 0;
+    std::string nextTrack() const override { return "theme3"; }
+    int32_t destinationSpawner() const override { return 4; }
+    void GotoDestLevel() override { ++gone; }
+};
+struct Pup : engine::Component, IPupPickup {
+    bool _picked = false;
+    PUP_TYPE pup_type() const override { return PUP_TYPE::JetPack; }
+    bool picked() const override { return _picked; }
+    void PickedUp(bool) override { _picked = true; }
+};
+struct Dvd : engine::Component, ICollectible {
+    bool c = false;
+    bool Collected() const override { return c; }
+    void Collect() override { c = true; }
+};
+struct Activator : engine::Component, IJumpMoveActivator {
+    bool active = false;
+    bool BubbleIsActive() const override { return active; }
+    void ActivateBubble() override { active = true; }
+    int32_t jumpId() const override { return 11; }
+};
+struct Warp : engine::Component, IGloomwarp {
+    std::string type() const override { return "entrance"; }
+};
+
+struct Row {
+    const char* tag;
+    void (*decorate)(engine::GameObject&);
+    /// Expected calls after touching twice.
+    std::vector<std::pair<std::string, int>> calls;
+};
+
+class Dispatch : public PlayerRig, public ::testing::WithParamInterface<Row> {};
+
+}  // namespace
+
+TEST_P(Dispatch, EachTagCallsItsManager) {
+    const Row& r = GetParam();
+    Build(FlatMap(), 10.f, 1.f);
+    engine::GameObject* o = AddTrigger(r.tag, 30.f, 6.f, 1.f, 1.f, "Thing");
+    if (r.decorate) r.decorate(*o);
+    Frames(2);
+    StandIns::Clear();
+    auto* col = o->GetComponent<engine::Collider2D>();
+    pc->OnTriggerEnterEvent(*col);
+    pc->OnTriggerEnterEvent(*col);
+    for (const auto& [call, n] : r.calls) EXPECT_EQ(Count(call), n) << r.tag << ": " << call << "\n"
+                                                                    << ::testing::PrintToString(StandIns::Calls());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Dispatch,
+    ::testing::Values(
+        Row{"DoorSwitch", [](engine::GameObject& o) { o.AddComponent<Switch>(); },
+            {{"InteractionsManager.OpenLockedDoor(9,Thing)", 2}}},
+        Row{"DoorSwitch", [](engine::GameObject& o) { o.AddComponent<Switch>()->_locked = false; },
+            {{"InteractionsManager.OpenLockedDoor(9,Thing)", 0}}},
+        Row{"DoorSeqSwitch", [](engine::GameObject& o) { o.AddComponent<Switch>(); },
+            {{"InteractionsManager.OpenSequentialDoor(9,Thing)", 2}}},
+        Row{"DoorTimedSwitch", [](engine::GameObject& o) { o.AddComponent<Switch>()->_locked = false; },
+            {{"InteractionsManager.OpenTimedDoor(9,Thing)", 2}}},
+        Row{"ZombieAwakener", nullptr, {{"InteractionsManager.ActivateNearbyZombies(10,1.3,awake)", 2}}},
+        Row{"AutoFireballPauser", [](engine::GameObject& o) { o.AddComponent<Pauser>(); },
+            {{"InteractionsManager.SetAutofireballState(true,awake)", 2}}},
+        Row{"FireballTileActivator", [](engine::GameObject& o) { o.AddComponent<TileId>(); },
+            {{"InteractionsManager.ActivateFireTiles(5)", 2}}},
+        Row{"ZombieWiper", nullptr, {{"InteractionsManager.WipeZombies", 2}}},
+        Row{"LogoShower", nullptr, {{"UIManager.ShowGloomLogo", 1}}},
+        Row{"LogoShowMabels", nullptr, {{"UIManager.ShowMabelsLogo", 1}}},
+        Row{"Portal", [](engine::GameObject& o) { o.AddComponent<Portal>(); },
+            {{"SoundManager.FadeOutMusicTheme(theme3)", 2}}},
+        Row{"Pup", [](engine::GameObject& o) { o.AddComponent<Pup>(); },
+            {{"UIManager.ShowPupHint(1)", 1}, {"SoundManager.SetMusicVolume(0,true)", 1},
+             {"SoundManager.FadeInMusicVolume(1,2,2)", 1}}},
+        Row{"Collectible", [](engine::GameObject& o) { o.AddComponent<Dvd>(); }, {{"SoundManager.PlayOneShot(dvd)", 1}}},
+        Row{"JumpMoveActivator", [](engine::GameObject& o) { o.AddComponent<Activator>(); },
+            {{"InteractionsManager.PseudoSaveJumpBubble(11)", 1}}},
+        Row{"ImpossibleEnder", nullptr,
+            {{"UIManager.ActivateWhiteCourtain", 2}, {"SoundManager.FadeOutMusicTheme()", 2},
+             {"SoundManager.PlayOneShot(wakeUp)", 2}}},
+        Row{"Gloomwarp", [](engine::GameObject& o) { o.AddComponent<Warp>(); },
+            {{"UIManager.ShowWarpToEntrance", 2}, {"InteractionsManager.SaveCommitedObjs(false)", 2}}},
+        Row{"Untagged", nullptr, {}}));
+
+class PlayerState : public PlayerRig {};
+
+TEST_F(PlayerState, APortalResetsTheDashAndRecordsTheDestinationSpawner) {
+    Build(FlatMap(), 10.f, 1.f, 1);
+    engine::GameObject* o = AddTrigger("Portal", 30.f, 6.f, 1.f, 1.f, "Portal");
+    auto* portal = o->AddComponent<Portal>();
+    Play(Script().Tap(5, "R"));
+    Frames(6);
+    ASSERT_EQ(pc->dashBuffer, MOVE_DIR::RIGHT);
+    pc->OnTriggerEnterEvent(*o->GetComponent<engine::Collider2D>());
+    EXPECT_EQ(portal->gone, 1);
+    EXPECT_EQ(gm->currQuickRespawnerData.lastDestSpawner, 4);
+    EXPECT_EQ(pc->dashBuffer, MOVE_DIR::NONE);
+    EXPECT_FALSE(pc->_canDash);
+    EXPECT_TRUE(pc->_ignoreFirstGroundPoundAudio);
+}
+
+TEST_F(PlayerState, TheLevelLoadedEventResetsTheDashAndTheLandingSound) {
+    Build(FlatMap(), 10.f, 1.f, 1);
+    Play(Script().Tap(5, "R"));
+    Frames(6);
+    pc->_ignoreFirstGroundPoundAudio = false;
+    pc->_ignoreFirstQuickRespawnerAfterDeath = true;
+    LevelManager::OnLevelLoaded.Raise();
+    EXPECT_EQ(pc->dashBuffer, MOVE_DIR::NONE);
+    EXPECT_EQ(pc->_dashTimer, 0.f);
+    EXPECT_FALSE(pc->_canDash);
+    EXPECT_TRUE(pc->_ignoreFirstGroundPoundAudio);
+    EXPECT_FALSE(pc->_ignoreFirstQuickRespawnerAfterDeath);
+    // Registered as the frame's player while enabled.
+    EXPECT_EQ(GameServices::Player(), pc);
+    player->SetActive(false);
+    EXPECT_EQ(GameServices::Player(), nullptr);
+    LevelManager::OnLevelLoaded.Raise();  // no longer listening: nothing to reach
+}
+
+TEST_F(PlayerState, TheTraceSaysWhichStepDroveEachUpdate) {
+    Build(FlatMap(), 10.f, 1.f);
+    const auto path = dir / "t.csv";
+    ASSERT_TRUE(PlayerTrace::Start(path.string()));
+    Frames(6);
+    ApplicationManager::SetHackForceFixed(true);
+    Frames(6);  // 6 frames of 1/60 s hold 5 steps of 0.02 s
+    PlayerTrace::Stop();
+    std::ifstream f(path);
+    std::string line;
+    std::getline(f, line);
+    int frameRows = 0, fixedRows = 0;
+    while (std::getline(f, line)) {
+        if (line.find(",frame,") != std::string::npos) ++frameRows;
+        if (line.find(",fixed,") != std::string::npos) ++fixedRows;
+    }
+    EXPECT_EQ(frameRows, 6);
+    EXPECT_GE(fixedRows, 4);
+    EXPECT_LE(fixedRows, 6);
+}
