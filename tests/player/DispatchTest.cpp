@@ -175,3 +175,34 @@ TEST_F(PlayerState, TheTraceSaysWhichStepDroveEachUpdate) {
     EXPECT_GE(fixedRows, 4);
     EXPECT_LE(fixedRows, 6);
 }
+
+// Fine-collision areas switch the player to per-physics-step updates while it
+// is inside them; a second area entered inside the first is not counted
+// twice.
+TEST_F(PlayerState, NestedRaycastAreasSwitchToPhysicsStepsWhileInside) {
+    Build(FlatMap(), 5.f, 1.f);
+    AddTrigger("RaycastArea", 12.f, 2.f, 8.f, 3.f, "Outer");  // x 8..16
+    AddTrigger("RaycastArea", 12.f, 2.f, 2.f, 3.f, "Inner");  // x 11..13
+    int fixedUpdates = 0, switches = 0;
+    bool last = ApplicationManager::HackForceFixed();
+    pc->OnAfterPlayerUpdate.Add([&](const PlayerController&, bool fixed) {
+        fixedUpdates += fixed;
+        if (ApplicationManager::HackForceFixed() != last) {
+            ++switches;
+            last = ApplicationManager::HackForceFixed();
+        }
+    });
+    Play(Script().Down(3, "R"));
+    RunUntil([&] { return X() > 9.f; });
+    Frames(3);
+    EXPECT_TRUE(ApplicationManager::HackForceFixed());
+    EXPECT_TRUE(cc->inFineRaycastArea);
+    RunUntil([&] { return X() > 12.f; });
+    EXPECT_TRUE(ApplicationManager::HackForceFixed()) << "the inner area is not a second switch";
+    EXPECT_EQ(switches, 1);
+    RunUntil([&] { return X() > 17.f; }, 400);
+    Frames(3);
+    EXPECT_FALSE(ApplicationManager::HackForceFixed());
+    EXPECT_FALSE(cc->inFineRaycastArea);
+    EXPECT_GT(fixedUpdates, 50) << "about 8 units at 3.4 units/s in physics steps";
+}
