@@ -102,9 +102,16 @@ void CameraController::LateUpdate() {
     }
 
     // Fast-fall catch-up.
-    const ICameraTarget* tgt = nullptr;
-    for (const auto& c : target->gameObject()->components())
-        if ((tgt = dynamic_cast<const ICameraTarget*>(c.get()))) break;
+    if (_targetInfoOf != target) {
+        _targetInfoOf = target;
+        _targetInfo = nullptr;
+        for (const auto& c : target->gameObject()->components())
+            if (auto* t = dynamic_cast<ICameraTarget*>(c.get())) {
+                _targetInfo = dynamic_cast<engine::Component*>(t);
+                break;
+            }
+    }
+    const ICameraTarget* tgt = dynamic_cast<const ICameraTarget*>(_targetInfo.Get());
     if (tgt && tgt->CameraTargetYVelocity() <= tgt->CameraTargetYVelocityMin() + 1.f)
         smoothDampTimeY = engine::math::Lerp(smoothDampTimeY, 4.f * _originalYLerp, 3.f * dt);
     else

@@ -110,6 +110,9 @@ private:
     engine::Routine LerpRamp();
 
     engine::Camera* _camera = nullptr;
+    /// The followed object's ICameraTarget component, looked up once per target.
+    engine::Handle<engine::Component> _targetInfo;
+    const engine::Transform* _targetInfoOf = nullptr;
     int _diesToken = 0;
     engine::RoutineHandle _rampRoutine;
     engine::Tween _zoomTween;

@@ -218,7 +218,10 @@ protected:
 
 private:
     // Movement.
+    /// One player update (also while paused, when it stops at once), then
+    /// OnAfterPlayerUpdate and the trace row.
     void PlayerUpdate(bool fixedStep);
+    void PlayerUpdateSteps();
     void HandleInput();
     void HandleMovementInput();
     void UpdateWalkAnimation();

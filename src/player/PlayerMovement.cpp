@@ -28,11 +28,14 @@ constexpr float kLandingSoundGap = 0.1f;   // s
 }  // namespace
 
 void PlayerController::PlayerUpdate(bool fixedStep) {
+    PlayerUpdateSteps();
+    OnAfterPlayerUpdate.Raise(*this, fixedStep);
+    if (PlayerTrace* t = PlayerTrace::Active()) t->Write(*this, fixedStep);
+}
+
+void PlayerController::PlayerUpdateSteps() {
     GameManager* gm = GM();
-    if (gm && gm->paused) {
-        OnAfterPlayerUpdate.Raise(*this, fixedStep);
-        return;
-    }
+    if (gm && gm->paused) return;
     if (!_controller) return;
     if (!_isDead) _playerAnimationState.Grounded = _controller->isGrounded();
 
@@ -62,8 +65,6 @@ void PlayerController::PlayerUpdate(bool fixedStep) {
         _playerAnimationState.yVelocity = 0.f;
     }
     _lastInputState = _inputState;
-    OnAfterPlayerUpdate.Raise(*this, fixedStep);
-    if (PlayerTrace* t = PlayerTrace::Active()) t->Write(*this, fixedStep);
 }
 
 void PlayerController::HandleInput() {
