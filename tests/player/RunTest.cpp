@@ -3,6 +3,7 @@
 // run ends in the same state, the trace is the same byte for byte, and at
 // three points position and velocity are what the formulas give.
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -155,8 +156,13 @@ TEST(RecordedRun, EveryRunEndsInTheSameStateAndMatchesTheFormulas) {
     std::string header;
     std::getline(lines, header);
     EXPECT_EQ(header, PlayerTrace::Header());
+    auto fields = [](const std::string& l) { return 1 + std::count(l.begin(), l.end(), ','); };
     int rows = 0;
-    for (std::string l; std::getline(lines, l);) ++rows;
+    for (std::string l; std::getline(lines, l);) {
+        ++rows;
+        ASSERT_EQ(fields(l), fields(header)) << l;
+        ASSERT_EQ(l.rfind(std::to_string(rows) + ",frame,", 0), 0u) << "row " << rows << ": " << l;
+    }
     EXPECT_EQ(rows, kFrames);
 
     // Same input, same run: twice more.
