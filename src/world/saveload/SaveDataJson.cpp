@@ -246,7 +246,8 @@ std::string SaveDataToJson(const SaveData& d, int indent) {
   j["notesShown"] = d.notesShown;
   j["logoShown"] = d.logoShown;
   j["currentMusicTheme"] = StringToJson(d.currentMusicTheme);
-  return j.dump(indent);
+  // Strings the reader produced are valid UTF-8; anything else is shown with replacement characters.
+  return j.dump(indent, ' ', false, json::error_handler_t::replace);
 }
 
 bool SaveDataFromJson(std::string_view text, SaveData& out, std::string& error) {
