@@ -1,6 +1,8 @@
 // The world-state registry: pseudo-saves, commits, respawn resets, entering
 // a level, and the edge cases of doors, zombies and ToCommit sets.
 
+#include <functional>
+
 #include "RegistryFixture.hpp"
 #include "player/PlayerController.hpp"
 
@@ -34,20 +36,21 @@ TEST_F(InteractionsTest, PseudoSavesKeepInsertionOrderIgnoreDuplicatesAndKeyByLe
     EXPECT_EQ(ListOf(im->torchesLit, "Level4"), (Ids{7}));
     // Each operation fills its own set.
     struct Op {
-        void (InteractionsManager::*fn)(int32_t);
-        PerLevelIdSet InteractionsManager::*set;
+        std::function<void(int32_t)> fn;
+        PerLevelIdSet* set;
     };
+    InteractionsManager& m = *im;
     const Op ops[] = {
-        {&InteractionsManager::PseudoSaveNote, &InteractionsManager::notesRead},
-        {&InteractionsManager::PseudoSaveDvd, &InteractionsManager::dvdsCollected},
-        {&InteractionsManager::PseudoSaveAutoSave, &InteractionsManager::usedAutosaves},
-        {&InteractionsManager::PseudoSaveSolidTile, &InteractionsManager::brokenSolidTiles},
-        {&InteractionsManager::PseudoSaveJumpBubble, &InteractionsManager::activeJumpBubbles},
+        {[&m](int32_t id) { m.PseudoSaveNote(id); }, &m.notesRead},
+        {[&m](int32_t id) { m.PseudoSaveDvd(id); }, &m.dvdsCollected},
+        {[&m](int32_t id) { m.PseudoSaveAutoSave(id); }, &m.usedAutosaves},
+        {[&m](int32_t id) { m.PseudoSaveSolidTile(id); }, &m.brokenSolidTiles},
+        {[&m](int32_t id) { m.PseudoSaveJumpBubble(id); }, &m.activeJumpBubbles},
     };
     for (const Op& op : ops) {
-        EXPECT_FALSE(im->*op.set);
-        (im->*op.fn)(11);
-        EXPECT_EQ(ListOf(im->*op.set, "Level4"), (Ids{11}));
+        EXPECT_FALSE(*op.set);
+        op.fn(11);
+        EXPECT_EQ(ListOf(*op.set, "Level4"), (Ids{11}));
     }
     im->CommitSaveZombie(5);
     EXPECT_EQ(ListOf(im->deadZombiesToCommit, "Level4"), (Ids{5}));
