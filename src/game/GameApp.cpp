@@ -28,7 +28,13 @@
 #include "engine/scene/level/CheckMap.hpp"
 #include "engine/scene/level/TiledLevel.hpp"
 #include "engine/store/DataDirectory.hpp"
+#include "engine/render/ArtLibrary.hpp"
+#include "engine/render/RenderWorld.hpp"
+#include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/store/SettingsStore.hpp"
+#include "game/DesktopShell.hpp"
+
+#include <SDL.h>
 
 namespace {
 
@@ -141,18 +147,26 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
 
 int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     GameOptions o = options;
-    if (!o.headless && o.checkMap.empty()) {
-        // The window front end plugs in here once it exists.
-        err << "gloomvault: this build has no window yet; running headless for "
-            << (o.frames < 0 ? 600 : o.frames)
-            << " frames (bash tools/run-game.sh --headless --input-script FILE --frames N --dump-state to script a run)\n";
-        o.headless = true;
-        if (o.frames < 0) o.frames = 600;
-        o.dumpState = true;
-    }
     if (!o.contentDir.empty()) engine::Resources::SetRoot(o.contentDir);
     if (!o.checkMap.empty()) return engine::tiled::CheckMapMain(o.checkMap, out);
     if (o.mobileLayout) Hob::PlataformUtils::PlatformUtils::SetMobileLayout(true);
+
+    // A window when asked for (the screenshot mode draws into a hidden one,
+    // on SDL's dummy driver where there is no display).
+    bool window = !o.headless || !o.screenshot.empty();
+    if (window) {
+        std::string why;
+        if (!engine::SdlFrontEnd::DisplayAvailable(&why)) {
+            if (o.screenshot.empty()) {
+                out << "No display here (" << why
+                    << "): run headless with  bash tools/run-game.sh --headless --input-script FILE --frames N --dump-state\n";
+                return 0;
+            }
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_RENDER_DRIVER", "software", 0);
+        }
+    }
+    const bool realTime = window && o.screenshot.empty();
 
     // Data directory, log file and the settings store.
     std::filesystem::path dataDir = engine::ResolveDataDirectory(o.dataDir);
@@ -168,6 +182,13 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     // The language flag chooses the interface language as the language
     // selection does: it is kept for later runs.
     if (!o.language.empty()) store->SetString(GameSettings::Keys::GameLanguage, o.language);
+    auto finish = [&](int status) {
+        store->Flush();
+        store->Shutdown();
+        Prefs::SetStore(nullptr);
+        engine::Log::CloseLogFile();
+        return status;
+    };
 
     std::optional<engine::InputScript> script;
     if (!o.inputScript.empty()) {
@@ -175,8 +196,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         script = engine::InputScript::LoadFile(o.inputScript, &errors);
         if (!script) {
             for (const auto& e : errors) err << e.ToString() << "\n";
-            Prefs::SetStore(nullptr);
-            return 2;
+            return finish(2);
         }
     }
 
@@ -184,16 +204,22 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     InstallCharacterMotionGameServices();
     if (std::string e; !engine::LoadLayerTable("layers.json", e)) {
         err << "gloomvault: " << e << "\n";
-        store->Shutdown();
-        Prefs::SetStore(nullptr);
-        return 1;
+        return finish(1);
     }
+    engine::ArtLibrary art;
+    art.MakeCurrent();
+    if (auto r = art.LoadFolder(engine::Resources::Root() + "/art"); !r.ok) {
+        err << "gloomvault: " << r.error << "\n";
+        return finish(1);
+    }
+
     int status = 0;
     {
-        engine::Runtime rt(engine::RuntimeConfig{o.frameTime});
+        engine::Runtime rt(engine::RuntimeConfig{realTime ? 0.0 : o.frameTime});
         engine::SceneManager sm(rt);
         engine::tiled::RegisterTiledLevels(sm);
         engine::PhysicsWorld physics(&rt);
+        engine::RenderWorld render(rt);
         engine::InputSystem input;
         engine::InputSystem::SetCurrent(&input);
         engine::InstallInputSystem(rt, input);
@@ -205,17 +231,43 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             input.AddBackend(scripted.get());
         }
 
+        std::unique_ptr<engine::SdlFrontEnd> front;
+        if (window) {
+            front = std::make_unique<engine::SdlFrontEnd>();
+            engine::FrontEndConfig cfg;
+            cfg.hidden = !o.screenshot.empty();
+            cfg.fullScreen = realTime && store->GetInt(GameSettings::Keys::Fullscreen, 0) == 1;
+            cfg.vsync = store->GetInt(GameSettings::Keys::Vsync, 0);
+            std::string e;
+            if (!front->Open(cfg, &e)) {
+                err << "gloomvault: cannot open the window: " << e << "\n";
+                front.reset();
+                if (!o.screenshot.empty()) status = 1;
+                else {
+                    out << "Run headless with  bash tools/run-game.sh --headless\n";
+                }
+            } else {
+                front->onEvent = [&input](const SDL_Event& ev) { input.HandleSdlEvent(ev); };
+                front->Attach(rt, render);
+                input.OpenConnectedGamepads();
+                // The stored display options hold from the start, not only
+                // when the options screen changes them.
+                GameSettings::ApplyStoredDisplayOptions();
+            }
+        }
+        DesktopShell shell(rt, input, front.get());
+
         std::string first = o.level.empty() ? "MainMenu" : o.level;
         auto op = sm.LoadSceneAsync(first, engine::LoadSceneMode::Single);
         bool placed = o.level.empty();
         int frame = 0;
-        while (!rt.quitRequested() && (o.frames < 0 || frame < o.frames)) {
-            rt.RunFrame();
+        // Per frame, after the frame's teardown: the run's own bookkeeping.
+        rt.AddHook(engine::Phase::AfterTeardown, 0, [&] {
             ++frame;
-            if (op->isDone && op->failed) {
+            if (op->isDone && op->failed && status == 0) {
                 err << "gloomvault: " << op->error << "\n";
                 status = 1;
-                break;
+                rt.RequestQuit();
             }
             // A level opened directly starts the game behind it; once the
             // common scene is there, put the player at the asked spawner.
@@ -225,16 +277,30 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                     if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
                     placed = true;
                 }
-            if (o.frames < 0 && scripted && scripted->Finished() && frame > scripted->LastFrame() + 600) break;
+            if (o.frames >= 0 && frame >= o.frames && o.screenshot.empty()) rt.RequestQuit();
+            if (o.frames < 0 && !front && scripted && scripted->Finished() && frame > scripted->LastFrame() + 600)
+                rt.RequestQuit();
+        });
+
+        if (status == 0) {
+            if (front && !o.screenshot.empty()) {
+                std::string e;
+                if (!front->RunAndCapture(rt, o.frames, o.screenshot, &e)) {
+                    err << "gloomvault: " << e << "\n";
+                    status = 1;
+                }
+            } else if (front) {
+                front->Run(rt);
+            } else {
+                if (!o.headless) out << "gloomvault: running headless\n";
+                while (!rt.quitRequested()) rt.RunFrame();
+            }
         }
         rt.SendApplicationQuit();
         if (o.dumpState) out << StateJson(sm).dump(2) << "\n";
         engine::InputSystem::SetCurrent(nullptr);
         InputSettings::Set(nullptr);
+        if (front) front->Detach();
     }
-    store->Flush();
-    store->Shutdown();
-    Prefs::SetStore(nullptr);
-    engine::Log::CloseLogFile();
-    return status;
+    return finish(status);
 }

@@ -47,7 +47,16 @@ bool SdlFrontEnd::DisplayAvailable(std::string* why) {
         if (why) *why = SDL_GetError();
         return false;
     }
+    // Without a display SDL falls back to its offscreen (or dummy) driver,
+    // which draws where nobody sees it: that is no display, unless someone
+    // asked for that driver by name.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        if (why) *why = "no display server (SDL could only use its " + driver + " driver)";
+        return false;
+    }
     return true;
 }
 

@@ -1,0 +1,95 @@
+#include "game/DesktopShell.hpp"
+
+#include <SDL.h>
+
+#include "core/frame/ApplicationManager.hpp"
+#include "core/frame/GameManager.hpp"
+#include "engine/input/InputSystem.hpp"
+#include "engine/render/sdl/SdlFrontEnd.hpp"
+#include "engine/render/sdl/TextRenderer.hpp"
+#include "engine/runtime/Runtime.hpp"
+#include "game/MainMenuEntries.hpp"
+#include "player/input/GeneralControlActions.hpp"
+
+DesktopShell::DesktopShell(engine::Runtime& rt, engine::InputSystem& input, engine::SdlFrontEnd* front)
+    : _rt(rt), _input(input), _front(front) {
+    GameServices::SetUI(this);
+    _hook = _rt.AddHook(engine::Phase::Update, 500, [this] { OnFrame(); });
+    _detachToken = _input.OnDeviceDetached.Add([this](const engine::InputDevice& d) {
+        // The game state pauses itself on a detach; the notice says why.
+        _reason = "Paused: " + d.Name() + " was disconnected";
+    });
+    if (_front) {
+        _front->onFocusChanged = [this](bool focused) {
+            if (!focused) PauseFor("Paused: the window lost focus");
+        };
+        _front->onDrawOverlay = [this](SDL_Renderer*) { Draw(); };
+    }
+}
+
+DesktopShell::~DesktopShell() {
+    _rt.RemoveHook(_hook);
+    _input.OnDeviceDetached.Remove(_detachToken);
+    if (_front) {
+        _front->onFocusChanged = nullptr;
+        _front->onDrawOverlay = nullptr;
+    }
+    GameServices::SetUI(nullptr);
+}
+
+void DesktopShell::PauseFor(const std::string& reason) {
+    GameManager* gm = GameManager::Existing();
+    if (!gm || gm->paused) return;
+    gm->PauseGame(true, true, 0.f);
+    if (gm->paused) _reason = reason;
+}
+
+void DesktopShell::ShowPause() {
+    _pauseShown = true;
+    _shownFrame = _rt.frame();
+    if (_reason.empty()) _reason = "Paused";
+}
+
+void DesktopShell::OnFrame() {
+    if (!_pauseShown) return;
+    GameManager* gm = GameManager::Existing();
+    if (!gm || !gm->paused) {
+        _pauseShown = false;
+        _reason.clear();
+        return;
+    }
+    ApplicationManager* app = ApplicationManager::Existing();
+    if (!app || !app->Input() || _rt.frame() == _shownFrame) return;
+    if (app->Input()->Confirm.WasPressed() || app->Input()->Pause.WasPressed()) {
+        _pauseShown = false;
+        _reason.clear();
+        gm->UnpauseGame(true);
+    }
+}
+
+void DesktopShell::Draw() {
+    if (!_front) return;
+    engine::TextRenderer& text = _front->text();
+    engine::Rect view = _front->GameViewRect();
+    const float cx = view.x + view.width * 0.5f;
+    const int big = static_cast<int>(view.height / 14.f);
+    const int small = static_cast<int>(view.height / 28.f);
+    if (auto* menu = engine::World::Get().FindObjectOfType<MainMenuEntries>()) {
+        text.Draw("GLOOMVAULT", cx, view.y + view.height * 0.18f, big * 2, {0.85f, 0.8f, 1.f, 1.f},
+                  engine::TextAlign::Center);
+        float y = view.y + view.height * 0.5f;
+        for (const std::string& line : menu->Lines()) {
+            bool sel = line.rfind("> ", 0) == 0;
+            text.Draw(line, cx, y, big, sel ? engine::Color{1.f, 0.9f, 0.4f, 1.f} : engine::Color{0.8f, 0.8f, 0.85f, 1.f},
+                      engine::TextAlign::Center);
+            y += big * 1.4f;
+        }
+        text.Draw("Up/Down to choose, Return to start", cx, view.y + view.height * 0.9f, small,
+                  {0.6f, 0.6f, 0.7f, 1.f}, engine::TextAlign::Center);
+    }
+    if (_pauseShown) {
+        text.Draw(_reason, cx, view.y + view.height * 0.4f, big, {1.f, 1.f, 1.f, 1.f}, engine::TextAlign::Center);
+        text.Draw("Return to continue, F9 for the main menu", cx, view.y + view.height * 0.52f, small,
+                  {0.8f, 0.8f, 0.85f, 1.f}, engine::TextAlign::Center);
+    }
+}
