@@ -318,3 +318,31 @@ TEST_F(Contacts, ASafetyNetRespawnsOnlyAfterTheFirstSecondOfTheLevel) {
     EXPECT_NEAR(X(), 4.f, 1e-4f);
     EXPECT_EQ(gm->deathCounter, 0);
 }
+
+namespace {
+struct Torch : engine::Component, ITorch {
+    int lit = 0;
+    void LightUp() override { ++lit; }
+};
+}  // namespace
+
+TEST_F(Contacts, InsideANoWakeAreaTheRespawnWakesNoZombiesAndTorchesLightFromTheHitbox) {
+    Build(FlatMap(), 10.f, 1.f);
+    gm->currQuickRespawnerData.currentRespawnPos = {10.f, 1.32f};
+    engine::GameObject* area = AddTrigger("DontActivateZombieArea", 10.f, 2.f, 3.f, 3.f, "NoWake");
+    Frames(3);
+    EXPECT_TRUE(pc->_inDontAwakeZombieArea);
+    pc->PlayerDies();
+    Frames(60);
+    EXPECT_FALSE(pc->isDead());
+    EXPECT_FALSE(cc->ignoreCollisions);
+    EXPECT_EQ(Count("InteractionsManager.ActivateNearbyZombies(10,1.3,)"), 0);
+    pc->OnTriggerExitEvent(Col(area));
+    EXPECT_FALSE(pc->_inDontAwakeZombieArea);
+
+    engine::GameObject* torch = AddTrigger("Torch", 10.f, 1.3f, 0.5f, 0.5f, "Torch");
+    auto* t = torch->AddComponent<Torch>();
+    Frames(3);
+    EXPECT_EQ(t->lit, 1);
+    EXPECT_FALSE(pc->isDead());
+}
