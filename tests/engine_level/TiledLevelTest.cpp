@@ -295,3 +295,65 @@ TEST(TiledLevels, LoadThroughTheSceneManagerAsLevelScenes) {
     Layers::ResetToDefaults();
     fs::remove_all(root);
 }
+
+namespace {
+
+struct TestDoor : Component {
+    int doorId = 0;
+    Color tint;
+    Handle<GameObject> switchObject;
+};
+
+struct TestSwitch : Component {
+    Handle<TestDoor> door;
+    float delay = 0.f;
+};
+
+void RegisterClassComponents() {
+    ComponentRegistry::Get()
+        .Register<TestDoor>("TestDoor")
+        .Field("doorId", &TestDoor::doorId)
+        .Field("tint", &TestDoor::tint)
+        .Field("switch", &TestDoor::switchObject);
+    ComponentRegistry::Get()
+        .Register<TestSwitch>("TestSwitch")
+        .Field("door", &TestSwitch::door)
+        .Custom("timing", "Timing", [](TestSwitch& s, const Value& v, LoadContext&, std::string& err) {
+            const Value* d = v.IsObject() ? v.Find("delay") : nullptr;
+            if (!d || !d->IsNumber()) {
+                err = "timing needs a delay";
+                return false;
+            }
+            s.delay = static_cast<float>(d->AsNumber());
+            return true;
+        });
+}
+
+}  // namespace
+
+TEST_F(Level, ObjectsWhoseClassIsAComponentGetItWithTheirPropertiesAsFields) {
+    RegisterClassComponents();
+    std::string text = ReadFile(kMaps / "level.tmj");
+    text = Replace(text, "\"type\": \"Door\"", "\"type\": \"TestDoor\"");
+    text = Replace(text, "\"class\": \"DoorSwitch\"", "\"class\": \"TestSwitch\"");
+    std::string error;
+    ASSERT_TRUE(Build(text, error)) << error;
+    GameObject* door = Find("Layout/door1");
+    ASSERT_TRUE(door);
+    auto* d = door->GetComponent<TestDoor>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->doorId, 7);
+    EXPECT_EQ(d->tint, (Color{0.f, 1.f, 0.f, 1.f})) << "Tiled writes #AARRGGBB";
+    auto* s = Find("Layout/switch1")->GetComponent<TestSwitch>();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->door.Get(), d) << "object references link the placed objects";
+    EXPECT_EQ(d->switchObject.Get(), s->gameObject());
+    EXPECT_FLOAT_EQ(s->delay, 0.5f);
+    // A property that no component of the class has is an error naming it.
+    std::string bad = Replace(text, "\"name\": \"doorId\"", "\"name\": \"doorID\"");
+    rt.world().DiscardBuilt(built.roots);
+    built = {};
+    EXPECT_FALSE(Build(bad, error));
+    EXPECT_NE(error.find("property \"doorID\": no component of class \"TestDoor\" has that field"), std::string::npos)
+        << error;
+}

@@ -47,6 +47,13 @@ const ComponentType* ComponentRegistry::Find(const std::string& name) const {
     return nullptr;
 }
 
+const ComponentType* ComponentRegistry::FindFor(const Component& c) const {
+    std::type_index t = typeid(c);
+    for (const auto& ct : types_)
+        if (ct->type == t) return ct.get();
+    return nullptr;
+}
+
 std::vector<std::string> ComponentRegistry::Names() const {
     std::vector<std::string> v;
     for (const auto& t : types_) v.push_back(t->name);
@@ -443,14 +450,12 @@ bool ApplyOverrides(GameObject* root, const Value& overrides, LoadContext& ctx, 
     auto apply = [&](const std::string& compName, const std::string& field, const Value& v) {
         const ComponentType* ct = ComponentRegistry::Get().Find(compName);
         Component* target = nullptr;
-        if (ct) {
-            auto probe = ct->create();
+        if (ct)
             for (const auto& c : root->components())
-                if (typeid(*c) == typeid(*probe)) {
+                if (std::type_index(typeid(*c)) == ct->type) {
                     target = c.get();
                     break;
                 }
-        }
         if (!ct || !target) {
             error = ctx.Where() + "override of \"" + compName + "\", which the object does not carry";
             return false;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeindex>
 #include <vector>
 
 #include "engine/math/Vector.hpp"
@@ -57,6 +58,7 @@ struct FieldInfo {
 
 struct ComponentType {
     std::string name;
+    std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     unsigned updateKinds = kUpdateNone;
     std::vector<FieldInfo> fields;
@@ -97,6 +99,7 @@ public:
     TypeBuilder<T> Register(const std::string& name) {
         ComponentType& t = Add(name);
         t.create = [] { return std::unique_ptr<Component>(new T()); };
+        t.type = typeid(T);
         t.updateKinds = UpdateKindsOf<T>();
         t.fields.clear();
         return TypeBuilder<T>(t);
@@ -108,6 +111,7 @@ public:
         ComponentType& t = Add(name);
         if (!t.create) {
             t.create = [] { return std::unique_ptr<Component>(new T()); };
+            t.type = typeid(T);
             t.updateKinds = UpdateKindsOf<T>();
         }
         return TypeBuilder<T>(t);
@@ -115,6 +119,8 @@ public:
     /// Another content name for a registered type (a renamed class keeps its old name).
     void AddAlias(const std::string& alias, const std::string& name);
     const ComponentType* Find(const std::string& name) const;
+    /// The registered type of a component (none for unregistered types).
+    const ComponentType* FindFor(const Component& c) const;
     std::vector<std::string> Names() const;
 
 private:

@@ -241,6 +241,9 @@ private:
             if (!go) return Fail(where, err.empty() ? "the factory of class \"" + o.className + "\" failed" : err);
             if (go->transform().parent() != &_layout->transform()) go->transform().SetParent(&_layout->transform(), true);
             AddTree(go);
+        } else if (ClassKnown(o.className)) {
+            go = ClassObject(p, where);
+            if (!go) return false;
         } else {
             go = PlainObject(p, where);
             if (!go) return false;
@@ -301,13 +304,166 @@ private:
 
     int _drawnLayers = 0;
 
+    // ---- Objects whose class names a prefab or a component ------------------
+    //
+    // A map object of class C becomes an instance of the prefab "prefabs/C"
+    // when there is one, else an object carrying the registered component C.
+    // Its custom properties set authored fields: "field" (the first component
+    // that has it) or "Component.field"; "tag", "layer" and "collider" are the
+    // object's own. Object-reference properties link to the placed object.
+
+    static bool IsObjectProperty(const std::string& n) { return n == "tag" || n == "layer" || n == "collider"; }
+
+    static bool ClassKnown(const std::string& c) {
+        if (c.empty()) return false;
+        if (ComponentRegistry::Get().Find(c)) return true;
+        return static_cast<bool>(Prefabs::Load("prefabs/" + c));
+    }
+
+    static Value ToValue(const Property& p) {
+        switch (p.type) {
+            case PropertyType::Int: return Value::Number(static_cast<double>(p.intValue));
+            case PropertyType::Float: return Value::Number(p.floatValue);
+            case PropertyType::Bool: return Value::Bool(p.boolValue);
+            case PropertyType::Color: {
+                // Tiled writes "#AARRGGBB"; the content reader takes "#RRGGBBAA".
+                const std::string& c = p.stringValue;
+                if (c.size() == 9) return Value::String("#" + c.substr(3) + c.substr(1, 2));
+                return Value::String(c);
+            }
+            case PropertyType::Class: {
+                Value v = Value::Object();
+                for (const Property& m : p.members) v.Set(m.name, ToValue(m));
+                return v;
+            }
+            default: return Value::String(p.stringValue);
+        }
+    }
+
+    std::string UniqueName(const std::string& base, int id) const {
+        for (Transform* t : _layout->transform().children())
+            if (t->gameObject()->name() == base) return base + " (" + std::to_string(id) + ")";
+        return base;
+    }
+
+    /// The component of `go`'s tree root that has field `field` (or the one
+    /// named in "Component.field").
+    static Component* FieldOwner(GameObject* go, const std::string& property, std::string& field,
+                                 const ComponentType*& type) {
+        size_t dot = property.find('.');
+        std::string comp = dot == std::string::npos ? std::string() : property.substr(0, dot);
+        field = dot == std::string::npos ? property : property.substr(dot + 1);
+        for (const auto& c : go->components()) {
+            const ComponentType* ct = ComponentRegistry::Get().FindFor(*c);
+            if (!ct) continue;
+            if (!comp.empty() && ct->name != comp) continue;
+            if (ct->FindField(field)) {
+                type = ct;
+                return c.get();
+            }
+        }
+        return nullptr;
+    }
+
+    GameObject* ClassObject(const PlacedObject& p, const std::string& where) {
+        const MapObject& o = *p.object;
+        std::string name = UniqueName(o.name.empty() ? o.className : o.name, o.id);
+        GameObject* go = nullptr;
+        if (Prefabs::Load("prefabs/" + o.className)) {
+            Value defs = Value::Array();
+            Value def = Value::Object();
+            def.Set("name", Value::String(name));
+            def.Set("prefab", Value::String("prefabs/" + o.className));
+            defs.Push(std::move(def));
+            BuildResult r;
+            std::string err;
+            if (!BuildObjects(defs, &_scene, &_layout->transform(), _map.path, r, err)) {
+                Fail(where, err);
+                return nullptr;
+            }
+            _out.objects.insert(_out.objects.end(), r.objects.begin(), r.objects.end());
+            go = r.objects.front();
+        } else {
+            const ComponentType* ct = ComponentRegistry::Get().Find(o.className);
+            go = Create(name, _layout);
+            go->AddComponentRaw(ct->create(), ct->updateKinds);
+        }
+        go->transform().SetLocalPosition({p.position.x, p.position.y, 0});
+        if (o.properties.Has("tag")) go->SetTag(o.properties.GetString("tag"));
+        if (o.properties.Has("layer")) {
+            int layer;
+            if (!LayerIndex(o.properties.GetString("layer"), where, layer)) return nullptr;
+            go->SetLayer(layer);
+        }
+        auto* data = go->AddComponent<TiledObjectData>();
+        data->id = o.id;
+        data->className = o.className;
+        data->shape = o.shape;
+        data->size = p.size;
+        for (const PixelPoint& q : o.points) data->points.push_back({q.x / _ppu, -q.y / _ppu});
+        data->properties = o.properties;
+        for (const Property& prop : o.properties.items) {
+            if (IsObjectProperty(prop.name)) continue;
+            std::string field;
+            const ComponentType* type = nullptr;
+            Component* owner = FieldOwner(go, prop.name, field, type);
+            if (!owner) {
+                Fail(where, "property \"" + prop.name + "\": no component of class \"" + o.className + "\" has that field");
+                return nullptr;
+            }
+            if (prop.type == PropertyType::Object) {
+                if (prop.intValue != 0) _fieldRefs.push_back({owner, type, field, prop.intValue, where});
+                _refs.push_back({data, prop.name, prop.intValue, where});
+                continue;
+            }
+            Value one = Value::Object();
+            one.Set(field, ToValue(prop));
+            LoadContext ctx;
+            ctx.file = _map.path;
+            ctx.objectPath = go->Path();
+            std::string err;
+            if (!SetFields(*owner, *type, one, ctx, err)) {
+                Fail(where, err);
+                return nullptr;
+            }
+        }
+        return go;
+    }
+
+    struct FieldRef {
+        Component* owner;
+        const ComponentType* type;
+        std::string field;
+        int64_t target;
+        std::string where;
+    };
+    std::vector<FieldRef> _fieldRefs;
+
     bool ResolveReferences() {
         for (const Ref& r : _refs) {
+            if (r.target == 0) continue;
             auto it = _placed.find(static_cast<int>(r.target));
             if (it == _placed.end())
                 return Fail(r.where, "property \"" + r.property + "\" refers to object " + std::to_string(r.target) +
                                          ", which is not in the map");
             r.data->references[r.property] = it->second;
+        }
+        // Reference fields of class objects: "#<id>" resolves to the placed object.
+        for (const FieldRef& f : _fieldRefs) {
+            LoadContext ctx;
+            ctx.file = _map.path;
+            ctx.objectPath = f.owner->gameObject()->Path();
+            ctx.resolve = [this](const std::string& path) -> GameObject* {
+                if (path.size() < 2 || path[0] != '#') return nullptr;
+                auto it = _placed.find(std::atoi(path.c_str() + 1));
+                return it == _placed.end() ? nullptr : it->second;
+            };
+            Value one = Value::Object();
+            one.Set(f.field, Value::String("#" + std::to_string(f.target)));
+            std::string err;
+            if (!SetFields(*f.owner, *f.type, one, ctx, err)) return Fail(f.where, err);
+            for (auto& d : ctx.deferred)
+                if (!d(err)) return Fail(f.where, err);
         }
         return true;
     }
