@@ -299,3 +299,29 @@ TEST_F(ParlorTest, AUserEventLogsTheUserAndThatTheTokenChangedButNotTheToken) {
 }
 
 }  // namespace
+
+#include "core/frame/ApplicationManager.hpp"
+
+namespace {
+
+TEST_F(PlatformTest, AtStartUpAnUnreadableSaveIsNoSavedGameForTheApplication) {
+    store->SetString("GloomvaultSaveData", "%%% not a save %%%");
+    ApplicationManager* app = engine::GameObject::Create("Application")->AddComponent<ApplicationManager>();
+    ASSERT_NE(PlatformManager::Existing(), nullptr) << "the start-up adds the platform manager";
+    EXPECT_EQ(app->SaveData, nullptr) << "no Continue for a value that cannot be read";
+    EXPECT_EQ(store->GetString("GloomvaultSaveData.unreadable"), "%%% not a save %%%");
+    // A readable one is handed over.
+    SaveData d;
+    d.currLevel = "Level4";
+    d.deathCount = 3;
+    store->SetString("GloomvaultSaveData", Hob::SaveLoadSystem::EncodeSaveDataText(d));
+    bool answered = false;
+    GameServices::SaveLoad().Load([&](const SaveData* r) {
+        answered = true;
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(*r, d);
+    });
+    EXPECT_TRUE(answered);
+}
+
+}  // namespace
