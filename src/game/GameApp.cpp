@@ -33,6 +33,7 @@
 #include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "game/DesktopShell.hpp"
+#include "player/PlayerTrace.hpp"
 
 #include <SDL.h>
 
@@ -148,7 +149,11 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
 int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     GameOptions o = options;
     if (!o.contentDir.empty()) engine::Resources::SetRoot(o.contentDir);
-    if (!o.checkMap.empty()) return engine::tiled::CheckMapMain(o.checkMap, out);
+    if (!o.checkMap.empty()) {
+        // The map is checked against the game's own layer table.
+        if (std::string e; !engine::LoadLayerTable("layers.json", e)) err << "gloomvault: " << e << "\n";
+        return engine::tiled::CheckMapMain(o.checkMap, out);
+    }
     if (o.mobileLayout) Hob::PlataformUtils::PlatformUtils::SetMobileLayout(true);
 
     // A window when asked for (the screenshot mode draws into a hidden one,
@@ -213,6 +218,13 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         return finish(1);
     }
 
+    if (!o.traceFile.empty()) {
+        std::string e;
+        if (!PlayerTrace::Start(o.traceFile, &e)) {
+            err << "gloomvault: --trace: " << e << "\n";
+            return finish(1);
+        }
+    }
     int status = 0;
     {
         engine::Runtime rt(engine::RuntimeConfig{realTime ? 0.0 : o.frameTime});
@@ -302,5 +314,6 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         InputSettings::Set(nullptr);
         if (front) front->Detach();
     }
+    PlayerTrace::Stop();
     return finish(status);
 }

@@ -33,3 +33,5 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err);
 
 /// Registers every component type the content may name.
 void RegisterGameComponents();
+/// The engine's render components (sprites, camera, animator) for content.
+void RegisterRenderComponents();

@@ -2,7 +2,10 @@
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "core/frame/LevelScript.hpp"
+#include "core/frame/PlayerSpawner.hpp"
+#include "camera/CameraController.hpp"
 #include "game/GameApp.hpp"
+#include "player/PlayerController.hpp"
 #include "game/MainMenuEntries.hpp"
 #include "engine/input/TouchButtonControl.hpp"
 #include "engine/scene/level/PhysicsComponents.hpp"
@@ -17,10 +20,14 @@ void RegisterGameComponents() {
     GameManager::Register();
     LevelManager::Register();
     LevelScript::Register();
+    PlayerSpawner::Register();
     MainMenuEntries::Register();
     DevShortcuts::Register();
     engine::RegisterInputComponents();
     engine::RegisterPhysicsComponents();
     CharacterController2D::Register();
+    RegisterRenderComponents();
+    PlayerController::Register();
+    CameraController::Register();
     RegisterPlayerInputComponents();
 }

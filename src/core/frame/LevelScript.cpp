@@ -1,11 +1,18 @@
 #include "core/frame/LevelScript.hpp"
 
 #include "core/frame/ApplicationManager.hpp"
+#include "core/frame/PlayerSpawner.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/object/Scene.hpp"
 #include "engine/scene/Prefab.hpp"
 
 void LevelScript::Awake() {
+    if (levelEntities.playerSpawners.empty())
+        if (engine::Scene* s = gameObject()->scene()) {
+            std::vector<PlayerSpawner*> found;
+            for (engine::GameObject* r : s->rootObjects()) r->GetComponentsInChildren(found, true);
+            for (PlayerSpawner* sp : found) levelEntities.playerSpawners.push_back(sp->Data());
+        }
     if (engine::Scene* s = gameObject()->scene())
         if (engine::GameObject* layout = s->FindRoot("Layout")) {
             std::vector<engine::Transform*> kids = layout->transform().children();

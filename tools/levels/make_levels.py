@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Writes the game's levels as Tiled maps (content/levels/*.tmj) from the
+ASCII layouts below, with the shared tileset content/levels/tiles.tsj.
+
+Tiled opens and edits the result; once a level has been edited in Tiled,
+take it out of LEVELS so this script no longer overwrites it.
+
+Legend (one character a 32 px tile, 0.32 world units):
+  #  solid ground           =  one-way platform (passable from below)
+  a  slope rising right, lower half      b  its upper half
+  c  slope falling right, upper half     d  its lower half
+  B  breakable block        ^  spikes (a deadly trigger over the tile)
+  w  background wall (decoration)
+  1..9  player spawner with that id (standing on the tile below)
+  R  quick respawner (a checkpoint area one tile wide, three tall)
+"""
+import json
+import os
+import sys
+
+TILE = 32
+PPU = 100
+
+# id: (sprite, properties, collision polygon in tile pixels (y down) or None)
+TILES = {
+    1: ("tile_solid", {}, None),
+    2: ("tile_solid_top", {}, None),
+    3: ("tile_oneway", {}, None),
+    4: ("tile_slope_up_half_low", {"slope": True}, [(0, 32), (32, 32), (32, 16)]),
+    5: ("tile_slope_up_half_high", {"slope": True}, [(0, 32), (32, 32), (32, 0), (0, 16)]),
+    6: ("tile_slope_down_half_high", {"slope": True}, [(0, 32), (32, 32), (32, 16), (0, 0)]),
+    7: ("tile_slope_down_half_low", {"slope": True}, [(0, 32), (32, 32), (0, 16)]),
+    8: ("tile_breakable", {"breakable": True, "tag": "SolidTileBreakable"}, None),
+    9: ("tile_spikes", {}, None),
+    10: ("tile_wall", {}, None),
+}
+
+GROUND = {"#": 1, "a": 4, "b": 5, "c": 6, "d": 7, "B": 8}
+ONEWAY = {"=": 3}
+DECO = {"w": 10}
+HAZARD = {"^": 9}
+
+LEVEL2 = r"""
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+w                                                                                              w
+w                                                                                              w
+w                                                                                              w
+w                                                                    ======                    w
+w                                                                                              w
+w                                        =====                              ======             w
+w                                                                                        2     w
+w                           ======                    ####                           #######   w
+w                                                     ####       ^^^^                #######   w
+w   1              R                  ab###          #####     #######     R         #######   w
+w  ####       ##########           ab#######cd      ######     #######   ######      #######   w
+w  ####  ^^^  ##########^^^^^^^^ab############cd^^^#######  BB #######   ######  ^^^ #######   w
+###############################################################################################
+###############################################################################################
+"""
+
+SMALL = r"""
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+w                                      w
+w                                      w
+w              ======                  w
+w                                      w
+w   1                          2       w
+w  #####      ab####cd      ######     w
+########################################
+########################################
+"""
+
+LEVELS = {"Level2": LEVEL2, "Level3": SMALL, "Level4": SMALL, "Level5": SMALL, "Level6": SMALL, "Level7": SMALL}
+
+
+def tileset():
+    tiles = []
+    for tid, (sprite, props, poly) in TILES.items():
+        t = {"id": tid - 1, "properties": [{"name": "sprite", "type": "string", "value": sprite}]}
+        for k, v in props.items():
+            t["properties"].append({"name": k, "type": "bool" if isinstance(v, bool) else "string", "value": v})
+        if poly:
+            t["objectgroup"] = {"draworder": "index", "name": "", "type": "objectgroup", "visible": True,
+                                "opacity": 1, "x": 0, "y": 0, "id": 2,
+                                "objects": [{"id": 1, "name": "", "type": "", "x": 0, "y": 0, "width": 0,
+                                             "height": 0, "rotation": 0, "visible": True,
+                                             "polygon": [{"x": x, "y": y} for x, y in poly]}]}
+        tiles.append(t)
+    return {"type": "tileset", "version": "1.10", "tiledversion": "1.10.2", "name": "tiles",
+            "tilewidth": TILE, "tileheight": TILE, "tilecount": len(TILES), "columns": len(TILES),
+            "margin": 0, "spacing": 0, "image": "tiles.png", "imagewidth": TILE * len(TILES),
+            "imageheight": TILE, "tiles": tiles}
+
+
+def layer(lid, name, rows, legend, w, h, props):
+    data = []
+    for r in range(h):
+        row = rows[r]
+        for c in range(w):
+            ch = row[c] if c < len(row) else " "
+            data.append(legend.get(ch, 0))
+    return {"id": lid, "name": name, "type": "tilelayer", "width": w, "height": h, "x": 0, "y": 0,
+            "opacity": 1, "visible": True, "data": data,
+            "properties": [{"name": k, "type": "string", "value": v} for k, v in props.items()]}
+
+
+def build(name, text):
+    rows = [r for r in text.strip("\n").split("\n")]
+    h = len(rows)
+    w = max(len(r) for r in rows)
+    layers = [
+        layer(1, "Background", rows, DECO, w, h, {}),
+        layer(2, "Ground", rows, GROUND, w, h, {"physicsLayer": "Solid"}),
+        layer(3, "OneWay", rows, ONEWAY, w, h, {"physicsLayer": "OneWay", "tag": "1wayTile"}),
+        layer(4, "Hazards", rows, HAZARD, w, h, {}),
+    ]
+    # Solid tiles with air above draw with their grassy top.
+    ground = layers[1]["data"]
+    for i, v in enumerate(ground):
+        if v == 1 and (i < w or ground[i - w] == 0):
+            ground[i] = 2
+    objects = []
+    oid = 1
+
+    def add(obj):
+        nonlocal oid
+        obj.update({"id": oid, "rotation": 0, "visible": True})
+        objects.append(obj)
+        oid += 1
+
+    add({"name": "LevelScript", "type": "LevelScript", "x": 0, "y": 0, "width": 0, "height": 0, "point": True,
+         "properties": [{"name": "applicationManagerPrefab", "type": "string", "value": "prefabs/Application"}]})
+    for r, row in enumerate(rows):
+        for c, ch in enumerate(row):
+            px, py = c * TILE, r * TILE
+            if ch.isdigit():
+                # The player stands on the tile below: its centre is half its height above.
+                add({"name": "Spawner%s" % ch, "type": "PlayerSpawner", "x": px + TILE / 2, "y": py + TILE - 23,
+                     "width": 0, "height": 0, "point": True,
+                     "properties": [{"name": "PlayerSpawnerID", "type": "int", "value": int(ch)}]})
+            elif ch == "^":
+                add({"name": "Spikes", "type": "", "x": px + 2, "y": py + 16, "width": TILE - 4, "height": 16,
+                     "properties": [{"name": "tag", "type": "string", "value": "Spike"},
+                                    {"name": "collider", "type": "string", "value": "trigger"},
+                                    {"name": "layer", "type": "string", "value": "Trigger"}]})
+            elif ch == "R":
+                add({"name": "Checkpoint", "type": "", "x": px, "y": py - 2 * TILE, "width": TILE,
+                     "height": 3 * TILE,
+                     "properties": [{"name": "tag", "type": "string", "value": "QuickRespawner"},
+                                    {"name": "collider", "type": "string", "value": "trigger"},
+                                    {"name": "layer", "type": "string", "value": "Trigger"}]})
+    layers.append({"id": 5, "name": "Objects", "type": "objectgroup", "draworder": "topdown", "x": 0, "y": 0,
+                   "opacity": 1, "visible": True, "objects": objects})
+    return {"type": "map", "version": "1.10", "tiledversion": "1.10.2", "orientation": "orthogonal",
+            "renderorder": "right-down", "infinite": False, "width": w, "height": h, "tilewidth": TILE,
+            "tileheight": TILE, "nextlayerid": 6, "nextobjectid": oid, "compressionlevel": -1,
+            "properties": [{"name": "pixelsPerUnit", "type": "float", "value": PPU}],
+            "tilesets": [{"firstgid": 1, "source": "tiles.tsj"}], "layers": layers}
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../content/levels")
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, "tiles.tsj"), "w") as f:
+        json.dump(tileset(), f, indent=1)
+    for name, text in LEVELS.items():
+        with open(os.path.join(out, name + ".tmj"), "w") as f:
+            json.dump(build(name, text), f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
