@@ -26,6 +26,7 @@ void PlatformManager::SingletonAwake() {
         });
     GameServices::SetSaveLoad(PlatformSaveLoad.get());
     _registeredSaveLoad = true;
+    PlayerServices::SetPlatform(this);
     if (engine::Runtime* rt = engine::Runtime::Current())
         rt->onQuit.push_back([self] {
             if (PlatformManager* pm = self.Get()) pm->FinishPendingSaves();
@@ -76,6 +77,7 @@ void PlatformManager::OnDestroy() {
     Singleton<PlatformManager>::OnDestroy();
     if (_registeredSaveLoad && &GameServices::SaveLoad() == PlatformSaveLoad.get()) GameServices::SetSaveLoad(nullptr);
     _registeredSaveLoad = false;
+    if (&PlayerServices::Platform() == static_cast<IPlayerPlatform*>(this)) PlayerServices::SetPlatform(nullptr);
 }
 
 void PlatformManager::SingletonOnDestroy() {

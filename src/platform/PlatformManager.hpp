@@ -19,9 +19,10 @@
 #include "engine/object/Event.hpp"
 #include "engine/routine/Routine.hpp"
 #include "platform/PlatformHandlers.hpp"
+#include "player/PlayerServices.hpp"
 #include "world/saveload/SaveLoad.hpp"
 
-class PlatformManager : public Singleton<PlatformManager> {
+class PlatformManager : public Singleton<PlatformManager>, public IPlayerPlatform {
 public:
     static inline const Hob::LogSystem::HobLog<PlatformManager> Log{};
     static constexpr const char* LeaderboardId = "best_time";
@@ -42,7 +43,8 @@ public:
     bool Authenticated() const;
     void AuthenticateGameCenter();
     /// Reports the play time (seconds) as milliseconds; `onDone(success)`.
-    void SaveLeaderboardScore(float playTime, std::function<void(bool)> onDone = nullptr);
+    void SaveLeaderboardScore(float playTime, std::function<void(bool)> onDone);
+    void SaveLeaderboardScore(float playTime) override { SaveLeaderboardScore(playTime, nullptr); }
     engine::RoutineHandle ProxyStartCoroutine(engine::Routine routine);
     void ProxyStopCoroutine(const engine::RoutineHandle& routine);
     void MainMenuEnabled() {}

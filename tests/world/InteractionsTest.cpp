@@ -87,6 +87,21 @@ TEST_F(InteractionsTest, ALockedDoorOpenedThenADeathBeforeACommitClosesAgain) {
     EXPECT_EQ(saves.stored->perLevelSaveDataDictionary->at("Level3").beatenLockedDoorIds, (Ids{1}));
 }
 
+TEST_F(InteractionsTest, ThePlayerReachesTheRegistryThroughItsWorldService) {
+    TestLockedSwitch* sw = nullptr;
+    AddLockedPair(1, &sw);
+    Apply();
+    ASSERT_EQ(&PlayerServices::World(), static_cast<IPlayerWorld*>(im));
+    PlayerServices::World().OpenLockedDoor(1, *sw->gameObject());
+    EXPECT_EQ(ListOf(im->beatenLockedDoorsToCommit, "Level3"), (Ids{1}));
+    engine::GameObject* bare = AddObject("NotASwitch");
+    PlayerServices::World().OpenLockedDoor(2, *bare);
+    PlayerServices::World().OpenSequentialDoor(2, *bare);
+    EXPECT_EQ(capture.Count(engine::LogLevel::Error, "\"NotASwitch\" (door 2) has no"), 2) << capture.Dump();
+    PlayerServices::World().PseudoSaveAutoSave(4);
+    EXPECT_EQ(ListOf(im->usedAutosaves, "Level3"), (Ids{4}));
+}
+
 TEST_F(InteractionsTest, AHiddenSwitchOpensItsDoorsWithoutTheDoorSound) {
     TestLockedSwitch* sw = nullptr;
     AddLockedPair(2, &sw);
