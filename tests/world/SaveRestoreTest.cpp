@@ -11,6 +11,7 @@
 #include "engine/physics/PhysicsWorld.hpp"
 #include "world/saveload/SaveDataCodec.hpp"
 #include "world/saveload/SaveLoad.hpp"
+#include "platform/PlatformManager.hpp"
 
 namespace registry_test {
 namespace {
@@ -387,6 +388,23 @@ TEST_F(SaveRestoreTest, ASaveThroughTheSaveHandlerRestoresToTheSameRegistry) {
     EXPECT_EQ(gm->deathCounter, 3);
     rt.RemoveHook(hook);
     GameServices::SetSaveLoad(&saves);
+}
+
+TEST_F(SaveRestoreTest, QuittingTheGameWritesItsLastSaveBeforeTheProcessGoesOn) {
+    RegisterPlatformComponents();
+    GameServices::addPlatformManager(*engine::GameObject::Create("App"));
+    ASSERT_NE(PlatformManager::Existing(), nullptr);
+    AddSpawner(1, {});
+    Apply();
+    im->PseudoSaveTorch(31);
+    gm->deathCounter = 8;
+    rt.SendApplicationQuit();  // GameManager saves in its quit handler; no frame follows
+    auto disk = ReopenStore();
+    auto stored = Hob::SaveLoadSystem::DecodeSaveDataText(disk->GetString("GloomvaultSaveData"));
+    ASSERT_TRUE(stored) << stored.error.message << "\n" << capture.Dump();
+    EXPECT_EQ(stored.value->deathCount, 8);
+    EXPECT_EQ(stored.value->perLevelSaveDataDictionary->at("Level3").litTorches, (Ids{31}));
+    GameServices::addPlatformManager = nullptr;
 }
 
 /// Property: every record the registry builds encodes and decodes to the same content.
