@@ -5,6 +5,8 @@
 #include "core/frame/PlayerSpawner.hpp"
 #include "camera/CameraController.hpp"
 #include "game/GameApp.hpp"
+#include "platform/PlatformManager.hpp"
+#include "world/InteractionsManager.hpp"
 #include "player/PlayerController.hpp"
 #include "game/MainMenuEntries.hpp"
 #include "engine/input/TouchButtonControl.hpp"
@@ -28,6 +30,8 @@ void RegisterGameComponents() {
     CharacterController2D::Register();
     RegisterRenderComponents();
     PlayerController::Register();
+    RegisterWorldComponents();
+    RegisterPlatformComponents();
     CameraController::Register();
     RegisterPlayerInputComponents();
 }

@@ -1,6 +1,7 @@
 #include "game/MainMenuEntries.hpp"
 
 #include "core/frame/ApplicationManager.hpp"
+#include "core/log/HobLog.hpp"
 #include "core/frame/GameServices.hpp"
 #include "core/frame/GameSettings.hpp"
 #include "core/frame/LevelManager.hpp"
@@ -55,6 +56,7 @@ void MainMenuEntries::Update() {
 void MainMenuEntries::Activate(Entry e) {
     ApplicationManager* app = ApplicationManager::instance();
     if (!app) return;
+    Hob::LogSystem::HobLog<MainMenuEntries>{}.Debug(std::string("Main menu: ") + Label(e));
     switch (e) {
         case Entry::Continue: app->ContinueGame(); break;
         case Entry::NewGame: app->StartNewGame(); break;
@@ -68,8 +70,10 @@ void MainMenuEntries::Register() { engine::ComponentRegistry::Get().Register<Mai
 namespace {
 // The in-game quit: save, wait until the save handler is idle, then the menu.
 engine::Routine QuitToMenu() {
+    Hob::LogSystem::HobLog<DevShortcuts>{}.Debug("Quit to the main menu: saving");
     GameServices::Interactions().SaveGame();
     while (GameServices::SaveLoad().IsBusy()) co_await engine::WaitForNextFrame{};
+    Hob::LogSystem::HobLog<DevShortcuts>{}.Debug("Quit to the main menu: saved");
     if (LevelManager* lm = LevelManager::instance()) lm->LoadMainMenu();
 }
 }  // namespace

@@ -59,6 +59,21 @@ TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
     EXPECT_TRUE(end["paused"].is_null()) << "no game state in the menu";
 }
 
+TEST_F(GameFlowTest, TheQuitToTheMenuSavesAndContinueGoesBack) {
+    // New game, move right a little, back to the menu (saving), then Continue.
+    opts.inputScript = Script("5 key Return tap\n60 key RightArrow down\n70 key RightArrow up\n"
+                              "120 key F9 tap\n240 key Return tap\n");
+    opts.frames = 400;
+    auto j = Run();
+    EXPECT_EQ(j["scene"], "Level2");
+    EXPECT_EQ(j["currentLevel"], "Level2");
+    // The saved game is in the store for the next run.
+    opts.inputScript.clear();
+    opts.frames = 30;
+    auto menu = Run();
+    EXPECT_EQ(menu["scene"], "MainMenu");
+}
+
 TEST_F(GameFlowTest, BonusModeIsOfferedOnlyOnceUnlocked) {
     // Down then Confirm: "Quit" when the bonus is locked (New game, Quit).
     opts.inputScript = Script("5 key DownArrow tap\n10 key Return tap\n");
