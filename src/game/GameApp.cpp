@@ -29,6 +29,7 @@
 #include "engine/scene/level/TiledLevel.hpp"
 #include "engine/store/DataDirectory.hpp"
 #include "engine/render/ArtLibrary.hpp"
+#include "engine/render/Camera.hpp"
 #include "engine/render/RenderWorld.hpp"
 #include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/store/SettingsStore.hpp"
@@ -134,6 +135,10 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
     } else {
         j["paused"] = nullptr;
         j["playTime"] = nullptr;
+    }
+    if (engine::Camera* cam = engine::Camera::main()) {
+        engine::Vec3 c = cam->transform().position();
+        j["camera"] = {{"position", {c.x, c.y}}, {"orthographicSize", cam->orthographicSize()}};
     }
     if (IPlayerControl* p = GameServices::Player()) {
         if (engine::GameObject* po = p->PlayerObject()) {
