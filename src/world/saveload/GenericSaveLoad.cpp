@@ -1,5 +1,7 @@
 #include "world/saveload/GenericSaveLoad.hpp"
 
+#include "engine/time/Time.hpp"
+
 #include <exception>
 
 #include "core/frame/Prefs.hpp"
@@ -70,6 +72,13 @@ void GenericSaveLoad::Save(std::shared_ptr<const SaveData> data, std::function<v
 }
 
 void GenericSaveLoad::RunUpdate() {
+    // On a virtual clock (headless runs, tests, replays) a frame must not
+    // depend on how fast the worker thread is: the pick-up waits for the
+    // encoding, so the same input gives the same run, frame for frame.
+    if (_saveInFlight && engine::Clock::Current() && engine::Clock::Current()->IsVirtual()) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _finished.wait(lock, [this] { return _serializeSaveDone.load(std::memory_order_acquire); });
+    }
     if (!_saveInFlight || !_serializeSaveDone.load(std::memory_order_acquire)) return;
     _saveInFlight = false;
     _serializeSaveDone.store(false, std::memory_order_relaxed);
