@@ -147,7 +147,8 @@ public:
     // ---- Abilities -------------------------------------------------------------------------------
     int32_t PupLevel() const { return pupLevel; }
     /// The game state restoring a save: SetPupLevel(value, false), then pupLevel = value exactly.
-    void SetPupLevelProperty(int32_t value);
+    void SetPupLevelProperty(int32_t value) override;
+    int PupLevelBits() const override { return pupLevel; }
     void SetPupLevel(int pupLevel, bool showHint) override;
     void OnPickBalletsuit(bool showHint);
     void OnPickGauntlets(bool showHint);

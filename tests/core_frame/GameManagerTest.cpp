@@ -19,6 +19,7 @@ struct FakePlayer : engine::Component, IPlayerControl {
     }
     void ResetForLevelLoad() override { calls.push_back("ResetForLevelLoad"); }
     void UpdatePlayerInputSetup() override { calls.push_back("UpdatePlayerInputSetup"); }
+    void SetPupLevelProperty(int32_t v) override { calls.push_back("SetPupLevelProperty(" + std::to_string(v) + ")"); }
 };
 
 class GameManagerTest : public FrameFixture {
@@ -118,7 +119,7 @@ TEST_F(GameManagerTest, DeferredSettersActOnceThePlayerExists) {
     FakePlayer* p = MakePlayer();
     rt.RunFrames(3);
     EXPECT_EQ(p->transform().position(), engine::Vec3(7, 8, 0));
-    EXPECT_EQ(p->calls, (std::vector<std::string>{"SetPupLevel(5,false)"}));
+    EXPECT_EQ(p->calls, (std::vector<std::string>{"SetPupLevelProperty(5)"})) << "a restore sets the level exactly";
 }
 
 TEST_F(GameManagerTest, SaveBlockerStopsTheApplicationSaves) {

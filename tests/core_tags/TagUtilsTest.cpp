@@ -34,3 +34,25 @@ TEST(TagUtilsTest, FullNameIsThePathFromTheRoot) {
 }
 
 }  // namespace
+
+#include "core/utils/AnimatorExtensions.hpp"
+#include "engine/render/Animator.hpp"
+#include "engine/render/ArtLibrary.hpp"
+
+namespace {
+
+TEST(AnimatorExtensionsTest, ContainsParamIsExact) {
+    engine::Runtime rt;
+    engine::ArtLibrary art;
+    art.MakeCurrent();
+    ASSERT_TRUE(art.LoadFolder(std::string(GV_SOURCE_DIR) + "/content/art").ok);
+    auto* a = engine::GameObject::Create("P")->AddComponent<engine::Animator>();
+    ASSERT_TRUE(a->SetController("JetPackAnimator"));
+    EXPECT_TRUE(AnimatorExtensions::ContainsParam(*a, "Jetpacking"));
+    EXPECT_FALSE(AnimatorExtensions::ContainsParam(*a, "jetpacking")) << "case-sensitive";
+    ASSERT_TRUE(a->SetController("NakedAnimator"));
+    EXPECT_FALSE(AnimatorExtensions::ContainsParam(*a, "Jetpacking")) << "the suit without a jetpack has no such parameter";
+    EXPECT_TRUE(AnimatorExtensions::ContainsParam(*a, "Grounded"));
+}
+
+}  // namespace

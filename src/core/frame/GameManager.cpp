@@ -41,7 +41,7 @@ Routine WaitAndCenterCamera(engine::Handle<GameManager> gm, engine::Vec3 positio
 
 Routine WaitAndSetPupLevel(engine::Handle<GameManager> gm, int level) {
     while (gm && !gm->PlayerController) co_await engine::WaitForNextFrame{};
-    if (gm) gm->PlayerController->SetPupLevel(level, false);
+    if (gm) gm->PlayerController->SetPupLevelProperty(level);
 }
 
 Routine WaitAndGiveEndlessJetpack(engine::Handle<GameManager> gm) {
@@ -164,7 +164,7 @@ void GameManager::CenterCamera(engine::Vec3 position) {
 
 void GameManager::SetPlayerPupLevel(int pupLevel) {
     if (PlayerController) {
-        PlayerController->SetPupLevel(pupLevel, false);
+        PlayerController->SetPupLevelProperty(pupLevel);
         return;
     }
     RoutineScheduler::Get().Start(WaitAndSetPupLevel(this, pupLevel));

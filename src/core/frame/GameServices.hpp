@@ -76,6 +76,8 @@ struct IPlayerControl {
     virtual void UpdatePlayerInputSetup() = 0;
     /// The PowerUpLevels bits held (for the state dump).
     virtual int PupLevelBits() const { return 0; }
+    /// Sets the power-up level exactly (a restored save), not only adding bits.
+    virtual void SetPupLevelProperty(int32_t value) { SetPupLevel(value, false); }
 };
 
 struct ICameraControl {
