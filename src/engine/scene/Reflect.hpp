@@ -243,23 +243,41 @@ struct FieldTraits<std::vector<E>> {
     }
 };
 
+namespace detail {
+/// Reads an object path now and resolves it after the build: `assign` gets
+/// the object found there (and answers false with an error when it will not do).
+template <class Assign>
+bool DeferReference(const Value& v, LoadContext& ctx, std::string& err, Assign assign) {
+    std::string path;
+    bool isNull = false;
+    if (!ReadPath(v, path, isNull, err)) return false;
+    if (isNull) return true;
+    std::string where = ctx.Where();
+    ctx.deferred.push_back([assign, path, where, &ctx](std::string& e) {
+        GameObject* go = ctx.resolve ? ctx.resolve(path) : nullptr;
+        if (!go) {
+            e = where + "no object at path \"" + path + "\"";
+            return false;
+        }
+        if (!assign(go)) {
+            e = where + "object \"" + path + "\" has no component of the expected type";
+            return false;
+        }
+        return true;
+    });
+    return true;
+}
+}  // namespace detail
+
 /// A reference to an object: a path resolved after the build.
 template <> struct FieldTraits<Handle<GameObject>> {
     static const char* Name() { return "GameObject"; }
     static bool Read(const Value& v, Handle<GameObject>& out, LoadContext& ctx, std::string& err) {
-        std::string path;
-        bool isNull = false;
-        if (!detail::ReadPath(v, path, isNull, err)) return false;
         out = nullptr;
-        if (isNull) return true;
-        std::string where = ctx.Where();
-        ctx.deferred.push_back([&out, path, where, &ctx](std::string& e) {
-            GameObject* go = ctx.resolve ? ctx.resolve(path) : nullptr;
-            if (!go) { e = where + "no object at path \"" + path + "\""; return false; }
+        return detail::DeferReference(v, ctx, err, [&out](GameObject* go) {
             out = go;
             return true;
         });
-        return true;
     }
 };
 
@@ -268,21 +286,12 @@ template <class C>
 struct FieldTraits<Handle<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     static const char* Name() { return "Component"; }
     static bool Read(const Value& v, Handle<C>& out, LoadContext& ctx, std::string& err) {
-        std::string path;
-        bool isNull = false;
-        if (!detail::ReadPath(v, path, isNull, err)) return false;
         out = nullptr;
-        if (isNull) return true;
-        std::string where = ctx.Where();
-        ctx.deferred.push_back([&out, path, where, &ctx](std::string& e) {
-            GameObject* go = ctx.resolve ? ctx.resolve(path) : nullptr;
-            if (!go) { e = where + "no object at path \"" + path + "\""; return false; }
+        return detail::DeferReference(v, ctx, err, [&out](GameObject* go) {
             C* c = go->GetComponent<C>();
-            if (!c) { e = where + "object \"" + path + "\" has no component of the expected type"; return false; }
             out = c;
-            return true;
+            return c != nullptr;
         });
-        return true;
     }
 };
 

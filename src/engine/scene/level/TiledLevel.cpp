@@ -253,6 +253,19 @@ private:
         return true;
     }
 
+    /// The map object's authored data, kept on the object built for it.
+    TiledObjectData* AddObjectData(GameObject* go, const PlacedObject& p) {
+        const MapObject& o = *p.object;
+        auto* data = go->AddComponent<TiledObjectData>();
+        data->id = o.id;
+        data->className = o.className;
+        data->shape = o.shape;
+        data->size = p.size;
+        for (const PixelPoint& q : o.points) data->points.push_back({q.x / _ppu, -q.y / _ppu});
+        data->properties = o.properties;
+        return data;
+    }
+
     GameObject* PlainObject(const PlacedObject& p, const std::string& where) {
         const MapObject& o = *p.object;
         GameObject* go = Create(o.name.empty() ? (o.className.empty() ? "Object" : o.className) + " " + std::to_string(o.id) : o.name,
@@ -264,13 +277,7 @@ private:
             go->SetLayer(layer);
         }
         go->transform().SetLocalPosition({p.position.x, p.position.y, 0});
-        auto* data = go->AddComponent<TiledObjectData>();
-        data->id = o.id;
-        data->className = o.className;
-        data->shape = o.shape;
-        data->size = p.size;
-        for (const PixelPoint& q : o.points) data->points.push_back({q.x / _ppu, -q.y / _ppu});
-        data->properties = o.properties;
+        TiledObjectData* data = AddObjectData(go, p);
         for (const Property& prop : o.properties.items)
             if (prop.type == PropertyType::Object && prop.intValue != 0) _refs.push_back({data, prop.name, prop.intValue, where});
 
@@ -395,13 +402,7 @@ private:
             if (!LayerIndex(o.properties.GetString("layer"), where, layer)) return nullptr;
             go->SetLayer(layer);
         }
-        auto* data = go->AddComponent<TiledObjectData>();
-        data->id = o.id;
-        data->className = o.className;
-        data->shape = o.shape;
-        data->size = p.size;
-        for (const PixelPoint& q : o.points) data->points.push_back({q.x / _ppu, -q.y / _ppu});
-        data->properties = o.properties;
+        TiledObjectData* data = AddObjectData(go, p);
         for (const Property& prop : o.properties.items) {
             if (IsObjectProperty(prop.name)) continue;
             std::string field;
