@@ -207,3 +207,11 @@ TEST_F(LifecycleTest, DestroyedParentTakesChildrenAndHandlersRunChildrenToo) {
 }
 
 }  // namespace
+
+namespace {
+struct HidesUpdate : engine::Component {
+    int calls = 0;
+    void Update(float) { ++calls; }  // not the per-frame handler: it hides it
+};
+static_assert(engine::UpdateKindsOf<HidesUpdate>() == engine::kUpdateNone);
+}  // namespace

@@ -82,13 +82,23 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+namespace detail {
+/// A handler overrides the base's when its name names a `void()` member of
+/// a class other than Component (an `Update(float)` that hides the base's
+/// is no per-frame handler).
+template <class M>
+struct IsHandler : std::false_type {};
+template <class C>
+struct IsHandler<void (C::*)()> : std::bool_constant<!std::is_same_v<C, Component>> {};
+}  // namespace detail
+
 /// Which per-step handlers T overrides, seen at compile time.
 template <class T>
 constexpr unsigned UpdateKindsOf() {
     unsigned k = kUpdateNone;
-    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) k |= kUpdateFixed;
-    if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) k |= kUpdateFrame;
-    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) k |= kUpdateLate;
+    if constexpr (detail::IsHandler<decltype(&T::FixedUpdate)>::value) k |= kUpdateFixed;
+    if constexpr (detail::IsHandler<decltype(&T::Update)>::value) k |= kUpdateFrame;
+    if constexpr (detail::IsHandler<decltype(&T::LateUpdate)>::value) k |= kUpdateLate;
     return k;
 }
 
