@@ -116,7 +116,10 @@ protected:
         fs::path png = root / (name + ".png"), js = root / (name + ".json"), in = root / (name + ".txt");
         std::ofstream(in) << script;
         std::ostringstream cmd;
-        cmd << "xvfb-run -a -s '-screen 0 1280x720x24' env SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy '"
+        // ASAN_OPTIONS only matters in the sanitizer build: SDL's X11 and D-Bus
+        // layers keep a few allocations until the process ends.
+        cmd << "xvfb-run -a -s '-screen 0 1280x720x24' env SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy "
+            << "ASAN_OPTIONS=detect_leaks=0 '"
             << GV_GAME_BINARY << "' --content '" << (root / "content").string() << "' --data-dir '"
             << (root / ("data-" + name)).string() << "' --level Fixture --spawner 1 --frames " << frames
             << " --input-script '" << in.string() << "' --screenshot '" << png.string() << "' --dump-state > '"
