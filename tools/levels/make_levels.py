@@ -108,6 +108,8 @@ def build(name, text):
     rows = [r for r in text.strip("\n").split("\n")]
     h = len(rows)
     w = max(len(r) for r in rows)
+    # The map's sides are solid walls, so nobody walks out of the level.
+    rows = ["#" + r.ljust(w)[1:w - 1] + "#" for r in rows]
     layers = [
         layer(1, "Background", rows, DECO, w, h, {}),
         layer(2, "Ground", rows, GROUND, w, h, {"physicsLayer": "Solid"}),
@@ -149,6 +151,12 @@ def build(name, text):
                      "properties": [{"name": "tag", "type": "string", "value": "QuickRespawner"},
                                     {"name": "collider", "type": "string", "value": "trigger"},
                                     {"name": "layer", "type": "string", "value": "Trigger"}]})
+    # A safety net under the level brings back whoever still falls out.
+    add({"name": "SafetyNet", "type": "", "x": -4 * TILE, "y": (h + 2) * TILE, "width": (w + 8) * TILE,
+         "height": TILE,
+         "properties": [{"name": "tag", "type": "string", "value": "SafetyNet"},
+                        {"name": "collider", "type": "string", "value": "trigger"},
+                        {"name": "layer", "type": "string", "value": "Trigger"}]})
     layers.append({"id": 5, "name": "Objects", "type": "objectgroup", "draworder": "topdown", "x": 0, "y": 0,
                    "opacity": 1, "visible": True, "objects": objects})
     return {"type": "map", "version": "1.10", "tiledversion": "1.10.2", "orientation": "orthogonal",
