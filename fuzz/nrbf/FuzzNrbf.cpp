@@ -5,6 +5,8 @@
 //  - an error names an offset inside the input;
 //  - whatever it accepts, our writer writes back to a value that reads back
 //    and writes again to the same bytes;
+//  - the direct reader (our writer's layout) accepts only what the general
+//    reader accepts, and reads it to the same content;
 //  - the vector and scalar Base64 decoders agree, on the bytes and on errors.
 
 #include <sanitizer/allocator_interface.h>
@@ -16,6 +18,7 @@
 #include <string_view>
 
 #include "world/saveload/Base64.hpp"
+#include "world/saveload/NrbfReaders.hpp"
 #include "world/saveload/SaveDataCodec.hpp"
 
 using namespace Hob::SaveLoadSystem;
@@ -82,6 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "input %zu bytes, peak allocation while reading %zu bytes (%s)\n", size, peak,
                  decoded ? "decoded" : decoded.error.message.c_str());
   CheckDecoded(decoded, size);
+
+  {
+    SaveData direct;
+    if (Nrbf::ReadWriterStream(bytes, direct)) {
+      const auto general = Nrbf::DecodeSaveDataGeneral(bytes);
+      if (!general) {
+        std::fprintf(stderr, "%s\n", general.error.message.c_str());
+        Die("the direct reader accepted a value the general reader refuses");
+      }
+      if (EncodeSaveData(direct) != EncodeSaveData(*general.value)) Die("the two readers read different content");
+    }
+  }
 
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<std::uint8_t> fast, scalar;

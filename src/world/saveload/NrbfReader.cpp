@@ -1,4 +1,7 @@
-// The bounded MS-NRBF reader for SaveData.
+// The general bounded MS-NRBF reader for SaveData: any layout BinaryFormatter
+// may write. (DecodeSaveData first tries the direct reader of
+// NrbfDirectReader.cpp, which reads our own writer's layout in one pass; what
+// that one declines comes here.)
 //
 // Two passes. The first reads every record of the stream, checking each count
 // and length against the bytes that remain, and keeps one small node per
@@ -21,6 +24,7 @@
 
 #include "world/saveload/Base64.hpp"
 #include "world/saveload/NrbfFormat.hpp"
+#include "world/saveload/NrbfReaders.hpp"
 #include "world/saveload/SaveDataCodec.hpp"
 
 namespace Hob::SaveLoadSystem {
@@ -31,12 +35,7 @@ using namespace Nrbf;
 static_assert(std::endian::native == std::endian::little, "the reader copies little-endian values as they lie in memory");
 
 constexpr int kMaxDepth = 32;
-constexpr std::size_t kMaxObjects = 1u << 20;
 constexpr std::size_t kMaxMembers = 1024;
-/// What the decoded record may hold, in bytes: a multiple of the input (a
-/// record holds less than its encoding, except for objects referenced twice).
-constexpr std::size_t kBudgetFactor = 8;
-constexpr std::size_t kBudgetSlack = 1u << 20;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 struct Failure {
@@ -252,7 +251,10 @@ class IdMap {
   Hash _hash;
 };
 
-bool ValidUtf8(const std::uint8_t* s, std::size_t n) {
+}  // namespace
+}  // namespace Hob::SaveLoadSystem
+
+bool Hob::SaveLoadSystem::Nrbf::ValidUtf8(const std::uint8_t* s, std::size_t n) {
   std::size_t i = 0;
   // Names and level names are ASCII: eight bytes at a time while they are.
   while (n - i >= 8) {
@@ -292,6 +294,11 @@ bool ValidUtf8(const std::uint8_t* s, std::size_t n) {
   }
   return true;
 }
+
+namespace Hob::SaveLoadSystem {
+namespace {
+
+using namespace Nrbf;
 
 class Reader {
  public:
@@ -1197,7 +1204,7 @@ class Reader {
 
 }  // namespace
 
-Decoded<SaveData> DecodeSaveData(std::span<const std::uint8_t> bytes) {
+Decoded<SaveData> Nrbf::DecodeSaveDataGeneral(std::span<const std::uint8_t> bytes) {
   Decoded<SaveData> result;
   try {
     result.value = Reader(bytes).Run();
@@ -1209,6 +1216,17 @@ Decoded<SaveData> DecodeSaveData(std::span<const std::uint8_t> bytes) {
     result.error.message = "NRBF: out of memory while reading the value";
   }
   return result;
+}
+
+Decoded<SaveData> DecodeSaveData(std::span<const std::uint8_t> bytes) {
+  // Our own saves take the direct reader; whatever it declines (another
+  // writer's layout, or a broken value) the general reader reads or refuses.
+  {
+    Decoded<SaveData> result;
+    result.value.emplace();
+    if (Nrbf::ReadWriterStream(bytes, *result.value)) return result;
+  }
+  return Nrbf::DecodeSaveDataGeneral(bytes);
 }
 
 Decoded<SaveData> DecodeSaveDataText(std::string_view text) {
