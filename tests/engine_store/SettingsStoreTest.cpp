@@ -147,6 +147,71 @@ TEST(SettingsStore, FlushesDuringAWriteCoalesceIntoOneMoreWriteOfTheLatest) {
     EXPECT_EQ(reader.GetInt("Generation", -1), 20);
 }
 
+TEST(SettingsStore, ChangesWhileASnapshotIsBeingWrittenDoNotReachThatWrite) {
+    // Flush shares its snapshot with the writer instead of copying it: the
+    // values changed, moved in or deleted while that write is held open must
+    // reach the file only with the next flush.
+    TempDir dir("cow");
+    fs::path file = SettingsStore::FileIn(dir.path());
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    int calls = 0;
+    SettingsStore::Options options;
+    options.beforeWrite = [&] {
+        if (calls++ == 0) {
+            started.set_value();
+            released.wait();
+        }
+    };
+    SettingsStore store(file, options);
+    const std::string firstSave(40000, 'a');
+    store.SetString("GloomvaultSaveData", firstSave);
+    store.SetString("GameLanguage", "English");
+    store.SetInt("Vsync", 1);
+    store.Flush();
+    started.get_future().wait();
+
+    std::string secondSave(40000, 'b');
+    store.SetString("GloomvaultSaveData", std::move(secondSave));
+    store.Delete("GameLanguage");
+    store.SetInt("Vsync", 0);
+    EXPECT_EQ(store.GetString("GloomvaultSaveData"), std::string(40000, 'b'));
+    EXPECT_FALSE(store.Has("GameLanguage"));
+    release.set_value();
+    store.WaitForPendingWrites();
+    {
+        SettingsStore reader(file);
+        EXPECT_EQ(reader.GetString("GloomvaultSaveData"), firstSave);
+        EXPECT_EQ(reader.GetString("GameLanguage"), "English");
+        EXPECT_EQ(reader.GetInt("Vsync", -1), 1);
+    }
+    store.Flush();
+    store.WaitForPendingWrites();
+    SettingsStore reader(file);
+    EXPECT_EQ(reader.GetString("GloomvaultSaveData"), std::string(40000, 'b'));
+    EXPECT_FALSE(reader.Has("GameLanguage"));
+    EXPECT_EQ(reader.GetInt("Vsync", -1), 0);
+}
+
+TEST(SettingsStore, AMovedInStringIsStoredAndReplacesAnyType) {
+    TempDir dir("move");
+    fs::path file = SettingsStore::FileIn(dir.path());
+    {
+        SettingsStore store(file);
+        store.SetInt("Key", 5);
+        std::string value("moved \0 value", 14);
+        store.SetString("Key", std::move(value));
+        EXPECT_EQ(store.GetInt("Key", -1), -1);
+        EXPECT_EQ(store.GetString("Key"), std::string("moved \0 value", 14));
+        std::string fresh("new key");
+        store.SetString("Fresh", std::move(fresh));
+        store.Flush();
+    }
+    SettingsStore reader(file);
+    EXPECT_EQ(reader.GetString("Key"), std::string("moved \0 value", 14));
+    EXPECT_EQ(reader.GetString("Fresh"), "new key");
+}
+
 TEST(SettingsStore, ShutdownWaitsForTheLastWrite) {
     TempDir dir("shutdown");
     fs::path file = SettingsStore::FileIn(dir.path());

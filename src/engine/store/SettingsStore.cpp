@@ -1,6 +1,8 @@
 #include "engine/store/SettingsStore.hpp"
 
+#include <atomic>
 #include <ctime>
+#include <utility>
 
 #include "engine/log/Log.hpp"
 #include "engine/store/AtomicFile.hpp"
@@ -48,7 +50,16 @@ void SettingsStore::Load() {
     std::string text, error;
     StoreEntries entries;
     if (ReadWholeFile(_file, text, error) && StoreFormat::Parse(text, entries, error)) {
-        _entries = std::move(entries);
+        for (auto& [key, value] : entries) {
+            Slot slot;
+            if (auto* str = std::get_if<std::string>(&value))
+                slot = std::make_shared<const std::string>(std::move(*str));
+            else if (auto* i = std::get_if<std::int32_t>(&value))
+                slot = *i;
+            else
+                slot = std::get<float>(value);
+            _entries->emplace_hint(_entries->end(), key, std::move(slot));
+        }
         return;
     }
     std::filesystem::path aside = AsideName(_file);
@@ -63,80 +74,127 @@ void SettingsStore::Load() {
                "; moved it aside to '" + aside.string() + "' and starting with empty settings");
 }
 
+SettingsStore::Slots& SettingsStore::Writable() {
+    // Copies of the pointer are made only under _entriesMutex (Flush), so a
+    // count of one cannot rise behind our back. The writer drops its copy
+    // without that lock: the acquire fence pairs with the release of its
+    // count decrement, so its reads of the table happen before our change.
+    if (_entries.use_count() == 1)
+        std::atomic_thread_fence(std::memory_order_acquire);
+    else
+        _entries = std::make_shared<Slots>(*_entries);  // copies keys and pointers, not the strings
+    return *_entries;
+}
+
 bool SettingsStore::Has(std::string_view key) const {
     std::lock_guard lock(_entriesMutex);
-    return _entries.find(key) != _entries.end();
+    return _entries->find(key) != _entries->end();
 }
 
 void SettingsStore::Delete(std::string_view key) {
     std::lock_guard lock(_entriesMutex);
-    auto it = _entries.find(key);
-    if (it != _entries.end()) _entries.erase(it);
+    if (_entries->find(key) == _entries->end()) return;
+    Slots& entries = Writable();
+    entries.erase(entries.find(key));
 }
 
 void SettingsStore::DeleteAll() {
     std::lock_guard lock(_entriesMutex);
-    _entries.clear();
+    if (_entries.use_count() == 1) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        _entries->clear();
+    } else {
+        _entries = std::make_shared<Slots>();
+    }
 }
 
 int SettingsStore::GetInt(std::string_view key, int defaultValue) const {
     std::lock_guard lock(_entriesMutex);
-    auto it = _entries.find(key);
-    if (it == _entries.end()) return defaultValue;
+    auto it = _entries->find(key);
+    if (it == _entries->end()) return defaultValue;
     const auto* v = std::get_if<std::int32_t>(&it->second);
     return v ? *v : defaultValue;
 }
 
 float SettingsStore::GetFloat(std::string_view key, float defaultValue) const {
     std::lock_guard lock(_entriesMutex);
-    auto it = _entries.find(key);
-    if (it == _entries.end()) return defaultValue;
+    auto it = _entries->find(key);
+    if (it == _entries->end()) return defaultValue;
     const auto* v = std::get_if<float>(&it->second);
     return v ? *v : defaultValue;
 }
 
 std::string SettingsStore::GetString(std::string_view key, std::string_view defaultValue) const {
     std::lock_guard lock(_entriesMutex);
-    auto it = _entries.find(key);
-    if (it == _entries.end()) return std::string(defaultValue);
-    const auto* v = std::get_if<std::string>(&it->second);
-    return v ? *v : std::string(defaultValue);
+    auto it = _entries->find(key);
+    if (it == _entries->end()) return std::string(defaultValue);
+    const auto* v = std::get_if<std::shared_ptr<const std::string>>(&it->second);
+    return v ? **v : std::string(defaultValue);
 }
 
-template <typename T>
-void SettingsStore::Set(std::string_view key, T value) {
+void SettingsStore::Set(std::string_view key, Slot value) {
     std::lock_guard lock(_entriesMutex);
-    auto it = _entries.find(key);
-    if (it == _entries.end())
-        _entries.emplace(std::string(key), StoreValue(std::move(value)));
+    Slots& entries = Writable();
+    auto it = entries.find(key);
+    if (it == entries.end())
+        entries.emplace(std::string(key), std::move(value));
     else
-        it->second = StoreValue(std::move(value));
+        it->second.swap(value);  // the old value goes when `value` does, after the lock
 }
 
-void SettingsStore::SetInt(std::string_view key, int value) { Set(key, static_cast<std::int32_t>(value)); }
-void SettingsStore::SetFloat(std::string_view key, float value) { Set(key, value); }
-void SettingsStore::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+void SettingsStore::SetInt(std::string_view key, int value) { Set(key, Slot(static_cast<std::int32_t>(value))); }
+void SettingsStore::SetFloat(std::string_view key, float value) { Set(key, Slot(value)); }
+void SettingsStore::SetString(std::string_view key, std::string_view value) {
+    Set(key, Slot(std::make_shared<const std::string>(value)));
+}
+void SettingsStore::SetString(std::string_view key, std::string&& value) {
+    Set(key, Slot(std::make_shared<const std::string>(std::move(value))));
+}
+
+StoreEntries SettingsStore::ToEntries(const Slots& slots) {
+    StoreEntries out;
+    for (const auto& [key, slot] : slots) {
+        StoreValue value;
+        if (const auto* str = std::get_if<std::shared_ptr<const std::string>>(&slot))
+            value = **str;
+        else if (const auto* i = std::get_if<std::int32_t>(&slot))
+            value = *i;
+        else
+            value = std::get<float>(slot);
+        out.emplace_hint(out.end(), key, std::move(value));
+    }
+    return out;
+}
 
 StoreEntries SettingsStore::Snapshot() const {
-    std::lock_guard lock(_entriesMutex);
-    return _entries;
+    std::shared_ptr<const Slots> shared;
+    {
+        std::lock_guard lock(_entriesMutex);
+        shared = _entries;
+    }
+    return ToEntries(*shared);
 }
 
 void SettingsStore::Flush() {
-    StoreEntries snapshot = Snapshot();
+    std::shared_ptr<const Slots> snapshot;
+    {
+        std::lock_guard lock(_entriesMutex);
+        snapshot = _entries;
+    }
+    std::shared_ptr<const Slots> replaced;  // freed outside the writer's lock
     {
         std::lock_guard lock(_writerMutex);
         if (!_stopped) {
             // A snapshot still waiting is replaced: only the latest content
             // needs writing.
-            _pending = std::move(snapshot);
+            replaced = std::exchange(_pending, std::move(snapshot));
             if (!_writer.joinable()) _writer = std::thread(&SettingsStore::WriterLoop, this);
             _writerCv.notify_all();
             return;
         }
     }
     // After Shutdown there is no writer thread: write here.
-    bool ok = WriteSnapshot(snapshot);
+    bool ok = WriteSnapshot(*snapshot);
     std::lock_guard lock(_writerMutex);
     ++_writesCompleted;
     if (!ok) ++_writesFailed;
@@ -145,14 +203,15 @@ void SettingsStore::Flush() {
 void SettingsStore::WriterLoop() {
     std::unique_lock lock(_writerMutex);
     for (;;) {
-        _writerCv.wait(lock, [this] { return _pending.has_value() || _stopping; });
+        _writerCv.wait(lock, [this] { return _pending != nullptr || _stopping; });
         if (!_pending) return;  // stopping with nothing left to write
-        StoreEntries snapshot = std::move(*_pending);
-        _pending.reset();
+        std::shared_ptr<const Slots> snapshot = std::move(_pending);
+        _pending = nullptr;
         _writing = true;
         lock.unlock();
         if (_options.beforeWrite) _options.beforeWrite();
-        bool ok = WriteSnapshot(snapshot);
+        bool ok = WriteSnapshot(*snapshot);
+        snapshot.reset();
         lock.lock();
         _writing = false;
         ++_writesCompleted;
@@ -161,16 +220,19 @@ void SettingsStore::WriterLoop() {
     }
 }
 
-bool SettingsStore::WriteSnapshot(const StoreEntries& entries) {
+bool SettingsStore::WriteSnapshot(const Slots& entries) {
+    // Runs on the writer thread (or after Shutdown on the caller's): the copy
+    // into the file format's table costs no frame time.
     std::string error;
-    if (WriteFileAtomically(_file, StoreFormat::Serialize(entries), error)) return true;
+    const std::string text = StoreFormat::Serialize(ToEntries(entries));
+    if (WriteFileAtomically(_file, text, error)) return true;
     Log::Error("SettingsStore: cannot save the settings to '" + _file.string() + "': " + error);
     return false;
 }
 
 void SettingsStore::WaitForPendingWrites() {
     std::unique_lock lock(_writerMutex);
-    _writerCv.wait(lock, [this] { return !_pending.has_value() && !_writing; });
+    _writerCv.wait(lock, [this] { return _pending == nullptr && !_writing; });
 }
 
 void SettingsStore::Shutdown() {
@@ -181,7 +243,7 @@ void SettingsStore::Shutdown() {
         _writerCv.notify_all();
     }
     if (_writer.joinable()) _writer.join();
-    std::optional<StoreEntries> late;
+    std::shared_ptr<const Slots> late;
     {
         std::lock_guard lock(_writerMutex);
         _stopped = true;

@@ -5,7 +5,11 @@
 //
 // Reading and changing values works on memory. Flush() hands a snapshot of
 // the values to a writer thread and returns at once, so a frame never waits
-// for the disk. Flushes that arrive while a write is under way coalesce: the
+// for the disk. The snapshot is shared, not copied: the values are held
+// copy-on-write (the entry table is copied only when it is changed while a
+// snapshot of it is still waiting or being written, and string values are
+// shared by both copies, never duplicated), so a flush costs the same for a
+// 40 KB saved game as for a volume setting. Flushes that arrive while a write is under way coalesce: the
 // writer writes once more, with the latest snapshot. Shutdown() (and the
 // destructor) waits for the last write. Each write replaces the file
 // atomically (see AtomicFile.hpp): a crash at any moment leaves the old or
@@ -27,11 +31,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
 
 #include "engine/store/StoreFormat.hpp"
 
@@ -66,6 +72,9 @@ public:
     void SetInt(std::string_view key, int value);
     void SetFloat(std::string_view key, float value);
     void SetString(std::string_view key, std::string_view value);
+    /// Takes the string over instead of copying it (a saved game is tens of kilobytes).
+    void SetString(std::string_view key, std::string&& value);
+    void SetString(std::string_view key, const char* value) { SetString(key, std::string_view(value)); }
 
     /// Queues a write of the current values and returns without waiting.
     /// After Shutdown() it writes on the calling thread instead.
@@ -85,22 +94,31 @@ public:
     StoreEntries Snapshot() const;
 
 private:
+    /// A value as held in memory: strings shared between the live table and
+    /// the snapshots that are waiting or being written; they never change.
+    using Slot = std::variant<std::int32_t, float, std::shared_ptr<const std::string>>;
+    using Slots = std::map<std::string, Slot, std::less<>>;
+
     void Load();
     void WriterLoop();
-    bool WriteSnapshot(const StoreEntries& entries);
-    template <typename T>
-    void Set(std::string_view key, T value);
+    bool WriteSnapshot(const Slots& entries);
+    /// The live table, made unshared first (under _entriesMutex).
+    Slots& Writable();
+    void Set(std::string_view key, Slot value);
+    static StoreEntries ToEntries(const Slots& slots);
 
     std::filesystem::path _file;
     std::filesystem::path _movedAside;
     Options _options;
 
     mutable std::mutex _entriesMutex;
-    StoreEntries _entries;
+    /// Never null. Shared with snapshots handed to the writer; changed in
+    /// place only while nothing else holds it (see Writable()).
+    std::shared_ptr<Slots> _entries = std::make_shared<Slots>();
 
     mutable std::mutex _writerMutex;
     std::condition_variable _writerCv;
-    std::optional<StoreEntries> _pending;
+    std::shared_ptr<const Slots> _pending;  ///< the snapshot waiting for the writer; null when none
     bool _writing = false;
     bool _stopping = false;
     bool _stopped = false;

@@ -102,18 +102,18 @@ void GenericSaveLoad::FinishPendingSave() {
     RunUpdate();
 }
 
-void GenericSaveLoad::SavePrefsAndCallComplete(const std::string* text) {
+void GenericSaveLoad::SavePrefsAndCallComplete(std::string* text) {
     SavePrefs(text);
     std::function<void()> done = std::move(onSaveComplete);
     onSaveComplete = nullptr;
     if (done) done();
 }
 
-void GenericSaveLoad::SavePrefs(const std::string* text) {
+void GenericSaveLoad::SavePrefs(std::string* text) {
     try {
         engine::SettingsStore& store = Prefs::Store();
         if (text)
-            store.SetString(SaveDataKey, *text);
+            store.SetString(SaveDataKey, std::move(*text));  // the worker encodes the next save into a fresh string
         else
             store.Delete(SaveDataKey);
         store.Flush();
@@ -145,7 +145,7 @@ void GenericSaveLoad::Load(std::function<void(const SaveData*)> onComplete) {
                   SaveDataKey, decoded.error.message, UnreadableSaveDataKey);
         try {
             engine::SettingsStore& store = Prefs::Store();
-            store.SetString(UnreadableSaveDataKey, text);
+            store.SetString(UnreadableSaveDataKey, std::move(text));
             store.Delete(SaveDataKey);
             store.Flush();
         } catch (const std::exception& e) {

@@ -67,8 +67,9 @@ public:
     void Save(std::shared_ptr<const SaveData> data, std::function<void()> onComplete) override;
     void RunUpdate() override;
     /// Stores `text` (or deletes the key when none), flushes the store, then
-    /// runs the completion action.
-    virtual void SavePrefsAndCallComplete(const std::string* text);
+    /// runs the completion action. The text is moved into the store (left
+    /// empty): a saved game is tens of kilobytes, not worth a copy per save.
+    virtual void SavePrefsAndCallComplete(std::string* text);
     void Load(std::function<void(const SaveData*)> onComplete) override;
     void FinishPendingSave() override;
     bool HasPendingSave() const override { return _saveInFlight; }
@@ -81,7 +82,7 @@ public:
     int EncodeFailures() const { return _encodeFailures; }
 
 private:
-    void SavePrefs(const std::string* text);
+    void SavePrefs(std::string* text);
     void WorkerLoop();
     void StartWorker();
 
