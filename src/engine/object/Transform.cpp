@@ -18,6 +18,7 @@ Vec3 Rotate(Vec3 v, float degrees) {
 
 void Transform::MarkMoved() {
     ++changeStamp_;
+    if (World* w = World::Current(); w && w->movedLogEnabled()) w->LogMoved(*this);
     for (Transform* c : children_) c->MarkMoved();
 }
 

@@ -68,6 +68,7 @@ private:
     Vec3 localScale_{1.f, 1.f, 1.f};
     float localRotation_ = 0.f;
     uint32_t changeStamp_ = 0;
+    uint32_t loggedSerial_ = 0;  ///< the World's moved-log serial this was last logged in
 };
 
 }  // namespace engine

@@ -454,6 +454,23 @@ void World::RemoveTornDownListener(ObjectTornDownFn fn, void* ctx) {
     v.erase(std::remove(v.begin(), v.end(), std::make_pair(fn, ctx)), v.end());
 }
 
+void World::SetMovedLogEnabled(bool on) {
+    movedLogOn_ = on;
+    if (!on) movedLog_.clear();
+}
+
+void World::LogMoved(Transform& t) {
+    if (t.loggedSerial_ == movedSerial_) return;
+    t.loggedSerial_ = movedSerial_;
+    movedLog_.push_back(t.gameObject()->GetInstanceID());
+}
+
+void World::TakeMovedLog(std::vector<ObjectId>& out) {
+    out.swap(movedLog_);
+    movedLog_.clear();
+    if (++movedSerial_ == 0) movedSerial_ = 1;
+}
+
 GameObject* Scene::FindRoot(const std::string& name) const {
     for (GameObject* g : roots_)
         if (g->name() == name) return g;

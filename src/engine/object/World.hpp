@@ -90,7 +90,18 @@ public:
     void AddTornDownListener(ObjectTornDownFn fn, void* ctx);
     void RemoveTornDownListener(ObjectTornDownFn fn, void* ctx);
 
+    // ---- Moved objects ---------------------------------------------------------
+    /// While enabled, every object whose transform (or a parent's) changes is
+    /// logged once until the next TakeMovedLog, so a consumer (the visibility
+    /// pass) visits what moved instead of every object it knows.
+    void SetMovedLogEnabled(bool on);
+    bool movedLogEnabled() const { return movedLogOn_; }
+    /// Hands over the objects moved since the last call (ids: an object
+    /// destroyed since then resolves to none) and starts a new log.
+    void TakeMovedLog(std::vector<ObjectId>& out);
+
     // Internal, used by GameObject/Component/Transform.
+    void LogMoved(Transform& t);
     void OnComponentAdded(Component* c);
     void SetObjectActive(GameObject* go, bool active);
     void SetComponentEnabled(Component* c, bool enabled);
@@ -127,6 +138,9 @@ private:
     std::vector<std::pair<ComponentStoppedFn, void*>> stoppedListeners_;
     std::vector<std::pair<ObjectTornDownFn, void*>> tornDownListeners_;
     bool flushing_ = false;
+    bool movedLogOn_ = false;
+    uint32_t movedSerial_ = 1;
+    std::vector<ObjectId> movedLog_;
 };
 
 template <class T>

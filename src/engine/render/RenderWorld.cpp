@@ -37,6 +37,11 @@ RenderWorld::RenderWorld(RenderWorldConfig cfg) : _cfg(cfg) {
 
 void RenderWorld::Init(Runtime* rt) {
     if (!(_cfg.cellSize > 0.f)) _cfg.cellSize = 2.f;
+    if (World* w = World::Current()) {
+        _movedWorld = w;
+        w->SetMovedLogEnabled(true);
+        _moved.reserve(256);
+    }
     _previous = gCurrent;
     gCurrent = this;
     _runtime = rt;
@@ -63,6 +68,7 @@ void RenderWorld::Init(Runtime* rt) {
 }
 
 RenderWorld::~RenderWorld() {
+    if (_movedWorld && World::Current() == _movedWorld) _movedWorld->SetMovedLogEnabled(false);
     if (_runtime && _cfg.installHooks && Runtime::Current() == _runtime) {
         _runtime->RemoveHook(_hookUpdate);
         _runtime->RemoveHook(_hookVisibility);
@@ -243,6 +249,18 @@ void RenderWorld::Test(int slot, const Rect* view) {
     SetVisible(slot, v);
 }
 
+void RenderWorld::RebinIfMoved(int slot) {
+    Slot& s = _slots[static_cast<size_t>(slot)];
+    uint32_t st = s.transform->changeStamp();
+    if (st == s.stamp) return;
+    s.stamp = st;
+    Unbin(slot);
+    ReadBounds(s);
+    Bin(slot);
+    _dirty.push_back(slot);
+    ++_stats.moved;
+}
+
 void RenderWorld::UpdateVisibility() {
     _stats = {};
     Camera* cam = Camera::main();
@@ -251,19 +269,20 @@ void RenderWorld::UpdateVisibility() {
     if (hasView) view = cam->ViewRect();
     const Rect* viewPtr = hasView ? &view : nullptr;
 
-    // Renderers whose transform (or a parent's) changed since the last pass.
-    for (size_t i = 0; i < _slots.size(); ++i) {
-        Slot& s = _slots[i];
-        if (!s.renderer) continue;
-        uint32_t st = s.transform->changeStamp();
-        if (st == s.stamp) continue;
-        s.stamp = st;
-        int slot = static_cast<int>(i);
-        Unbin(slot);
-        ReadBounds(s);
-        Bin(slot);
-        _dirty.push_back(slot);
-        ++_stats.moved;
+    // Renderers whose transform (or a parent's) changed since the last pass:
+    // the world logs the objects that moved, so this costs what moved.
+    if (_movedWorld && World::Current() == _movedWorld && _movedWorld->movedLogEnabled()) {
+        _movedWorld->TakeMovedLog(_moved);
+        for (ObjectId id : _moved) {
+            auto* go = dynamic_cast<GameObject*>(Object::Resolve(id));
+            if (!go) continue;
+            for (const auto& c : go->components())
+                if (auto* r = dynamic_cast<Renderer*>(c.get()); r && r->_world == this && r->_slot >= 0)
+                    RebinIfMoved(r->_slot);
+        }
+    } else {
+        for (size_t i = 0; i < _slots.size(); ++i)
+            if (_slots[i].renderer) RebinIfMoved(static_cast<int>(i));
     }
 
     bool viewChanged = hasView != _hadView || (hasView && !(view == _lastView));

@@ -39,6 +39,7 @@ namespace engine {
 class Runtime;
 class Renderer;
 class Camera;
+class World;
 class Animator;
 class ParticleSystem;
 class CullingGroup;
@@ -157,6 +158,11 @@ private:
     std::vector<int> _large;
     std::vector<int> _visible;
     std::vector<int> _dirty;
+    /// The world whose moved-object log this pass reads (none: every
+    /// renderer's stamp is compared instead).
+    World* _movedWorld = nullptr;
+    std::vector<ObjectId> _moved;
+    void RebinIfMoved(int slot);
     std::vector<Pending> _pending, _dispatching;
 
     bool _hadView = false;
