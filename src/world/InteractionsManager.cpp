@@ -1,6 +1,8 @@
 #include "world/InteractionsManager.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <cmath>
 
 #include "core/frame/GameManager.hpp"
@@ -585,6 +587,13 @@ SaveIdArray InteractionsManager::GetBeatenObjects(std::string_view levelName, co
 
 std::vector<MovingFireballSaveData> InteractionsManager::GetActiveMovingFireballs(std::vector<int32_t>& outIds) const {
     std::vector<MovingFireballSaveData> out;
+    CollectActiveMovingFireballs(out, outIds);
+    return out;
+}
+
+void InteractionsManager::CollectActiveMovingFireballs(std::vector<MovingFireballSaveData>& out,
+                                                       std::vector<int32_t>& outIds) const {
+    out.clear();
     outIds.clear();
     for (const auto& h : levelEntities.fireballTiles) {
         FireballTileId* tile = Live(h);
@@ -594,24 +603,48 @@ std::vector<MovingFireballSaveData> InteractionsManager::GetActiveMovingFireball
         out.push_back({tile->id, sine->GetTime()});
         outIds.push_back(tile->id);
     }
-    return out;
 }
 
 std::vector<ActiveZombieSaveData> InteractionsManager::GetActiveZombiesPos() const {
     std::vector<ActiveZombieSaveData> out;
+    CollectActiveZombiesPos(out);
+    return out;
+}
+
+void InteractionsManager::CollectActiveZombiesPos(std::vector<ActiveZombieSaveData>& out) const {
+    out.clear();
     for (const auto& h : levelEntities.zombies)
         if (ZombieBehaviour* z = Live(h))
             if (!z->IsDead() && z->isActive) {
                 engine::Vec3 p = z->transform().position();
                 out.push_back({z->enemyId, {p.x, p.y}});
             }
-    return out;
 }
 
 SaveIdArray InteractionsManager::GetUncommitedDeadZombies(std::string_view levelName) const {
     if (!deadZombiesToCommit || deadZombiesToCommit->empty()) return std::nullopt;
     return GetBeatenObjects(levelName, deadZombiesToCommit);
 }
+
+namespace {
+
+/// Copies `list` into `to`, reusing the array `to` already holds.
+void AssignIds(SaveIdArray& to, const std::vector<int32_t>& list) {
+    if (to)
+        to->assign(list.begin(), list.end());
+    else
+        to.emplace(list);
+}
+
+template <class T>
+void AssignVector(std::optional<std::vector<T>>& to, const std::vector<T>& from) {
+    if (to)
+        to->assign(from.begin(), from.end());
+    else
+        to.emplace(from);
+}
+
+}  // namespace
 
 std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
     const std::string level = CurrLevelName();
@@ -621,13 +654,28 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
         Log.Error("No game state to save (GameManager missing); nothing was saved");
         return nullptr;
     }
-    auto data = std::make_shared<SaveData>();
-    PerLevelSaveDataDictionary dict;
+    // The last record is reused when we hold the only reference: the handler
+    // drops its reference on the encoding thread, and the acquire fence pairs
+    // with the release of that count decrement, so the encoder's reads of the
+    // record happen before the writes below. A record anyone still holds
+    // stays as it is.
+    std::shared_ptr<SaveData> data;
+    if (_lastSaveRecord && _lastSaveRecord.use_count() == 1) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        data = _lastSaveRecord;
+    } else {
+        data = std::make_shared<SaveData>();
+        _lastSaveRecord = data;
+    }
+    if (!data->perLevelSaveDataDictionary) data->perLevelSaveDataDictionary.emplace();
+    PerLevelSaveDataDictionary& dict = *data->perLevelSaveDataDictionary;
     // Records of other levels (not written by this game) are carried over; the
     // five main levels are rebuilt below, so they are not copied first.
+    for (auto it = dict.begin(); it != dict.end();)
+        it = MainLevelIndex(it->first) < 0 ? dict.erase(it) : std::next(it);
     if (loadedLevelData)
         for (const auto& [name, record] : *loadedLevelData)
-            if (MainLevelIndex(name) < 0) dict.emplace_hint(dict.end(), name, record);
+            if (MainLevelIndex(name) < 0) dict.emplace(name, record);
 
     QuickRespawnerData& qr = gm->currQuickRespawnerData;
     if (!qr.levelName || qr.levelName->empty()) qr.levelName = level;
@@ -653,8 +701,9 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
 
     SaveCommitedObjs(false);
 
-    // The five records are made in place in the dictionary, then each set is
-    // walked once and its lists of the five levels copied into them.
+    // The five records are made (or found, when reused) in the dictionary,
+    // then each set is walked once and its lists of the five levels copied
+    // into them; a list a set does not hold for a level is absent.
     PerLevelSaveData* records[5];
     for (int i = 0; i < 5; ++i) records[i] = &dict.try_emplace(kMainLevels[i]).first->second;
     struct SetField {
@@ -674,27 +723,43 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
         {&activeJumpBubbles, &PerLevelSaveData::activeJumpBubbles},
         {&beatenAutoFireballs, &PerLevelSaveData::beatenAutoFireballs},
     };
-    for (const SetField& f : fields)
-        if (*f.set)
-            for (const auto& [name, list] : **f.set)
-                if (int i = MainLevelIndex(name); i >= 0) records[i]->*f.field = list;
+    static_assert(std::size(fields) <= 32);
+    std::uint32_t present[5] = {};
+    for (std::size_t k = 0; k < std::size(fields); ++k)
+        if (*fields[k].set)
+            for (const auto& [name, list] : **fields[k].set)
+                if (int i = MainLevelIndex(name); i >= 0) {
+                    AssignIds(records[i]->*fields[k].field, list);
+                    present[i] |= 1u << k;
+                }
+    for (int i = 0; i < 5; ++i)
+        for (std::size_t k = 0; k < std::size(fields); ++k)
+            if (!(present[i] & (1u << k))) (records[i]->*fields[k].field).reset();
 
-    std::vector<int32_t> fireIds;
-    std::vector<MovingFireballSaveData> fireData = GetActiveMovingFireballs(fireIds);
+    CollectActiveMovingFireballs(_fireData, _fireIds);
     const int current = MainLevelIndex(level);
+    const std::vector<int32_t>* uncommited = nullptr;
+    if (deadZombiesToCommit && !deadZombiesToCommit->empty())
+        if (auto it = deadZombiesToCommit->find(level); it != deadZombiesToCommit->end()) uncommited = &it->second;
     for (int i = 0; i < 5; ++i) {
         PerLevelSaveData& r = *records[i];
         r.playerPosition = pos;
         r.currCameraState = cam;
         r.lastQuickRespawner = qr;
-        r.activeFireballTilesData = fireData;
-        r.activeFireballTilesId = fireIds;
+        AssignVector(r.activeFireballTilesData, _fireData);
+        AssignIds(r.activeFireballTilesId, _fireIds);
         if (i == current) {
-            r.activeZombiesPos = GetActiveZombiesPos();
-            r.uncommitedDeadZombieIds = GetUncommitedDeadZombies(level);
+            if (!r.activeZombiesPos) r.activeZombiesPos.emplace();
+            CollectActiveZombiesPos(*r.activeZombiesPos);
+            if (uncommited)
+                AssignIds(r.uncommitedDeadZombieIds, *uncommited);
+            else
+                r.uncommitedDeadZombieIds.reset();
+        } else {
+            r.activeZombiesPos.reset();
+            r.uncommitedDeadZombieIds.reset();
         }
     }
-    data->perLevelSaveDataDictionary = std::move(dict);
     return data;
 }
 

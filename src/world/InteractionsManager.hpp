@@ -133,7 +133,10 @@ public:
     SaveIdArray GetUncommitedDeadZombies(std::string_view levelName) const;
     /// The record SaveGame hands to the save handler (after the door commit
     /// SaveGame runs first); none while "Level7" is loaded or without a game
-    /// state.
+    /// state. The record is built into the storage of the last one when
+    /// nothing holds that one any more (the save handler lets it go once it
+    /// is encoded), so a save does not allocate its ~70 arrays again; a
+    /// record still held by anyone is never changed, a fresh one is made.
     std::shared_ptr<SaveData> BuildSaveData();
 
     /// The current level (LevelManager.currLevelName); empty without a level loader.
@@ -152,7 +155,15 @@ private:
     void PlayRestoredMusic(const SaveData& saveData);
     const PlayerSpawnerData* FindSpawnerOrFallback(int32_t spawnerId, const char* purpose) const;
 
+    /// Fills `out` and `outIds` (cleared first) with the moving fire tiles.
+    void CollectActiveMovingFireballs(std::vector<MovingFireballSaveData>& out, std::vector<int32_t>& outIds) const;
+    void CollectActiveZombiesPos(std::vector<ActiveZombieSaveData>& out) const;
+
     int _respawnToken = 0;
+    /// The last record built; reused by the next build once nothing else holds it.
+    std::shared_ptr<SaveData> _lastSaveRecord;
+    std::vector<MovingFireballSaveData> _fireData;  ///< scratch of BuildSaveData
+    std::vector<int32_t> _fireIds;                  ///< scratch of BuildSaveData
 };
 
 /// Registers the world folder's components (InteractionsManager, C2Object)

@@ -407,9 +407,14 @@ TEST_F(SaveRestoreTest, QuittingTheGameWritesItsLastSaveBeforeTheProcessGoesOn) 
     GameServices::addPlatformManager = nullptr;
 }
 
-/// Property: every record the registry builds encodes and decodes to the same content.
+/// Property: every record the registry builds encodes and decodes to the same
+/// content. Each round's build reuses the storage of the record of the round
+/// before (released by then), with other levels, lists and shapes: it must
+/// equal a record built fresh from the same state, made while the first is
+/// still held (so it cannot be reused).
 TEST_F(SaveRestoreTest, EveryBuiltRecordSurvivesTheEncodingRoundTrip) {
     std::mt19937 rng(20240607);
+    const SaveData* lastFresh = nullptr;
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
@@ -449,6 +454,16 @@ TEST_F(SaveRestoreTest, EveryBuiltRecordSurvivesTheEncodingRoundTrip) {
         SetLevel(kLevels[pick(0, 4)]);
         std::shared_ptr<SaveData> built = im->BuildSaveData();
         ASSERT_TRUE(built);
+        if (lastFresh) {
+            EXPECT_EQ(built.get(), lastFresh) << "the released record's storage is reused";
+        }
+        const SaveData copy = *built;
+        std::shared_ptr<SaveData> fresh = im->BuildSaveData();
+        ASSERT_TRUE(fresh);
+        EXPECT_NE(fresh.get(), built.get()) << "a record still held is not built into";
+        EXPECT_EQ(*built, copy);
+        EXPECT_EQ(*fresh, *built);
+        lastFresh = fresh.get();
         auto decoded = Hob::SaveLoadSystem::DecodeSaveDataText(Hob::SaveLoadSystem::EncodeSaveDataText(*built));
         ASSERT_TRUE(decoded) << decoded.error.message;
         EXPECT_EQ(*decoded.value, *built);
