@@ -113,14 +113,30 @@ BENCHMARK(BM_BuildSaveRecord);
 
 /// Build + hand-off + pick-up, timed on the main thread only (the wait for
 /// the encoding worker in between is not the main thread's work).
+/// Argument 0: nothing changed between saves (lists unchanged since the last
+/// save are not rewritten into the reused record). Argument 1: between saves
+/// the player changed something of every kind in the current level (one id
+/// of each of its 11 lists), outside the timed part.
 void BM_MainThreadShareOfASave(benchmark::State& state) {
     LargeWorld& w = World();
     Hob::SaveLoadSystem::SaveLoad handler;
     double build = 0, handoff = 0, pickup = 0;
+    const SaveData* previous = nullptr;
+    double reused = 0;
+    const bool change = state.range(0) != 0;
     for (auto _ : state) {
+        if (change) {
+            for (PerLevelIdSet* s : {&w.im->torchesLit, &w.im->beatenSeqDoorsId, &w.im->beatenLockedDoorsId,
+                                     &w.im->deadZombies, &w.im->notesRead, &w.im->goldenNotesRead,
+                                     &w.im->dvdsCollected, &w.im->usedAutosaves, &w.im->brokenSolidTiles,
+                                     &w.im->activeJumpBubbles, &w.im->beatenAutoFireballs})
+                (**s)["Level3"].back() ^= 1;
+        }
         auto t0 = Clock::now();
         std::shared_ptr<SaveData> d = w.im->BuildSaveData();
         auto t1 = Clock::now();
+        if (d.get() == previous) ++reused;  // built into the last save's record
+        previous = d.get();
         handler.Save(std::shared_ptr<const SaveData>(std::move(d)), nullptr);
         auto t2 = Clock::now();
         auto* back = static_cast<Hob::SaveLoadSystem::GenericSaveLoad*>(handler.BackEnd());
@@ -139,9 +155,10 @@ void BM_MainThreadShareOfASave(benchmark::State& state) {
     state.counters["build_us"] = build / n * 1e6;
     state.counters["handoff_us"] = handoff / n * 1e6;
     state.counters["pickup_us"] = pickup / n * 1e6;
+    state.counters["reused_pct"] = reused / n * 100;
     w.store->WaitForPendingWrites();
 }
-BENCHMARK(BM_MainThreadShareOfASave)->UseManualTime();
+BENCHMARK(BM_MainThreadShareOfASave)->Arg(0)->Arg(1)->UseManualTime();
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -628,12 +628,15 @@ SaveIdArray InteractionsManager::GetUncommitedDeadZombies(std::string_view level
 
 namespace {
 
-/// Copies `list` into `to`, reusing the array `to` already holds.
+/// Copies `list` into `to`, reusing the array `to` already holds. A list
+/// that has not changed since the last save is left as it is: reading it
+/// costs less than writing it (the encoding thread has just read it, so a
+/// write would first take every cache line back from that core).
 void AssignIds(SaveIdArray& to, const std::vector<int32_t>& list) {
-    if (to)
-        to->assign(list.begin(), list.end());
-    else
+    if (!to)
         to.emplace(list);
+    else if (*to != list)
+        to->assign(list.begin(), list.end());
 }
 
 template <class T>
