@@ -25,76 +25,12 @@
 #include "engine/runtime/Runtime.hpp"
 #include "engine/tween/Tweens.hpp"
 #include "timers/Timer.hpp"
-
-// ---- Counting allocator --------------------------------------------------------
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-// With GV_BENCH_TRACE_ALLOCS set, the first allocations inside a measured
-// loop print their call stacks to stderr (to find who allocates per frame).
-bool gTracing = false;
-int gTracesLeft = 5;
-
-void Trace() {
-    if (!gTracing || gTracesLeft <= 0) return;
-    gTracing = false;  // backtrace() itself may allocate
-    --gTracesLeft;
-    void* frames[32];
-    int n = backtrace(frames, 32);
-    static const char kHead[] = "---- allocation in a measured loop:\n";
-    (void)!write(2, kHead, sizeof kHead - 1);
-    backtrace_symbols_fd(frames, n, 2);
-    gTracing = true;
-}
-
-void* CountedAlloc(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    Trace();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* CountedAlignedAlloc(std::size_t n, std::size_t align) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    Trace();
-    std::size_t rounded = (n + align - 1) / align * align;
-    if (void* p = std::aligned_alloc(align, rounded ? rounded : align)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return CountedAlloc(n); }
-void* operator new[](std::size_t n) { return CountedAlloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    Trace();
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    Trace();
-    return std::malloc(n ? n : 1);
-}
-void* operator new(std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, static_cast<std::size_t>(a)); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "AllocCounter.hpp"
 
 namespace {
 
-uint64_t Allocations() { return gAllocations.load(std::memory_order_relaxed); }
-
-/// Turns allocation tracing on for the measured loop (when asked for).
-struct TraceScope {
-    TraceScope() { gTracing = std::getenv("GV_BENCH_TRACE_ALLOCS") != nullptr; }
-    ~TraceScope() { gTracing = false; }
-};
-
+using benchsupport::Allocations;
+using benchsupport::TraceScope;
 using namespace engine;
 
 /// One per-frame handler doing a little work, like a sine mover's step.

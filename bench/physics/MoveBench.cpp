@@ -20,21 +20,7 @@
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/runtime/Runtime.hpp"
 #include "player/motion/CharacterController2D.hpp"
-
-// ---- Allocation counting ------------------------------------------------------------
-
-static std::atomic<long long> gAllocations{0};
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocCounter.hpp"
 
 using namespace engine;
 
@@ -169,9 +155,9 @@ void BM_MoveVersusBox2D(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         auto t0 = clock::now();
-        long long a0 = gAllocations.load();
+        long long a0 = static_cast<long long>(benchsupport::Allocations());
         for (int k = 0; k < kBatch; ++k) s.Move(i++);
-        long long a1 = gAllocations.load();
+        long long a1 = static_cast<long long>(benchsupport::Allocations());
         auto t1 = clock::now();
         int h = 0;
         for (int k = 0; k < kBatch; ++k) h += s.Box2DRays(i + k);

@@ -23,6 +23,7 @@
 #include <new>
 #include <vector>
 
+#include "AllocCounter.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/render/ArtLibrary.hpp"
 #include "engine/render/Camera.hpp"
@@ -36,22 +37,7 @@
 
 // ---- Allocation counting ------------------------------------------------------------
 
-// The replaced operators pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-static std::atomic<long long> gNews{0};
 static std::atomic<long long> gSdlAllocs{0};
-
-void* operator new(std::size_t n) {
-    gNews.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 static void* SdlMalloc(size_t n) {
     gSdlAllocs.fetch_add(1, std::memory_order_relaxed);
@@ -188,11 +174,11 @@ void BM_Frame_Ours(benchmark::State& state) {
     long long news = 0, sdl = 0, frames = 0;
     for (auto _ : state) {
         scene.Step();
-        long long n0 = gNews.load(), s0 = gSdlAllocs.load();
+        long long n0 = static_cast<long long>(benchsupport::Allocations()), s0 = gSdlAllocs.load();
         double t0 = Now();
         scene.rt.RunFrame();
         double dt = Now() - t0;
-        news += gNews.load() - n0;
+        news += static_cast<long long>(benchsupport::Allocations()) - n0;
         sdl += gSdlAllocs.load() - s0;
         ++frames;
         times.push_back(dt);
@@ -278,13 +264,13 @@ void BM_Frame_OwnWork(benchmark::State& state) {
     long long news = 0, frames = 0;
     for (auto _ : state) {
         scene.Step();
-        long long n0 = gNews.load();
+        long long n0 = static_cast<long long>(benchsupport::Allocations());
         double t0 = Now();
         scene.rt.RunFrame();  // includes the visibility pass
         scene.render.BuildDrawList(*scene.camera, vp, dl);
         double dt = Now() - t0;
         benchmark::DoNotOptimize(dl.cmds.data());
-        news += gNews.load() - n0;
+        news += static_cast<long long>(benchsupport::Allocations()) - n0;
         ++frames;
         times.push_back(dt);
         state.SetIterationTime(dt);
@@ -320,11 +306,11 @@ void BM_Text_Cached(benchmark::State& state) {
     times.reserve(kFrames);
     long long news = 0, frames = 0;
     for (auto _ : state) {
-        long long n0 = gNews.load();
+        long long n0 = static_cast<long long>(benchsupport::Allocations());
         double t0 = Now();
         frame(f++);
         double dt = Now() - t0;
-        news += gNews.load() - n0;
+        news += static_cast<long long>(benchsupport::Allocations()) - n0;
         ++frames;
         times.push_back(dt);
         state.SetIterationTime(dt);
