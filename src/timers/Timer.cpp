@@ -208,42 +208,39 @@ void Timer::TimerManager::ReleaseBehavior(TimerBehaviorBase* b) {
 
 // ---- Starting ---------------------------------------------------------------------------
 
-TimerHandle Timer::Countdown(float exitTime, TimerCallback callback) {
+template <class B, class SetUp>
+TimerHandle Timer::StartTimer(SetUp setUp) {
     Timer* t = TimerManager::GetTimer();
-    auto* b = TimerManager::GetBehavior<CountdownBehavior>();
-    b->f1 = exitTime;
-    b->c1 = std::move(callback);
+    auto* b = TimerManager::GetBehavior<B>();
+    setUp(*b);
     b->timer = t;
     t->behavior = b;
     t->behaviorBase = b;
     b->Initialize();
     return TimerHandle(t, t->generation_);
+}
+
+TimerHandle Timer::Countdown(float exitTime, TimerCallback callback) {
+    return StartTimer<CountdownBehavior>([&](CountdownBehavior& b) {
+        b.f1 = exitTime;
+        b.c1 = std::move(callback);
+    });
 }
 
 TimerHandle Timer::Repeater(float interval, TimerCallback callback) {
-    Timer* t = TimerManager::GetTimer();
-    auto* b = TimerManager::GetBehavior<RepeaterBehavior>();
-    b->f1 = interval;
-    b->c1 = std::move(callback);
-    b->timer = t;
-    t->behavior = b;
-    t->behaviorBase = b;
-    b->Initialize();
-    return TimerHandle(t, t->generation_);
+    return StartTimer<RepeaterBehavior>([&](RepeaterBehavior& b) {
+        b.f1 = interval;
+        b.c1 = std::move(callback);
+    });
 }
 
 TimerHandle Timer::RepeaterParam(float interval, TimerParamCallback callback, std::vector<std::any> parameters) {
-    Timer* t = TimerManager::GetTimer();
-    auto* b = TimerManager::GetBehavior<RepeaterBehavior>();
-    b->f1 = interval;
-    b->paramC1 = std::move(callback);
-    b->parameters = std::move(parameters);
-    b->hasParameters = true;
-    b->timer = t;
-    t->behavior = b;
-    t->behaviorBase = b;
-    b->Initialize();
-    return TimerHandle(t, t->generation_);
+    return StartTimer<RepeaterBehavior>([&](RepeaterBehavior& b) {
+        b.f1 = interval;
+        b.paramC1 = std::move(callback);
+        b.parameters = std::move(parameters);
+        b.hasParameters = true;
+    });
 }
 
 void Timer::KillAll() {

@@ -217,6 +217,10 @@ private:
     void UpdateTimer(float unscaledDeltaTime, float deltaTime);
     void TestCallbacks() const;
     void BeginUse();
+    /// Takes a pooled timer and behaviour of type B, lets `setUp` fill the
+    /// behaviour's parameters, links the two and initializes the behaviour.
+    template <class B, class SetUp>
+    static TimerHandle StartTimer(SetUp setUp);
 
     uint32_t generation_ = 0;
     int busy_ = 0;  ///< inside its own update step: not handed out again until it returns

@@ -121,11 +121,11 @@ private:
     Vec2 _builtSize{1.f, 1.f}, _builtOffset;
 };
 
-/// A closed polygon; concave outlines are split into triangles.
-class PolygonCollider2D : public Collider2D {
+/// A collider whose shape is a list of points (polygons, edge chains):
+/// its shape counts as changed when the points or the offset did.
+class PointsCollider2D : public Collider2D {
 public:
     std::vector<Vec2> points;
-    const char* TypeName() const override { return "PolygonCollider2D"; }
 
 protected:
     bool TakeShapeChange() override {
@@ -134,33 +134,30 @@ protected:
         _builtOffset = offset;
         return changed;
     }
-    void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
-                          std::vector<std::pair<Vec2, Vec2>>& segs) const override;
 
 private:
     std::vector<Vec2> _builtPoints;
     Vec2 _builtOffset;
 };
 
-/// An open chain of two-sided edges.
-class EdgeCollider2D : public Collider2D {
+/// A closed polygon; concave outlines are split into triangles.
+class PolygonCollider2D : public PointsCollider2D {
 public:
-    std::vector<Vec2> points;
+    const char* TypeName() const override { return "PolygonCollider2D"; }
+
+protected:
+    void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
+                          std::vector<std::pair<Vec2, Vec2>>& segs) const override;
+};
+
+/// An open chain of two-sided edges.
+class EdgeCollider2D : public PointsCollider2D {
+public:
     const char* TypeName() const override { return "EdgeCollider2D"; }
 
 protected:
-    bool TakeShapeChange() override {
-        bool changed = points != _builtPoints || offset != _builtOffset;
-        _builtPoints = points;
-        _builtOffset = offset;
-        return changed;
-    }
     void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
                           std::vector<std::pair<Vec2, Vec2>>& segs) const override;
-
-private:
-    std::vector<Vec2> _builtPoints;
-    Vec2 _builtOffset;
 };
 
 /// One tile layer's collision: a grid whose cell (0, 0) has its bottom-left

@@ -530,36 +530,22 @@ void TweenManager::Finish(Record& r, bool callComplete) {
 // ---- Queries and bulk operations --------------------------------------------------
 
 int TweenManager::Kill(const TweenTarget& target, bool complete) {
+    return KillWhere(complete, [&target](const Record& r) { return r.target.Matches(target); });
+}
+
+int TweenManager::KillAll(bool complete) {
+    return KillWhere(complete, [](const Record&) { return true; });
+}
+
+template <class Match>
+int TweenManager::KillWhere(bool complete, Match match) {
     int n = 0;
     ++passing_;  // callbacks of completed tweens may create tweens: keep records put
     const size_t count = order_.size();
     for (size_t i = 0; i < count; ++i) {
         Ref ref = order_[i];
         Record& r = *records_[ref.index];
-        if (!r.active || r.generation != ref.generation || !r.target.Matches(target)) continue;
-        if (r.parent != Record::kNoParent) continue;  // goes with its sequence
-        ++n;
-        if (complete && !TargetGone(r)) {
-            uint32_t gen = r.generation;
-            Render(r, true, true);
-            if (!r.active || r.generation != gen) continue;
-            Finish(r, true);
-        } else {
-            Finish(r, false);
-        }
-    }
-    if (--passing_ == 0) Compact();
-    return n;
-}
-
-int TweenManager::KillAll(bool complete) {
-    int n = 0;
-    ++passing_;
-    const size_t count = order_.size();
-    for (size_t i = 0; i < count; ++i) {
-        Ref ref = order_[i];
-        Record& r = *records_[ref.index];
-        if (!r.active || r.generation != ref.generation) continue;
+        if (!r.active || r.generation != ref.generation || !match(r)) continue;
         if (r.parent != Record::kNoParent) continue;  // goes with its sequence
         ++n;
         if (complete && !TargetGone(r)) {

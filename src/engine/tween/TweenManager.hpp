@@ -103,6 +103,9 @@ private:
     bool TargetGone(const Record& r) const;
     void Finish(Record& r, bool callComplete);
     void Compact();
+    /// Kills every top-level tween whose record `match` accepts.
+    template <class Match>
+    int KillWhere(bool complete, Match match);
     bool IsComplete(const Record& r) const;
 
     Runtime& runtime_;

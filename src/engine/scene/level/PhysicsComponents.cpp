@@ -47,10 +47,10 @@ void RegisterPhysicsComponents() {
     box.Field("size", &BoxCollider2D::size);
     ColliderFields(box);
     auto poly = reg.Register<PolygonCollider2D>("PolygonCollider2D");
-    poly.Field("points", &PolygonCollider2D::points);
+    poly.Field("points", static_cast<std::vector<Vec2> PolygonCollider2D::*>(&PointsCollider2D::points));
     ColliderFields(poly);
     auto edge = reg.Register<EdgeCollider2D>("EdgeCollider2D");
-    edge.Field("points", &EdgeCollider2D::points);
+    edge.Field("points", static_cast<std::vector<Vec2> EdgeCollider2D::*>(&PointsCollider2D::points));
     ColliderFields(edge);
 }
 
