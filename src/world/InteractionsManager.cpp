@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelManager.hpp"
@@ -595,10 +598,18 @@ void InteractionsManager::CollectActiveMovingFireballs(std::vector<MovingFirebal
                                                        std::vector<int32_t>& outIds) const {
     out.clear();
     outIds.clear();
-    for (const auto& h : levelEntities.fireballTiles) {
-        FireballTileId* tile = Live(h);
+    const auto& tiles = levelEntities.fireballTiles;
+    _fireMovers.resize(tiles.size());
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        FireballTileId* tile = Live(tiles[i]);
         if (!tile || tile->id == 0) continue;
-        SineBehaviour* sine = tile->GetComponent<SineBehaviour>();
+        // The tile's mover is looked up once and kept while it lives on the
+        // same object (a save walks every tile).
+        SineBehaviour* sine = _fireMovers[i].Get();
+        if (!sine || sine->gameObject() != tile->gameObject()) {
+            sine = tile->GetComponent<SineBehaviour>();
+            _fireMovers[i] = sine;
+        }
         if (!sine || !sine->enabled()) continue;
         out.push_back({tile->id, sine->GetTime()});
         outIds.push_back(tile->id);
@@ -628,23 +639,64 @@ SaveIdArray InteractionsManager::GetUncommitedDeadZombies(std::string_view level
 
 namespace {
 
-/// Copies `list` into `to`, reusing the array `to` already holds. A list
-/// that has not changed since the last save is left as it is: reading it
-/// costs less than writing it (the encoding thread has just read it, so a
-/// write would first take every cache line back from that core).
-void AssignIds(SaveIdArray& to, const std::vector<int32_t>& list) {
-    if (!to)
-        to.emplace(list);
-    else if (*to != list)
-        to->assign(list.begin(), list.end());
+// Building a save rewrites the last save's record in place. The encoding
+// thread has just read that record, so every cache line written here must
+// first be taken back from that core; a line left as it is costs only a read.
+// The helpers below therefore write only what differs from the last save.
+
+/// Whether a stored value would be written with the same bits (a float
+/// compares by its bits: -0 is not 0, a NaN is itself).
+template <class T>
+bool Same(const T& a, const T& b) {
+    return a == b;
+}
+bool Same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool Same(const SerializableV2& a, const SerializableV2& b) { return Same(a.x, b.x) && Same(a.y, b.y); }
+bool Same(const CameraStateData& a, const CameraStateData& b) {
+    return a.haltX == b.haltX && a.haltY == b.haltY && Same(a.fixedXPos, b.fixedXPos) && Same(a.fixedYPos, b.fixedYPos);
+}
+bool Same(const QuickRespawnerData& a, const QuickRespawnerData& b) {
+    return Same(a.cameraState, b.cameraState) && Same(a.currentRespawnPos, b.currentRespawnPos) &&
+           Same(a.playerFacingDirection, b.playerFacingDirection) && a.levelName == b.levelName &&
+           a.lastDestSpawner == b.lastDestSpawner;
 }
 
+/// Assigns `from` to `to` unless `to` already holds the same bits.
 template <class T>
-void AssignVector(std::optional<std::vector<T>>& to, const std::vector<T>& from) {
-    if (to)
-        to->assign(from.begin(), from.end());
-    else
+void SetIfChanged(T& to, const T& from) {
+    if (!Same(to, from)) to = from;
+}
+
+/// Makes `to` hold `from`, reusing the array `to` already holds and writing
+/// only the 64-byte blocks whose bytes differ. Elements are compared as
+/// bytes, which is exact for these padding-free records of ints and floats
+/// (a -0 or a NaN is copied as the bits it has).
+template <class T>
+void CopyChanged(std::optional<std::vector<T>>& to, const std::vector<T>& from) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    static_assert(sizeof(T) % sizeof(std::int32_t) == 0, "no padding in a saved element");
+    if (!to) {
         to.emplace(from);
+        return;
+    }
+    std::vector<T>& v = *to;
+    const std::size_t bytes = from.size() * sizeof(T);
+    if (v.size() == from.size() && (bytes == 0 || std::memcmp(v.data(), from.data(), bytes) == 0)) return;
+    v.resize(from.size());
+    if (bytes == 0) return;
+    auto* dst = reinterpret_cast<unsigned char*>(v.data());
+    const auto* src = reinterpret_cast<const unsigned char*>(from.data());
+    // Blocks follow the cache lines of the destination.
+    constexpr std::size_t kLine = 64;
+    std::size_t at = 0;
+    std::size_t n = (kLine - reinterpret_cast<std::uintptr_t>(dst) % kLine) % kLine;
+    if (n == 0) n = kLine;
+    while (at < bytes) {
+        n = std::min(n, bytes - at);
+        if (std::memcmp(dst + at, src + at, n) != 0) std::memcpy(dst + at, src + at, n);
+        at += n;
+        n = kLine;
+    }
 }
 
 }  // namespace
@@ -683,15 +735,15 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
     QuickRespawnerData& qr = gm->currQuickRespawnerData;
     if (!qr.levelName || qr.levelName->empty()) qr.levelName = level;
 
-    data->currLevel = level;
-    data->powerUpLevel = PlayerPupLevel();
-    data->collectibleCount = gm->DvdsCollected();
-    data->notesShown = gm->NotesShown();
-    data->logoShown = gm->logoShown;
-    data->deathCount = gm->deathCounter;
-    data->playTime = gm->playTime;
-    data->currentMusicTheme = WorldServices::Sound().CurrentMusicThemeName();
-    data->torchesLit = 0;
+    SetIfChanged(data->currLevel, std::optional<std::string>(level));
+    SetIfChanged(data->powerUpLevel, PlayerPupLevel());
+    SetIfChanged(data->collectibleCount, static_cast<std::uint16_t>(gm->DvdsCollected()));
+    SetIfChanged(data->notesShown, static_cast<std::uint16_t>(gm->NotesShown()));
+    SetIfChanged(data->logoShown, gm->logoShown);
+    SetIfChanged(data->deathCount, gm->deathCounter);
+    SetIfChanged(data->playTime, gm->playTime);
+    SetIfChanged(data->currentMusicTheme, WorldServices::Sound().CurrentMusicThemeName());
+    SetIfChanged(data->torchesLit, std::uint16_t{0});
 
     SerializableV2 pos = qr.currentRespawnPos;
     CameraStateData cam = qr.cameraState;
@@ -732,7 +784,7 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
         if (*fields[k].set)
             for (const auto& [name, list] : **fields[k].set)
                 if (int i = MainLevelIndex(name); i >= 0) {
-                    AssignIds(records[i]->*fields[k].field, list);
+                    CopyChanged(records[i]->*fields[k].field, list);
                     present[i] |= 1u << k;
                 }
     for (int i = 0; i < 5; ++i)
@@ -740,22 +792,22 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
             if (!(present[i] & (1u << k))) (records[i]->*fields[k].field).reset();
 
     CollectActiveMovingFireballs(_fireData, _fireIds);
+    CollectActiveZombiesPos(_zombieData);
     const int current = MainLevelIndex(level);
     const std::vector<int32_t>* uncommited = nullptr;
     if (deadZombiesToCommit && !deadZombiesToCommit->empty())
         if (auto it = deadZombiesToCommit->find(level); it != deadZombiesToCommit->end()) uncommited = &it->second;
     for (int i = 0; i < 5; ++i) {
         PerLevelSaveData& r = *records[i];
-        r.playerPosition = pos;
-        r.currCameraState = cam;
-        r.lastQuickRespawner = qr;
-        AssignVector(r.activeFireballTilesData, _fireData);
-        AssignIds(r.activeFireballTilesId, _fireIds);
+        SetIfChanged(r.playerPosition, pos);
+        SetIfChanged(r.currCameraState, cam);
+        SetIfChanged(r.lastQuickRespawner, qr);
+        CopyChanged(r.activeFireballTilesData, _fireData);
+        CopyChanged(r.activeFireballTilesId, _fireIds);
         if (i == current) {
-            if (!r.activeZombiesPos) r.activeZombiesPos.emplace();
-            CollectActiveZombiesPos(*r.activeZombiesPos);
+            CopyChanged(r.activeZombiesPos, _zombieData);
             if (uncommited)
-                AssignIds(r.uncommitedDeadZombieIds, *uncommited);
+                CopyChanged(r.uncommitedDeadZombieIds, *uncommited);
             else
                 r.uncommitedDeadZombieIds.reset();
         } else {

@@ -135,8 +135,9 @@ public:
     /// SaveGame runs first); none while "Level7" is loaded or without a game
     /// state. The record is built into the storage of the last one when
     /// nothing holds that one any more (the save handler lets it go once it
-    /// is encoded), so a save does not allocate its ~70 arrays again; a
-    /// record still held by anyone is never changed, a fresh one is made.
+    /// is encoded), so a save does not allocate its ~70 arrays again, and
+    /// only what differs from that save is written into it; a record still
+    /// held by anyone is never changed, a fresh one is made.
     std::shared_ptr<SaveData> BuildSaveData();
 
     /// The current level (LevelManager.currLevelName); empty without a level loader.
@@ -164,6 +165,9 @@ private:
     std::shared_ptr<SaveData> _lastSaveRecord;
     std::vector<MovingFireballSaveData> _fireData;  ///< scratch of BuildSaveData
     std::vector<int32_t> _fireIds;                  ///< scratch of BuildSaveData
+    std::vector<ActiveZombieSaveData> _zombieData;  ///< scratch of BuildSaveData
+    /// The mover of each levelEntities.fireballTiles entry, found on first use.
+    mutable std::vector<engine::Handle<SineBehaviour>> _fireMovers;
 };
 
 /// Registers the world folder's components (InteractionsManager, C2Object)

@@ -2,6 +2,9 @@
 // restore: shared fields, per-level fields, carried-over records, the music
 // theme, the restore of every kind of object, and the encoding round trip.
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <random>
 
 #include "RegistryFixture.hpp"
@@ -468,6 +471,88 @@ TEST_F(SaveRestoreTest, EveryBuiltRecordSurvivesTheEncodingRoundTrip) {
         ASSERT_TRUE(decoded) << decoded.error.message;
         EXPECT_EQ(*decoded.value, *built);
     }
+}
+
+/// A save builds into the last save's record and writes only what differs
+/// from it. After each change below the reused record must hold exactly what
+/// a record built fresh from the same state holds, to the bit (the stored
+/// text is compared, so a -0 written over a 0 counts).
+TEST_F(SaveRestoreTest, EachChangeBetweenSavesReachesTheReusedRecord) {
+    AddSpawner(1, {2, 3, 0});
+    FireballTileId* fire = AddFireTile(5, 0.5f, true);
+    AddFireTile(6, 1.5f, true);
+    TestZombie* zombie = AddZombie(40, {1, 1, 0});
+    AddZombie(41, {2, 2, 0});
+    Apply();
+    for (PerLevelIdSet* set : {&im->torchesLit, &im->notesRead, &im->deadZombies}) {
+        set->emplace();
+        for (const char* l : kLevels)
+            for (int i = 0; i < 100; ++i) (**set)[l].push_back(1000 + i);
+    }
+    auto& torches3 = (*im->torchesLit)["Level3"];
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::function<void(const SaveData&)> check = nullptr;
+    };
+    auto fireOf = [](const SaveData& d) { return *d.perLevelSaveDataDictionary->at("Level2").activeFireballTilesData; };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"one id in the middle", [&] { torches3[50] = 7; }},
+        {"the last id", [&] { torches3.back() = -1; }},
+        {"an id appended", [&] { torches3.push_back(77); }},
+        {"the first id removed", [&] { torches3.erase(torches3.begin()); }},
+        {"ids of another level", [&] { (*im->notesRead)["Level6"][99] = 5; }},
+        {"a list emptied", [&] { (*im->notesRead)["Level4"].clear(); }},
+        {"a list refilled", [&] { (*im->notesRead)["Level4"] = {9, 8, 7}; }},
+        {"a set made absent", [&] { im->deadZombies.reset(); }},
+        {"a zombie moved", [&] { zombie->transform().SetPosition({-4, 0.5f, 0}); }},
+        {"a zombie asleep", [&] { zombie->isActive = false; }},
+        {"an uncommitted dead zombie", [&] { im->deadZombiesToCommit.emplace()["Level3"] = {41}; }},
+        {"a fire tile stopped", [&] { fire->GetComponent<SineBehaviour>()->SetEnabled(false); }},
+        {"the fire tile's mover replaced",
+         [&] {
+             engine::Destroy(fire->GetComponent<SineBehaviour>());
+             fire->gameObject()->AddComponent<TestSine>()->SetTime(9.25f);
+         }},
+        {"a frame ends the old mover", [&] { rt.RunFrame(); },
+         [&](const SaveData& d) {
+             EXPECT_EQ(fireOf(d), (std::vector<MovingFireballSaveData>{{5, 9.25f}, {6, 1.5f}})) << "the new mover";
+         }},
+        {"the tiles listed in another order",
+         [&] {
+             std::reverse(entities.fireballTiles.begin(), entities.fireballTiles.end());
+             Apply();
+         },
+         [&](const SaveData& d) {
+             EXPECT_EQ(fireOf(d), (std::vector<MovingFireballSaveData>{{6, 1.5f}, {5, 9.25f}})) << "each tile's own mover";
+         }},
+        {"the facing turned to -0", [&] { gm->currQuickRespawnerData.playerFacingDirection = -0.f; }},
+        {"the respawn camera", [&] { gm->currQuickRespawnerData.cameraState.fixedYPos = 2.5f; }},
+        {"the play time and deaths", [&] { gm->playTime = 99.5f, gm->deathCounter = 4; }},
+        {"the current level", [&] { SetLevel("Level5"); }},
+    };
+    std::shared_ptr<SaveData> held = im->BuildSaveData();
+    const SaveData* last = held.get();
+    held.reset();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        std::shared_ptr<SaveData> reused = im->BuildSaveData();
+        ASSERT_TRUE(reused);
+        EXPECT_EQ(reused.get(), last) << "the last record is built into";
+        std::shared_ptr<SaveData> fresh = im->BuildSaveData();
+        ASSERT_NE(fresh.get(), reused.get());
+        EXPECT_EQ(*reused, *fresh);
+        EXPECT_EQ(Hob::SaveLoadSystem::EncodeSaveDataText(*reused), Hob::SaveLoadSystem::EncodeSaveDataText(*fresh));
+        if (step.check) step.check(*reused);
+        last = fresh.get();
+    }
+    // The last steps left their marks in the record the game would store.
+    std::shared_ptr<SaveData> d = im->BuildSaveData();
+    const PerLevelSaveData& r = d->perLevelSaveDataDictionary->at("Level5");
+    EXPECT_TRUE(std::signbit(r.lastQuickRespawner.playerFacingDirection));
+    EXPECT_EQ(d->perLevelSaveDataDictionary->at("Level3").litTorches->size(), 100u);
 }
 
 }  // namespace
