@@ -113,10 +113,14 @@ BENCHMARK(BM_BuildSaveRecord);
 
 /// Build + hand-off + pick-up, timed on the main thread only (the wait for
 /// the encoding worker in between is not the main thread's work).
-/// Argument 0: nothing changed between saves (lists unchanged since the last
-/// save are not rewritten into the reused record). Argument 1: between saves
-/// the player changed something of every kind in the current level (one id
-/// of each of its 11 lists), outside the timed part.
+/// changed:0 — nothing changed between saves (what is unchanged since the
+/// last save is not rewritten into the reused record). changed:1 — between
+/// saves the player changed something of every kind in the current level
+/// (one id of each of its 11 lists), outside the timed part.
+/// spaced:0 — saves back to back, so the record and the threads are warm.
+/// spaced:1 — as in play, where saves are seconds apart: after each save the
+/// store's write is awaited and the main thread sleeps 1 ms, so the threads
+/// are asleep and the caches cooler when the next save starts.
 void BM_MainThreadShareOfASave(benchmark::State& state) {
     LargeWorld& w = World();
     Hob::SaveLoadSystem::SaveLoad handler;
@@ -124,6 +128,7 @@ void BM_MainThreadShareOfASave(benchmark::State& state) {
     const SaveData* previous = nullptr;
     double reused = 0;
     const bool change = state.range(0) != 0;
+    const bool spaced = state.range(1) != 0;
     for (auto _ : state) {
         if (change) {
             for (PerLevelIdSet* s : {&w.im->torchesLit, &w.im->beatenSeqDoorsId, &w.im->beatenLockedDoorsId,
@@ -145,6 +150,12 @@ void BM_MainThreadShareOfASave(benchmark::State& state) {
         handler.RunUpdate();
         auto t4 = Clock::now();
         if (handler.IsBusy()) state.SkipWithError("the save was not picked up");
+        if (spaced) {
+            // As in play, saves seconds apart: the store's writer has written
+            // the last one and both threads are asleep again.
+            w.store->WaitForPendingWrites();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::chrono::duration<double> main = (t1 - t0) + (t2 - t1) + (t4 - t3);
         build += std::chrono::duration<double>(t1 - t0).count();
         handoff += std::chrono::duration<double>(t2 - t1).count();
@@ -158,7 +169,13 @@ void BM_MainThreadShareOfASave(benchmark::State& state) {
     state.counters["reused_pct"] = reused / n * 100;
     w.store->WaitForPendingWrites();
 }
-BENCHMARK(BM_MainThreadShareOfASave)->Arg(0)->Arg(1)->UseManualTime();
+BENCHMARK(BM_MainThreadShareOfASave)->ArgsProduct({{0, 1}, {0}})->ArgNames({"changed", "spaced"})->UseManualTime();
+// Each spaced save waits for the disk write: a fixed count keeps the run short.
+BENCHMARK(BM_MainThreadShareOfASave)
+    ->ArgsProduct({{0, 1}, {1}})
+    ->ArgNames({"changed", "spaced"})
+    ->UseManualTime()
+    ->Iterations(2000);
 
 }  // namespace
 BENCHMARK_MAIN();
