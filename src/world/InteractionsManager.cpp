@@ -669,12 +669,11 @@ void SetIfChanged(T& to, const T& from) {
 
 /// Makes `to` hold `from`, reusing the array `to` already holds and writing
 /// only the 64-byte blocks whose bytes differ. Elements are compared as
-/// bytes, which is exact for these padding-free records of ints and floats
-/// (a -0 or a NaN is copied as the bits it has).
+/// bytes, so a -0 or a NaN is copied as the bits it has; padding bytes could
+/// only make a block look changed (and be copied), never hide a change.
 template <class T>
 void CopyChanged(std::optional<std::vector<T>>& to, const std::vector<T>& from) {
     static_assert(std::is_trivially_copyable_v<T>);
-    static_assert(sizeof(T) % sizeof(std::int32_t) == 0, "no padding in a saved element");
     if (!to) {
         to.emplace(from);
         return;
