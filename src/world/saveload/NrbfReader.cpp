@@ -298,6 +298,23 @@ bool Hob::SaveLoadSystem::Nrbf::ValidUtf8(const std::uint8_t* s, std::size_t n) 
 namespace Hob::SaveLoadSystem {
 namespace {
 
+/// The record kinds that start an object (what ReadObject reads).
+bool StartsObject(std::uint8_t t) {
+  switch (t) {
+    case ClassWithId:
+    case SystemClassWithMembers:
+    case ClassWithMembers:
+    case SystemClassWithMembersAndTypes:
+    case ClassWithMembersAndTypes:
+    case BinaryObjectString:
+    case BinaryArray:
+    case ArraySinglePrimitive:
+    case ArraySingleObject:
+    case ArraySingleString: return true;
+    default: return false;
+  }
+}
+
 using namespace Nrbf;
 
 class Reader {
@@ -332,18 +349,12 @@ class Reader {
       const std::size_t start = _pos;
       const std::uint8_t t = U8("a record");
       if (t == MessageEnd) break;
+      if (StartsObject(t)) {
+        ReadObject(t, start, 0);
+        continue;
+      }
       switch (t) {
         case BinaryLibrary: ReadLibrary(start); break;
-        case ClassWithId:
-        case SystemClassWithMembers:
-        case ClassWithMembers:
-        case SystemClassWithMembersAndTypes:
-        case ClassWithMembersAndTypes:
-        case BinaryObjectString:
-        case BinaryArray:
-        case ArraySinglePrimitive:
-        case ArraySingleObject:
-        case ArraySingleString: ReadObject(t, start, 0); break;
         case SerializedStreamHeader: NRBF_FAIL(start, "a second stream header");
         default:
           if (RecordName(t) == nullptr) NRBF_FAIL(start, RecordLabel(t));
@@ -534,20 +545,8 @@ class Reader {
           const std::uint8_t p = ReadPrimitiveCode(true);
           return ReadPrimitive(p);
         }
-        case ClassWithId:
-        case SystemClassWithMembers:
-        case ClassWithMembers:
-        case SystemClassWithMembersAndTypes:
-        case ClassWithMembersAndTypes:
-        case BinaryObjectString:
-        case BinaryArray:
-        case ArraySinglePrimitive:
-        case ArraySingleObject:
-        case ArraySingleString: {
-          const std::uint32_t node = ReadObject(t, start, depth);
-          return Value(start, node, ValueKind::Inline, 0);
-        }
         default:
+          if (StartsObject(t)) return Value(start, ReadObject(t, start, depth), ValueKind::Inline, 0);
           if (RecordName(t) == nullptr) NRBF_FAIL(start, RecordLabel(t));
           NRBF_FAIL(start, "a " + RecordLabel(t) + " record where a value was expected");
       }
