@@ -24,6 +24,21 @@ function(gv_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
+# gv_game_sources(SOURCES ... [DEPS ...]): a game folder's part of the one
+# game library, gloomvault_game. The game folders build on each other both
+# ways (contacts call the world registry, save records read the abilities),
+# so they link as one library; the engine keeps its own libraries and never
+# includes game code.
+function(gv_game_sources)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  set(abs "")
+  foreach(s IN LISTS A_SOURCES)
+    list(APPEND abs "${CMAKE_CURRENT_SOURCE_DIR}/${s}")
+  endforeach()
+  target_sources(gloomvault_game PRIVATE ${abs})
+  target_link_libraries(gloomvault_game PUBLIC ${A_DEPS})
+endfunction()
+
 # gv_test(name SOURCES ... [DEPS ...]): one GoogleTest executable, its cases
 # registered with CTest one by one.
 function(gv_test name)
