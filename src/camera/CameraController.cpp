@@ -70,13 +70,12 @@ void CameraController::Awake() {
 
 void CameraController::OnEnable() {
     JumpToTarget();
-    _diesToken = GameEvents::OnPlayerDies.Add([this] { OnPlayerDies(); });
+    _diesConnection = GameEvents::OnPlayerDies.Connect([this] { OnPlayerDies(); });
     GameServices::SetCamera(this);
 }
 
 void CameraController::OnDisable() {
-    GameEvents::OnPlayerDies.Remove(_diesToken);
-    _diesToken = 0;
+    _diesConnection.Disconnect();
     if (GameServices::Camera() == this) GameServices::SetCamera(nullptr);
 }
 

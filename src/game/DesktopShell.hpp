@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/frame/GameServices.hpp"
+#include "engine/object/Connection.hpp"
 
 namespace engine {
 class Runtime;
@@ -43,6 +44,6 @@ private:
     std::string _reason;
     bool _pauseShown = false;
     int64_t _shownFrame = -1;
-    int _hook = 0;
-    uint64_t _detachToken = 0;
+    engine::Connection _hook;
+    engine::Connection _detachConnection;
 };

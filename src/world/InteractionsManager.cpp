@@ -103,12 +103,11 @@ int MainLevelIndex(std::string_view name) {
 void InteractionsManager::OnEnable() {
     GameServices::SetInteractions(this);
     PlayerServices::SetWorld(this);
-    if (!_respawnToken) _respawnToken = PlayerController::OnPlayerRespawn.Add([this] { OnPlayerRespawn(); });
+    if (!_respawnConnection) _respawnConnection = PlayerController::OnPlayerRespawn.Connect([this] { OnPlayerRespawn(); });
 }
 
 void InteractionsManager::OnDisable() {
-    if (_respawnToken) PlayerController::OnPlayerRespawn.Remove(_respawnToken);
-    _respawnToken = 0;
+    _respawnConnection.Disconnect();
     if (&GameServices::Interactions() == static_cast<IInteractions*>(this)) GameServices::SetInteractions(nullptr);
     if (&PlayerServices::World() == static_cast<IPlayerWorld*>(this)) PlayerServices::SetWorld(nullptr);
 }

@@ -38,7 +38,7 @@ bool MaskHas(uint32_t mask, int layer) { return layer >= 0 && layer < 32 && (mas
 PhysicsWorld::PhysicsWorld(Runtime* runtime) : _b2(std::make_unique<b2World>(b2Vec2(0.f, 0.f))), _runtime(runtime) {
     _previous = gCurrent;
     gCurrent = this;
-    if (_runtime) _hook = _runtime->AddHook(Phase::PhysicsStep, 0, [this] { Step(); });
+    if (_runtime) _hook = _runtime->ConnectHook(Phase::PhysicsStep, 0, [this] { Step(); });
     // Colliders enabled while no world existed join now.
     if (World* w = World::Current()) {
         std::vector<Collider2D*> existing;
@@ -49,7 +49,7 @@ PhysicsWorld::PhysicsWorld(Runtime* runtime) : _b2(std::make_unique<b2World>(b2V
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    if (_runtime && _hook) _runtime->RemoveHook(_hook);
+    _hook.Disconnect();
     for (Collider2D* c : _colliders) {
         c->_world = nullptr;
         c->_body = nullptr;
