@@ -39,11 +39,6 @@ int32_t PlayerPupLevel() {
     return p ? p->PupLevelBits() : 0;
 }
 
-float Distance(engine::Vec3 a, engine::Vec3 b) {
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 template <class T>
 T* Live(const engine::Handle<T>& h) {
     T* t = h.Get();
@@ -82,10 +77,6 @@ std::string ReplaceAll(std::string s, const std::string& from, const std::string
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
         s.replace(at, from.size(), to);
     return s;
-}
-
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 const char* const kMainLevels[] = {"Level2", "Level3", "Level4", "Level5", "Level6"};
@@ -243,7 +234,7 @@ void InteractionsManager::ActivateNearbyZombies(engine::Vec3, const std::string*
     for (const auto& h : levelEntities.zombies) {
         ZombieBehaviour* z = Live(h);
         if (!z || Contains(uncommitted, z->enemyId)) continue;
-        float d = Distance(player, z->transform().position());
+        float d = engine::Vec3::Distance(player, z->transform().position());
         if (d <= kNearbyDistance) {
             if (z->gameObject()->activeInHierarchy() && !z->IsDead()) ++count;
             z->AwakeZombie();
@@ -272,7 +263,7 @@ std::vector<AutoFireballBehaviour*> InteractionsManager::UnsavedFireballs() cons
 void InteractionsManager::SetAutofireballState(bool active, const std::string* awakeClip) {
     engine::Vec3 player = PlayerPosition();
     for (AutoFireballBehaviour* f : UnsavedFireballs()) {
-        if (!f || Distance(player, f->transform().position()) > kNearbyDistance) continue;
+        if (!f || engine::Vec3::Distance(player, f->transform().position()) > kNearbyDistance) continue;
         if (active) {
             if (!f->canChasePlayer) {
                 f->canChasePlayer = true;
@@ -872,7 +863,7 @@ void InteractionsManager::PlayRestoredMusic(const SaveData& saveData) {
     if (saveData.currentMusicTheme) {
         const std::string& name = *saveData.currentMusicTheme;
         if (IsPlainClipName(name)) {
-            if (EndsWith(name, "intro"))
+            if (name.ends_with("intro"))
                 sound.PlayMusicTheme("Sounds/Level/" + name, "Sounds/Level/" + ReplaceAll(name, "intro", "loop"));
             else
                 sound.PlayMusicTheme("Sounds/Level/" + name);
