@@ -71,12 +71,11 @@ void CameraController::Awake() {
 
 void CameraController::OnEnable() {
     JumpToTarget();
-    _diesToken = GameEvents::OnPlayerDies.Add([this] { OnPlayerDies(); });
+    _diesConnection = GameEvents::OnPlayerDies.Connect([this] { OnPlayerDies(); });
 }
 
 void CameraController::OnDisable() {
-    GameEvents::OnPlayerDies.Remove(_diesToken);
-    _diesToken = 0;
+    _diesConnection.Disconnect();
 }
 
 void CameraController::JumpToTarget() {

@@ -19,6 +19,7 @@
 #include "camera/CameraTarget.hpp"
 #include "core/log/HobLog.hpp"
 #include "engine/object/Component.hpp"
+#include "engine/object/Connection.hpp"
 #include "engine/routine/Routine.hpp"
 #include "engine/tween/Tween.hpp"
 #include "world/saveload/SaveData.hpp"
@@ -112,7 +113,7 @@ private:
     /// The followed object's ICameraTarget component, looked up once per target.
     engine::Handle<engine::Component> _targetInfo;
     const engine::Transform* _targetInfoOf = nullptr;
-    int _diesToken = 0;
+    engine::Connection _diesConnection;
     engine::RoutineHandle _rampRoutine;
     engine::Tween _zoomTween;
 };

@@ -293,6 +293,9 @@ private:
     PlayerHitbox* _hitbox = nullptr;
     engine::Handle<CameraController> _cameraController;
     std::unique_ptr<PlayerControllerActions> _characterInput;
-    int _collidedToken = 0, _enterToken = 0, _stayToken = 0, _exitToken = 0, _hitboxToken = 0, _levelToken = 0;
+    // Listeners on the motion controller, the hitbox and the level loader;
+    // they end with this component.
+    engine::Connection _collidedConnection, _enterConnection, _stayConnection, _exitConnection, _hitboxConnection;
+    engine::Connection _levelConnection;
     bool _firstFrameDone = false;
 };

@@ -43,11 +43,6 @@ int32_t PlayerPupLevel() {
     return p ? p->PupLevel() : 0;
 }
 
-float Distance(engine::Vec3 a, engine::Vec3 b) {
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 template <class T>
 T* Live(const engine::Handle<T>& h) {
     T* t = h.Get();
@@ -76,10 +71,6 @@ std::string ReplaceAll(std::string s, const std::string& from, const std::string
     return s;
 }
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 const char* const kMainLevels[] = {"Level2", "Level3", "Level4", "Level5", "Level6"};
 
 /// 0 for "Level2" ... 4 for "Level6"; -1 for every other name.
@@ -93,12 +84,11 @@ int MainLevelIndex(std::string_view name) {
 // ---- Lifecycle -----------------------------------------------------------------
 
 void InteractionsManager::OnEnable() {
-    if (!_respawnToken) _respawnToken = PlayerController::OnPlayerRespawn.Add([this] { OnPlayerRespawn(); });
+    if (!_respawnConnection) _respawnConnection = PlayerController::OnPlayerRespawn.Connect([this] { OnPlayerRespawn(); });
 }
 
 void InteractionsManager::OnDisable() {
-    if (_respawnToken) PlayerController::OnPlayerRespawn.Remove(_respawnToken);
-    _respawnToken = 0;
+    _respawnConnection.Disconnect();
 }
 
 std::string InteractionsManager::CurrLevelName() {
@@ -232,7 +222,7 @@ void InteractionsManager::ActivateNearbyZombies(engine::Vec3, const std::string*
     for (const auto& h : levelEntities.zombies) {
         ZombieBehaviour* z = Live(h);
         if (!z || Contains(uncommitted, z->enemyId)) continue;
-        float d = Distance(player, z->transform().position());
+        float d = engine::Vec3::Distance(player, z->transform().position());
         if (d <= kNearbyDistance) {
             if (z->gameObject()->activeInHierarchy() && !z->IsDead()) ++count;
             z->AwakeZombie();
@@ -261,7 +251,7 @@ std::vector<AutoFireballBehaviour*> InteractionsManager::UnsavedFireballs() cons
 void InteractionsManager::SetAutofireballState(bool active, const std::string* awakeClip) {
     engine::Vec3 player = PlayerPosition();
     for (AutoFireballBehaviour* f : UnsavedFireballs()) {
-        if (!f || Distance(player, f->transform().position()) > kNearbyDistance) continue;
+        if (!f || engine::Vec3::Distance(player, f->transform().position()) > kNearbyDistance) continue;
         if (active) {
             if (!f->canChasePlayer) {
                 f->canChasePlayer = true;
@@ -863,7 +853,7 @@ void InteractionsManager::PlayRestoredMusic(const SaveData& saveData) {
     if (saveData.currentMusicTheme) {
         const std::string& name = *saveData.currentMusicTheme;
         if (IsPlainClipName(name)) {
-            if (EndsWith(name, "intro"))
+            if (name.ends_with("intro"))
                 PlayMusicTheme("Sounds/Level/" + name, "Sounds/Level/" + ReplaceAll(name, "intro", "loop"));
             else
                 PlayMusicTheme("Sounds/Level/" + name);

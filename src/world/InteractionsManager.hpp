@@ -165,7 +165,7 @@ private:
     void CollectActiveMovingFireballs(std::vector<MovingFireballSaveData>& out, std::vector<int32_t>& outIds) const;
     void CollectActiveZombiesPos(std::vector<ActiveZombieSaveData>& out) const;
 
-    int _respawnToken = 0;
+    engine::Connection _respawnConnection;
     /// The last record built; reused by the next build once nothing else holds it.
     std::shared_ptr<SaveData> _lastSaveRecord;
     std::vector<MovingFireballSaveData> _fireData;  ///< scratch of BuildSaveData

@@ -38,6 +38,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/object/Connection.hpp"
 #include "engine/render/ArtRaster.hpp"
 #include "engine/render/Display.hpp"
 #include "engine/render/DrawList.hpp"
@@ -143,7 +144,7 @@ private:
     std::unique_ptr<TextRenderer> _text;
     Runtime* _runtime = nullptr;
     RenderWorld* _render = nullptr;
-    int _hookPoll = 0, _hookDraw = 0;
+    Connection _hookPoll, _hookDraw;
     DrawList _list;
     std::string _pendingShot;
     std::string _shotError;
