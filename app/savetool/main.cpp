@@ -113,15 +113,16 @@ int Show(int argc, char** argv) {
   if (std::filesystem::exists(file)) {
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::string error;
     if (!in.good() && !in.eof()) {
       std::cerr << "savetool: cannot read " << file.string() << "\n";
       return 1;
     }
-    if (!engine::StoreFormat::Parse(text, entries, error)) {
-      std::cerr << "savetool: " << file.string() << ": " << error << "\n";
+    auto parsed = engine::StoreFormat::Parse(text);
+    if (!parsed) {
+      std::cerr << "savetool: " << parsed.error().Within(file.string()).ToString() << "\n";
       return 1;
     }
+    entries = std::move(*parsed);
   }
   nlohmann::json out = nlohmann::json::object();
   std::string saveError;
