@@ -132,8 +132,8 @@ TEST_F(PlatformTest, TheSaveHandlerRunsWhileTheGameIsPaused) {
     RunUntil([&] { return !GameServices::SaveLoad().IsBusy() && pm->PlatformSaveLoad->QueuedCount() == 0 &&
                           !pm->PlatformSaveLoad->isBusyFlag(); });
     auto stored = Hob::SaveLoadSystem::DecodeSaveDataText(store->GetString("GloomvaultSaveData"));
-    ASSERT_TRUE(stored) << stored.error.message;
-    EXPECT_EQ(stored.value->deathCount, 2);
+    ASSERT_TRUE(stored) << stored.error().message;
+    EXPECT_EQ(stored->deathCount, 2);
 }
 
 TEST_F(PlatformTest, TheLastSaveIsWrittenAtQuitWithoutAnotherFrame) {
@@ -151,8 +151,8 @@ TEST_F(PlatformTest, TheLastSaveIsWrittenAtQuitWithoutAnotherFrame) {
     EXPECT_FALSE(GameServices::SaveLoad().IsBusy());
     auto disk = ReopenStore();
     auto stored = Hob::SaveLoadSystem::DecodeSaveDataText(disk->GetString("GloomvaultSaveData"));
-    ASSERT_TRUE(stored) << stored.error.message;
-    EXPECT_EQ(*stored.value, d);
+    ASSERT_TRUE(stored) << stored.error().message;
+    EXPECT_EQ(*stored, d);
 }
 
 TEST_F(PlatformTest, DestroyingTheManagerDeInitsThePlatformHandler) {

@@ -20,8 +20,8 @@ namespace {
 
 SaveData DecodeFixture() {
   const auto decoded = DecodeSaveDataText(ReadFile(FixturePath("save-full.b64")));
-  EXPECT_TRUE(decoded) << decoded.error.message;
-  return decoded ? *decoded.value : SaveData{};
+  EXPECT_TRUE(decoded) << decoded.error().message;
+  return decoded ? *decoded : SaveData{};
 }
 
 std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
@@ -30,10 +30,9 @@ std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 TEST(SaveFixture, DecodesToTheListedContent) {
   const SaveData got = DecodeFixture();
-  SaveData expected;
-  std::string error;
-  ASSERT_TRUE(SaveDataFromJson(ReadFile(FixturePath("save-full.json")), expected, error)) << error;
-  EXPECT_EQ(got, expected);
+  const auto expected = SaveDataFromJson(ReadFile(FixturePath("save-full.json")));
+  ASSERT_TRUE(expected) << expected.error().ToString();
+  EXPECT_EQ(got, *expected);
 
   // The same comparison on the JSON trees, so a fault shared by both JSON
   // directions cannot hide one in the decoder.
@@ -78,8 +77,8 @@ TEST(SaveFixture, OurEncodingLaysOutTheRecordsAsDotNetDoes) {
   const SaveData d = DecodeFixture();
   const std::vector<std::uint8_t> ours = EncodeSaveData(d);
   std::vector<std::uint8_t> theirs;
-  Base64Error b64;
-  ASSERT_TRUE(Base64Decode(ReadFile(FixturePath("save-full.b64")), theirs, b64)) << b64.message;
+  const auto b64 = Base64Decode(ReadFile(FixturePath("save-full.b64")), theirs);
+  ASSERT_TRUE(b64) << b64.error().message;
 
   // Object ids are numbered differently (.NET skips some), so the streams
   // have the same records and length but are not byte-identical. Everything
@@ -96,6 +95,6 @@ TEST(SaveFixture, OurEncodingLaysOutTheRecordsAsDotNetDoes) {
   EXPECT_GT(same, lastLayout + 40) << "first difference at byte " << same;
 
   const auto back = DecodeSaveData(ours);
-  ASSERT_TRUE(back) << back.error.message;
-  EXPECT_EQ(*back.value, d);
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(*back, d);
 }

@@ -14,6 +14,10 @@
 //   if (auto r = ReadItem(v[i]); !r) return std::move(r).error().Within("item " + std::to_string(i));
 //
 // ToString() prints "where: message", the form every message of the game has.
+//
+// A reader whose places are numbers rather than names (the save codec's byte
+// offsets) names its own error type: Result<T, E>, where E has a
+// `std::string ToString() const`.
 
 #include <optional>
 #include <string>
@@ -49,12 +53,12 @@ struct Error {
     bool operator==(const Error&) const = default;
 };
 
-/// A value of type T, or the Error that kept it from being made.
-template <class T>
+/// A value of type T, or the error (of type E) that kept it from being made.
+template <class T, class E = Error>
 class [[nodiscard]] Result {
 public:
     Result(T value) : _v(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : _v(std::in_place_index<1>, std::move(error)) {}
+    Result(E error) : _v(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const { return _v.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -69,31 +73,31 @@ public:
     const T* operator->() const { return &value(); }
 
     /// The error; only when !ok().
-    Error& error() & { assert(!ok() && "Result::error() on a value"); return std::get<1>(_v); }
-    const Error& error() const& { assert(!ok() && "Result::error() on a value"); return std::get<1>(_v); }
-    Error&& error() && { assert(!ok() && "Result::error() on a value"); return std::get<1>(std::move(_v)); }
+    E& error() & { assert(!ok() && "Result::error() on a value"); return std::get<1>(_v); }
+    const E& error() const& { assert(!ok() && "Result::error() on a value"); return std::get<1>(_v); }
+    E&& error() && { assert(!ok() && "Result::error() on a value"); return std::get<1>(std::move(_v)); }
 
 private:
-    std::variant<T, Error> _v;
+    std::variant<T, E> _v;
 };
 
-/// Success with nothing to hand back, or the Error. `return {};` is success.
-template <>
-class [[nodiscard]] Result<void> {
+/// Success with nothing to hand back, or the error. `return {};` is success.
+template <class E>
+class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
-    Result(Error error) : _error(std::move(error)) {}
+    Result(E error) : _error(std::move(error)) {}
 
     bool ok() const { return !_error.has_value(); }
     explicit operator bool() const { return ok(); }
 
     /// The error; only when !ok().
-    Error& error() & { assert(!ok() && "Result::error() on success"); return *_error; }
-    const Error& error() const& { assert(!ok() && "Result::error() on success"); return *_error; }
-    Error&& error() && { assert(!ok() && "Result::error() on success"); return std::move(*_error); }
+    E& error() & { assert(!ok() && "Result::error() on success"); return *_error; }
+    const E& error() const& { assert(!ok() && "Result::error() on success"); return *_error; }
+    E&& error() && { assert(!ok() && "Result::error() on success"); return std::move(*_error); }
 
 private:
-    std::optional<Error> _error;
+    std::optional<E> _error;
 };
 
 }  // namespace engine

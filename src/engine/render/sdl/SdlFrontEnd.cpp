@@ -221,8 +221,8 @@ void SdlFrontEnd::HandleWindowEvent(const SDL_Event& e) {
     }
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12 && !e.key.repeat) {
         std::string path = screenshotFolder + "/gloomvault-" + std::to_string(++_shotCounter) + ".png";
-        SaveScreenshot(path);
-        Log::Info("Screenshot: " + path);
+        if (Result<void> shot = SaveScreenshot(path); !shot) Log::Error("Screenshot: " + shot.error().ToString());
+        else Log::Info("Screenshot: " + path);
         return;
     }
     if (e.type != SDL_WINDOWEVENT || !_window || e.window.windowID != SDL_GetWindowID(_window)) return;
