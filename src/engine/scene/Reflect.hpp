@@ -12,7 +12,10 @@
 // of names ("Layout/Door3"); they are resolved after the whole scene or
 // prefab is built, so order in the file never matters.
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -137,6 +140,25 @@ bool ReadVec(const Value& v, float* out, int n, std::string& err);
 bool ReadColor(const Value& v, Color& out, std::string& err);
 bool ReadPath(const Value& v, std::string& out, bool& isNull, std::string& err);
 bool ReadPrefab(const Value& v, PrefabAsset& out, std::string& err);
+
+/// A whole number that fits M: anything else (2.5, 1e300, -1 for an unsigned
+/// field) is refused, never cast out of range.
+template <class M>
+bool ReadWhole(const Value& v, M& out, std::string& err) {
+    double d;
+    if (!ReadNumber(v, d, err)) return false;
+    if (d != std::trunc(d)) { err = "expected a whole number, got " + std::to_string(d); return false; }
+    const double hi = std::ldexp(1.0, std::numeric_limits<M>::digits);
+    const double lo = std::is_signed_v<M> ? -hi : 0.0;
+    if (!(d >= lo && d < hi)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.15g", d);
+        err = std::string("the number ") + text + " is out of range";
+        return false;
+    }
+    out = static_cast<M>(d);
+    return true;
+}
 }  // namespace detail
 
 template <> struct FieldTraits<bool> {
@@ -153,11 +175,7 @@ template <class M>
 struct FieldTraits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<M, bool>>> {
     static const char* Name() { return "int"; }
     static bool Read(const Value& v, M& out, LoadContext&, std::string& err) {
-        double d;
-        if (!detail::ReadNumber(v, d, err)) return false;
-        if (d != static_cast<double>(static_cast<long long>(d))) { err = "expected a whole number, got " + std::to_string(d); return false; }
-        out = static_cast<M>(d);
-        return true;
+        return detail::ReadWhole(v, out, err);
     }
 };
 
@@ -165,9 +183,9 @@ template <class M>
 struct FieldTraits<M, std::enable_if_t<std::is_enum_v<M>>> {
     static const char* Name() { return "enum"; }
     static bool Read(const Value& v, M& out, LoadContext&, std::string& err) {
-        double d;
-        if (!detail::ReadNumber(v, d, err)) return false;
-        out = static_cast<M>(static_cast<long long>(d));
+        std::underlying_type_t<M> u{};
+        if (!detail::ReadWhole(v, u, err)) return false;
+        out = static_cast<M>(u);
         return true;
     }
 };
