@@ -50,7 +50,7 @@ function(gv_test name)
     GV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" GV_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTIES TIMEOUT 300)
+    WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()
 
 # gv_bench(name SOURCES ... [DEPS ...]): one Google Benchmark executable.
