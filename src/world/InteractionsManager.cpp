@@ -12,48 +12,35 @@
 #include "engine/object/World.hpp"
 #include "player/PlayerController.hpp"
 #include "world/InteractionsSets.hpp"
-#include "world/WorldServices.hpp"
+#include "world/RegistryCalls.hpp"
 
 using namespace interactions;
+using namespace registry_calls;
 
-IPlayerControl* interactions::Player() {
-    if (GameManager* gm = GameManager::Existing(); gm && gm->PlayerController) return gm->PlayerController;
-    return GameServices::Player();
+PlayerController* interactions::Player() {
+    if (GameManager* gm = GameManager::Existing())
+        if (PlayerController* p = gm->PlayerController.Get()) return p;
+    return PlayerController::Live();
 }
 
 engine::Vec3 interactions::PlayerPosition() {
-    if (IPlayerControl* p = Player())
-        if (engine::GameObject* go = p->PlayerObject()) return go->transform().position();
+    if (PlayerController* p = Player()) return p->transform().position();
     return {};
 }
 
 int32_t interactions::PlayerPupLevel() {
-    IPlayerControl* p = Player();
-    return p ? p->PupLevelBits() : 0;
+    PlayerController* p = Player();
+    return p ? p->PupLevel() : 0;
 }
-
-namespace {
-
-float Distance(engine::Vec3 a, engine::Vec3 b) {
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-}  // namespace
 
 // ---- Lifecycle -----------------------------------------------------------------
 
 void InteractionsManager::OnEnable() {
-    GameServices::SetInteractions(this);
-    PlayerServices::SetWorld(this);
-    if (!_respawnToken) _respawnToken = PlayerController::OnPlayerRespawn.Add([this] { OnPlayerRespawn(); });
+    if (!_respawnConnection) _respawnConnection = PlayerController::OnPlayerRespawn.Connect([this] { OnPlayerRespawn(); });
 }
 
 void InteractionsManager::OnDisable() {
-    if (_respawnToken) PlayerController::OnPlayerRespawn.Remove(_respawnToken);
-    _respawnToken = 0;
-    if (&GameServices::Interactions() == static_cast<IInteractions*>(this)) GameServices::SetInteractions(nullptr);
-    if (&PlayerServices::World() == static_cast<IPlayerWorld*>(this)) PlayerServices::SetWorld(nullptr);
+    _respawnConnection.Disconnect();
 }
 
 std::string InteractionsManager::CurrLevelName() {
@@ -187,7 +174,7 @@ void InteractionsManager::ActivateNearbyZombies(engine::Vec3, const std::string*
     for (const auto& h : levelEntities.zombies) {
         ZombieBehaviour* z = Live(h);
         if (!z || Contains(uncommitted, z->enemyId)) continue;
-        float d = Distance(player, z->transform().position());
+        float d = engine::Vec3::Distance(player, z->transform().position());
         if (d <= kNearbyDistance) {
             if (z->gameObject()->activeInHierarchy() && !z->IsDead()) ++count;
             z->AwakeZombie();
@@ -195,7 +182,7 @@ void InteractionsManager::ActivateNearbyZombies(engine::Vec3, const std::string*
             z->DisableZombie();
         }
     }
-    if (count > 0 && awakeFireballClip) WorldServices::Sound().PlayOneShot(*awakeFireballClip);
+    if (count > 0 && awakeFireballClip) PlayOneShot(*awakeFireballClip);
 }
 
 std::vector<AutoFireballBehaviour*> InteractionsManager::UnsavedFireballs() const {
@@ -216,11 +203,11 @@ std::vector<AutoFireballBehaviour*> InteractionsManager::UnsavedFireballs() cons
 void InteractionsManager::SetAutofireballState(bool active, const std::string* awakeClip) {
     engine::Vec3 player = PlayerPosition();
     for (AutoFireballBehaviour* f : UnsavedFireballs()) {
-        if (!f || Distance(player, f->transform().position()) > kNearbyDistance) continue;
+        if (!f || engine::Vec3::Distance(player, f->transform().position()) > kNearbyDistance) continue;
         if (active) {
             if (!f->canChasePlayer) {
                 f->canChasePlayer = true;
-                if (awakeClip) WorldServices::Sound().PlayOneShot(*awakeClip);
+                if (awakeClip) PlayOneShot(*awakeClip);
             }
         } else if (f->canChasePlayer) {
             f->Stop();
@@ -406,13 +393,15 @@ void InteractionsManager::SetPlayerStartingPosition(int destinationSpawner) {
     engine::Vec3 camera = p + engine::Vec3{spawner->CameraStartPos.x * 0.01f * 0.89f,
                                            spawner->CameraStartPos.y * 0.01f * 0.89f, 0.f};
     if (gm) gm->CenterCamera(camera);
-    IWorldCamera& cam = WorldServices::Camera();
-    cam.ResetCamera();
-    cam.SetHaltX(true);
-    cam.SetCameraOffsetX(spawner->CameraStartPos.x * 0.01f * -0.89f);
+    CameraController* cam = Camera();
+    if (cam) {
+        cam->ResetCamera();
+        cam->SetHaltX(true);
+        cam->cameraOffset.x = spawner->CameraStartPos.x * 0.01f * -0.89f;
+    }
     if (gm) {
         gm->currQuickRespawnerData.currentRespawnPos = {p.x, p.y};
-        gm->currQuickRespawnerData.cameraState = cam.GetCameraStateData();
+        gm->currQuickRespawnerData.cameraState = CameraState(cam);
         gm->currQuickRespawnerData.levelName = CurrLevelName();
     }
 }

@@ -13,23 +13,12 @@
 #include "engine/physics/Collider2D.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "world/InteractionsSets.hpp"
-#include "world/WorldServices.hpp"
+#include "world/RegistryCalls.hpp"
 
 using namespace interactions;
+using namespace registry_calls;
 
 namespace {
-
-/// The bit of PowerUpLevels that a pickup kind grants.
-int32_t PupBit(PUP_TYPE type) {
-    switch (type) {
-        case PUP_TYPE::BalletSuit: return static_cast<int32_t>(PowerUpLevels::BalletSuit);
-        case PUP_TYPE::InvisbleGauntlets: return static_cast<int32_t>(PowerUpLevels::InvisibleGauntlets);
-        case PUP_TYPE::JetPack: return static_cast<int32_t>(PowerUpLevels::JetPack);
-        case PUP_TYPE::Armor: return static_cast<int32_t>(PowerUpLevels::ArmoredSuit);
-        case PUP_TYPE::EndlessJetpack: return static_cast<int32_t>(PowerUpLevels::EndlessJetpack);
-    }
-    return 0;
-}
 
 /// A stored music theme name becomes a resource path only when it is a plain
 /// clip name: no separators, no "..", nothing that climbs out of "Sounds/Level/".
@@ -49,21 +38,17 @@ std::string ReplaceAll(std::string s, const std::string& from, const std::string
     return s;
 }
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 }  // namespace
 
 void InteractionsManager::SetLevelPUPState(int32_t powerUpLevel) {
     PupBaseBehaviour* pup = Live(levelEntities.pup);
-    if (pup && (powerUpLevel & PupBit(pup->type)) != 0) pup->PickedUp(false);
+    if (pup && (powerUpLevel & PlayerController::PupBit(pup->type)) != 0) pup->PickedUp(false);
 }
 
 void InteractionsManager::HandleDoorOverlap(engine::Vec3& playerPos) {
     float h = 0.5f;
-    if (IPlayerControl* p = Player())
-        if (engine::GameObject* go = p->PlayerObject())
+    if (PlayerController* p = Player())
+        if (engine::GameObject* go = p->gameObject())
             if (auto* box = go->GetComponent<engine::BoxCollider2D>())
                 h = box->size.x * std::fabs(go->transform().lossyScale().x) * 0.5f;
     uint32_t mask = engine::Layers::GetMask({"Solid", "MovingPlatform"}) & ~engine::Layers::GetMask({"PlayerHitBox", "Default"});
@@ -112,14 +97,13 @@ void InteractionsManager::LoadPseudoDics(const PerLevelSaveDataDictionary& dicti
 }
 
 void InteractionsManager::PlayRestoredMusic(const SaveData& saveData) {
-    IWorldSound& sound = WorldServices::Sound();
     if (saveData.currentMusicTheme) {
         const std::string& name = *saveData.currentMusicTheme;
         if (IsPlainClipName(name)) {
-            if (EndsWith(name, "intro"))
-                sound.PlayMusicTheme("Sounds/Level/" + name, "Sounds/Level/" + ReplaceAll(name, "intro", "loop"));
+            if (name.ends_with("intro"))
+                PlayMusicTheme("Sounds/Level/" + name, "Sounds/Level/" + ReplaceAll(name, "intro", "loop"));
             else
-                sound.PlayMusicTheme("Sounds/Level/" + name);
+                PlayMusicTheme("Sounds/Level/" + name);
             return;
         }
         Log.Warning("The saved music theme \"{0}\" is not a plain clip name; the level's own theme plays", name);
@@ -135,7 +119,7 @@ void InteractionsManager::PlayRestoredMusic(const SaveData& saveData) {
         if (!script && !scripts.empty()) script = scripts.front();
     }
     if (script)
-        sound.PlayMusicTheme(script->levelTheme.intro, script->levelTheme.loop);
+        PlayMusicTheme(script->levelTheme.intro, script->levelTheme.loop);
     else
         Log.Warning("Level \"{0}\" has no LevelScript; no music theme to play", CurrLevelName());
 }
@@ -250,8 +234,10 @@ void InteractionsManager::ProcessLoadedSaveData(const SaveData* saveData) {
     if (std::fabs(p.x) < 0.00001f && std::fabs(p.y) < 0.00001f) p = {record.playerPosition.x, record.playerPosition.y, 0.f};
     HandleDoorOverlap(p);
     // 13. Camera.
-    WorldServices::Camera().CenterCamera(p);
-    WorldServices::Camera().SetCameraStateData(record.currCameraState);
+    if (CameraController* cam = Camera()) {
+        cam->CenterCamera(p);
+        cam->cameraStateData = record.currCameraState;
+    }
     // 14. Player and counters.
     if (gm) {
         gm->SetPlayerPosition(p);

@@ -4,11 +4,13 @@
 // on a worker thread).
 
 #include "core/frame/GameManager.hpp"
+#include "platform/PlatformManager.hpp"
 #include "world/InteractionsSets.hpp"
-#include "world/WorldServices.hpp"
+#include "world/RegistryCalls.hpp"
 #include "world/saveload/SaveLoad.hpp"
 
 using namespace interactions;
+using namespace registry_calls;
 
 namespace {
 
@@ -76,7 +78,7 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
     data->logoShown = gm->logoShown;
     data->deathCount = gm->deathCounter;
     data->playTime = gm->playTime;
-    data->currentMusicTheme = WorldServices::Sound().CurrentMusicThemeName();
+    data->currentMusicTheme = CurrentMusicTheme();
 
     SerializableV2 pos = qr.currentRespawnPos;
     CameraStateData cam = qr.cameraState;
@@ -84,7 +86,7 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
         if (const PlayerSpawnerData* s = FindSpawnerOrFallback(1, "save position")) {
             pos = {s->position.x + s->playerOffsetX * 0.01f, s->position.y};
         }
-        cam = WorldServices::Camera().GetCameraStateData();
+        cam = CameraState(Camera());
     }
 
     SaveCommitedObjs(false);
@@ -112,11 +114,12 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
 void InteractionsManager::SaveGame() {
     std::shared_ptr<SaveData> data = BuildSaveData();
     if (!data) return;
-    IPlatformSaveLoadHandler& handler = GameServices::SaveLoad();
+    IPlatformSaveLoadHandler* handler = PlatformManager::SaveLoadHandler();
+    if (!handler) return;
     // Our own handler takes the record as it is (built for this save alone);
     // any other copies it.
-    if (auto* own = dynamic_cast<Hob::SaveLoadSystem::SaveLoad*>(&handler))
+    if (auto* own = dynamic_cast<Hob::SaveLoadSystem::SaveLoad*>(handler))
         own->Save(std::shared_ptr<const SaveData>(std::move(data)), nullptr);
     else
-        handler.Save(data.get(), nullptr);
+        handler->Save(data.get(), nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "player/PlayerController.hpp"
 #include "world/InteractionsManager.hpp"
 
 namespace interactions {
@@ -46,7 +47,7 @@ inline constexpr std::array<RegistrySet, 15> kRegistrySets{{
 }};
 
 /// The player controller: the one the game state found, else the registered one.
-IPlayerControl* Player();
+PlayerController* Player();
 engine::Vec3 PlayerPosition();
 int32_t PlayerPupLevel();
 
