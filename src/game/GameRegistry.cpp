@@ -13,6 +13,8 @@
 #include "engine/scene/level/PhysicsComponents.hpp"
 #include "player/motion/CharacterController2D.hpp"
 #include "player/input/HapticButton.hpp"
+#include "engine/scene/Reflect.hpp"
+#include "timers/TimerHelper.hpp"
 
 void RegisterGameComponents() {
     static bool done = false;
@@ -34,4 +36,5 @@ void RegisterGameComponents() {
     RegisterPlatformComponents();
     CameraController::Register();
     RegisterPlayerInputComponents();
+    engine::ComponentRegistry::Get().Name<TimerHelper>("TimerHelper");
 }

@@ -510,6 +510,9 @@ bool LoadLevelResource(const std::string& resource, Scene& scene, BuildResult& o
 }
 
 void RegisterTiledLevels(SceneManager& sm) {
+    // The components the level build adds to tile objects, named for the logs.
+    ComponentRegistry::Get().Name<TiledObjectData>("TiledObjectData");
+    ComponentRegistry::Get().Name<BreakableTile>("BreakableTile");
     sm.RegisterFileLoader("levels", "tmj", [](const std::string& res, Scene& s, BuildResult& out, std::string& err) {
         return LoadLevelResource(res, s, out, err);
     });
