@@ -16,6 +16,14 @@
 
 #include "core/frame/LevelScript.hpp"
 #include "engine/scene/Reflect.hpp"
+#include "objects/C2Object.hpp"
+#include "objects/Collectibles.hpp"
+#include "objects/Doors.hpp"
+#include "objects/Fireballs.hpp"
+#include "objects/JumpBubbles.hpp"
+#include "objects/Movers.hpp"
+#include "objects/Portals.hpp"
+#include "objects/Zombies.hpp"
 #include "world/InteractionsManager.hpp"
 
 namespace {
@@ -186,6 +194,11 @@ void RegisterWorldComponents() {
     reg.Name<SineTween>("SineTween");
     reg.Name<AutoSaveTriggerScript>("AutoSaveTriggerScript");
     reg.Name<JumpBehaviour>("JumpBehaviour");
+    reg.Name<JumpMoveActivator>("JumpMoveActivator");
+    reg.Name<AutoFireballPauser>("AutoFireballPauser");
+    reg.Name<PortalScript>("PortalScript");
+    reg.Name<GloomwarpScript>("GloomwarpScript");
+    reg.Name<TractorRayData>("TractorRayData");
     engine::ComponentRegistry::Get()
         .Extend<LevelScript>("LevelScript")
         .Custom("levelEntities", "LevelEntities", ReadLevelEntities);

@@ -28,8 +28,15 @@
 #include "player/PlayerHitbox.hpp"
 #include "player/motion/CharacterController2D.hpp"
 #include "timers/TimerHelper.hpp"
+#include "objects/C2Object.hpp"
+#include "objects/Collectibles.hpp"
+#include "objects/Doors.hpp"
+#include "objects/Fireballs.hpp"
+#include "objects/JumpBubbles.hpp"
+#include "objects/Movers.hpp"
+#include "objects/Portals.hpp"
+#include "objects/Zombies.hpp"
 #include "world/InteractionsManager.hpp"
-#include "world/LevelObjects.hpp"
 
 namespace {
 
@@ -72,6 +79,11 @@ TEST(GameComponentNames, EveryComponentIsRegisteredUnderItsContentName) {
         GV_NAMED(SineTween, "SineTween"),
         GV_NAMED(AutoSaveTriggerScript, "AutoSaveTriggerScript"),
         GV_NAMED(JumpBehaviour, "JumpBehaviour"),
+        GV_NAMED(JumpMoveActivator, "JumpMoveActivator"),
+        GV_NAMED(AutoFireballPauser, "AutoFireballPauser"),
+        GV_NAMED(PortalScript, "PortalScript"),
+        GV_NAMED(GloomwarpScript, "GloomwarpScript"),
+        GV_NAMED(TractorRayData, "TractorRayData"),
         GV_NAMED(engine::tiled::TiledObjectData, "TiledObjectData"),
         GV_NAMED(engine::tiled::BreakableTile, "BreakableTile"),
         GV_NAMED(engine::Rigidbody2D, "Rigidbody2D"),
@@ -91,7 +103,6 @@ TEST(GameComponentNames, EveryComponentIsRegisteredUnderItsContentName) {
         GV_NAMED(PlayerController, "PlayerController"),
         GV_NAMED(PlayerHitbox, "PlayerHitbox"),
         GV_NAMED(CharacterController2D, "CharacterController2D"),
-        GV_NAMED(CharacterMotionLink, "CharacterMotionLink"),
         GV_NAMED(LevelScript, "LevelScript"),
         GV_NAMED(PlayerSpawner, "PlayerSpawner"),
     };
