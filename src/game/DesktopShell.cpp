@@ -10,6 +10,7 @@
 #include "engine/runtime/Runtime.hpp"
 #include "game/MainMenuEntries.hpp"
 #include "player/input/GeneralControlActions.hpp"
+#include "player/PlayerController.hpp"
 
 DesktopShell::DesktopShell(engine::Runtime& rt, engine::InputSystem& input, engine::SdlFrontEnd* front)
     : _rt(rt), _input(input), _front(front) {
@@ -72,6 +73,10 @@ void DesktopShell::OnFrame() {
         _pauseShown = false;
         _reason.clear();
         gm->UnpauseGame(true);
+        // The press that closed the notice does not also move the
+        // character: the player waits for the next change of any input.
+        app->Input()->ClearInputState();
+        if (PlayerController* p = gm->PlayerController.Get()) p->HACKjustUnlockedInput = true;
     }
 }
 

@@ -40,6 +40,7 @@ using engine::Vec3;
 
 namespace {
 constexpr const char* kDeathFlashTag = "death-flash";
+constexpr const char* kUnlockAfterRespawnTag = "unlock-after-respawn";
 constexpr float kFlashStep = 0.05f;     // s between the steps of the death flash
 constexpr float kBlinkHalf = 0.1f;      // s of one half of the respawn blink
 constexpr int kBlinkLoops = 6;
@@ -382,6 +383,11 @@ void PlayerController::PlayerDies() {
     if (_animator) _animator->SetSpeed(0.f);
     auto& sched = engine::RoutineScheduler::Get();
     sched.StopByTag(kDeathFlashTag);
+    // A death inside the previous respawn's unlock window: that respawn's
+    // unlock and blink end here, or they would free the dead character
+    // (input, movement, collisions) in the middle of this death.
+    sched.StopByTag(kUnlockAfterRespawnTag);
+    _respawnBlink.Kill(false);
     if (gameObject()->activeInHierarchy()) sched.StartOwned(*this, DeathFlash(), kDeathFlashTag);
     if (_controller) {
         _controller->UnparentMovingBlock();
@@ -457,12 +463,11 @@ void PlayerController::Respawn() {
     }
     if (engine::SpriteRenderer* sr = _spriteRenderer) {
         // The blink: the sprite colour to clear and back, 0.1 s each way, 6 loops.
-        engine::tween::ColorTo([sr] { return sr->color(); }, [sr](engine::Color c) { sr->SetColor(c); },
-                               engine::Color::Clear(), kBlinkHalf, sr)
-            .SetLoops(kBlinkLoops, engine::LoopType::Yoyo)
-            .OnComplete([this] { OnCompleteRespawn(); });
+        _respawnBlink = engine::tween::ColorTo([sr] { return sr->color(); }, [sr](engine::Color c) { sr->SetColor(c); },
+                                               engine::Color::Clear(), kBlinkHalf, sr);
+        _respawnBlink.SetLoops(kBlinkLoops, engine::LoopType::Yoyo).OnComplete([this] { OnCompleteRespawn(); });
     } else {
-        engine::tween::DelayedCall(kBlinkHalf * kBlinkLoops, [h = engine::Handle<PlayerController>(this)] {
+        _respawnBlink = engine::tween::DelayedCall(kBlinkHalf * kBlinkLoops, [h = engine::Handle<PlayerController>(this)] {
             if (PlayerController* p = h.Get()) p->OnCompleteRespawn();
         });
     }
@@ -480,7 +485,8 @@ void PlayerController::Respawn() {
     const bool grounded = CheckGrounded();
     _canMove = !grounded;
     _controller->collisionState.becameGroundedThisFrame = grounded;
-    if (gameObject()->activeInHierarchy()) StartCoroutine(UnlockAfterRespawn());
+    if (gameObject()->activeInHierarchy())
+        engine::RoutineScheduler::Get().StartOwned(*this, UnlockAfterRespawn(), kUnlockAfterRespawnTag);
     if (CameraController* cam = Cam()) cam->SetStateFromRespawn();
     OnPlayerRespawn.Raise();
     GameManager::PlayerDying = false;

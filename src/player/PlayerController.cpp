@@ -172,6 +172,7 @@ void PlayerController::UpdatePlayerInputSetup() { CharacterInput().BindDefaults(
 
 void PlayerController::ResetForLevelLoad() {
     inputLocked = false;
+    CharacterInput().ForgetUnseenEdges();  // taps made during the load are not replayed
     normalizedHorizontalSpeed = 0.f;
     dashBuffer = MOVE_DIR::NONE;
 }

@@ -24,6 +24,7 @@
 #include "engine/object/Component.hpp"
 #include "engine/object/Event.hpp"
 #include "engine/routine/Routine.hpp"
+#include "engine/tween/Tween.hpp"
 #include "player/motion/CharacterController2D.hpp"
 #include "player/PlayerTypes.hpp"
 #include "player/input/GloomInputState.hpp"
@@ -295,4 +296,6 @@ private:
     engine::Connection _collidedConnection, _enterConnection, _stayConnection, _exitConnection, _hitboxConnection;
     engine::Connection _levelConnection;
     bool _firstFrameDone = false;
+    /// The blink of the last respawn (its completion frees collisions).
+    engine::Tween _respawnBlink;
 };

@@ -173,6 +173,9 @@ void PlayerController::LockInput() { inputLocked = true; }
 
 void PlayerController::UnlockInput() {
     inputLocked = false;
+    // Presses and releases made while the input was off (a pause, a level
+    // load, a hint) are not handed to the next update.
+    CharacterInput().ForgetUnseenEdges();
     normalizedHorizontalSpeed = 0.f;
     dashBuffer = MOVE_DIR::NONE;
     _dashTimer = 0.f;
@@ -201,8 +204,12 @@ void PlayerController::OnLevelTransition() {
 bool PlayerController::CheckGrounded() const {
     if (!_controller || !_boxCollider) return false;
     const engine::Vec3 p = transform().position();
+    // From a skin above the box's lowest-left corner, two skins down: a ray
+    // starting exactly on the floor's surface (a character standing on it)
+    // would not hit that floor.
+    const float skin = _controller->skinWidth();
     const engine::Vec2 o{p.x + _boxCollider->offset.x - HackWorldPlayerHalfWidth,
-                         p.y + _boxCollider->offset.y - HackWorldPlayerHalfHeight};
+                         p.y + _boxCollider->offset.y - HackWorldPlayerHalfHeight + skin};
     engine::RaycastHit2D hit;
-    return engine::Physics2D::Raycast(o, {0.f, -1.f}, _controller->skinWidth(), _controller->platformMask, hit);
+    return engine::Physics2D::Raycast(o, {0.f, -1.f}, 2.f * skin, _controller->platformMask, hit);
 }

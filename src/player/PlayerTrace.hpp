@@ -7,10 +7,13 @@
 //   frame, step (frame|fixed), RightIsPressed, LeftIsPressed,
 //   position.x, position.y, _velocity.x, _velocity.y, isGrounded, facing,
 //   normalizedHorizontalSpeed, currRunSpeed, dashBuffer, _dashTimer,
-//   lastDashDir, _canDash, _isDashing, _jetpackState, jetpackTimer
+//   lastDashDir, _canDash, _isDashing, _jetpackState, jetpackTimer, paused
 //
-// Booleans are 0/1, MOVE_DIR and JetpackState their numeric values, floats
-// with 6 significant digits. normalizedHorizontalSpeed is the direction the
+// A row is written at the end of each player update, which comes before the
+// other routines of the frame (or step) it runs in. Booleans are 0/1,
+// MOVE_DIR and JetpackState their numeric values, floats with 9 significant
+// digits (they read back to the same float); paused is 0 while playing, 1
+// while the game is paused and 2 while a level loads. normalizedHorizontalSpeed is the direction the
 // update ran with (the field itself is reset to 0 by every move).
 //
 //   std::string err;

@@ -99,15 +99,25 @@ TEST_F(LevelManagerTest, OverlappingLoadIsRefusedAndTheRunningOneFinishes) {
     EXPECT_EQ(lm->currLevelName, "Level2");
 }
 
-TEST_F(LevelManagerTest, ANameThatIsNoLevelGoesBackToTheMainMenu) {
+TEST_F(LevelManagerTest, ANameThatIsNoLevelKeepsTheRunningLevel) {
     lm->LoadLevel("Level2", true, true, 1);
     WaitLoaded();
-    lm->LoadLevel("Level99", false, false, 1);
-    EXPECT_FALSE(lm->isLoadingLevel);
-    EXPECT_TRUE(LogHas("There is no level named \"Level99\""));
-    RunUntil([this] { return sm.GetSceneByName("MainMenu") != nullptr; });
-    EXPECT_EQ(sm.GetSceneByName("Level2"), nullptr);
-    EXPECT_FALSE(lm->isLoadingLevel);
+    // No scene at all, and scenes that exist but are not in the level table.
+    for (const char* name : {"Level99", "MainMenu", "Common"}) {
+        SCOPED_TRACE(name);
+        capture.Clear();
+        events.clear();
+        lm->LoadLevel(name, false, false, 1);
+        EXPECT_FALSE(lm->isLoadingLevel);
+        EXPECT_TRUE(LogHas(std::string("There is no level named \"") + name + "\"")) << capture.Dump();
+        EXPECT_TRUE(LogHas("staying in \"Level2\""));
+        rt.RunFrames(5);
+        EXPECT_TRUE(events.empty()) << "no level change began";
+        EXPECT_NE(sm.GetSceneByName("Level2"), nullptr);
+        EXPECT_EQ(sm.GetSceneByName("MainMenu"), nullptr);
+        EXPECT_EQ(lm->currLevelName, "Level2");
+        EXPECT_EQ(sm.GetActiveScene()->name(), "Level2");
+    }
 }
 
 TEST_F(LevelManagerTest, ReturnToMainMenuKeepsOneApplicationAndResetsPoolNotRecreates) {

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -38,6 +40,31 @@ protected:
         if (expectStatus != 0) return {};
         return nlohmann::json::parse(out.str());
     }
+    /// The trace's rows as fields, keyed by frame (the last row of a frame).
+    std::map<int, std::vector<std::string>> TraceRows(const std::string& path) {
+        std::map<int, std::vector<std::string>> rows;
+        std::ifstream f(path);
+        std::string line;
+        std::getline(f, line);
+        header = Split(line);
+        while (std::getline(f, line)) {
+            auto v = Split(line);
+            rows[std::stoi(v.at(0))] = v;
+        }
+        return rows;
+    }
+    static std::vector<std::string> Split(const std::string& line) {
+        std::vector<std::string> v;
+        std::stringstream ss(line);
+        for (std::string c; std::getline(ss, c, ',');) v.push_back(c);
+        return v;
+    }
+    size_t Column(const std::string& name) const {
+        auto it = std::find(header.begin(), header.end(), name);
+        EXPECT_NE(it, header.end()) << name;
+        return static_cast<size_t>(it - header.begin());
+    }
+    std::vector<std::string> header;
     std::filesystem::path dir;
     GameOptions opts;
     std::string errText;
@@ -98,6 +125,31 @@ TEST_F(GameFlowTest, PowerUpBitsAreGivenToThePlayerOfTheLevel) {
     EXPECT_EQ(Run()["player"]["pupLevel"], 0);
     opts.powerUp = 20;  // gauntlets and endless jetpack, as in the save's bits
     EXPECT_EQ(Run()["player"]["pupLevel"], 20);
+}
+
+TEST_F(GameFlowTest, ATapMadeWhilePausedNeverReachesThePlayer) {
+    // With the dash: a tap of Right while the pause notice shows must not
+    // arm the dash buffer after the resume; a tap after it does.
+    opts.level = "Level2";
+    opts.powerUp = 1;
+    opts.traceFile = (dir / "trace.csv").string();
+    opts.inputScript = Script("100 key Escape tap   # pause\n110 key RightArrow tap\n"
+                              "120 key Return tap   # resume\n180 key RightArrow tap\n");
+    opts.frames = 200;
+    Run();
+    auto rows = TraceRows(opts.traceFile);
+    const size_t paused = Column("paused"), buffer = Column("dashBuffer");
+    ASSERT_TRUE(rows.count(115)) << "the player writes its row while paused too";
+    EXPECT_EQ(rows[115][paused], "1");
+    EXPECT_EQ(rows[99][paused], "0");
+    for (int f = 100; f < 180; ++f) {
+        if (!rows.count(f)) continue;
+        SCOPED_TRACE(f);
+        EXPECT_EQ(rows[f][buffer], "0") << "an edge made while paused was handed to the player";
+    }
+    bool armed = false;
+    for (int f = 180; f < 186; ++f) armed = armed || (rows.count(f) && rows[f][buffer] == "1");
+    EXPECT_TRUE(armed) << "a tap after the resume arms the dash buffer";
 }
 
 TEST_F(GameFlowTest, BadInputIsReportedWithItsPlace) {

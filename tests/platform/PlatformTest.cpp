@@ -303,6 +303,8 @@ TEST_F(ParlorTest, AUserEventLogsTheUserAndThatTheTokenChangedButNotTheToken) {
 }  // namespace
 
 #include "core/frame/ApplicationManager.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "world/saveload/GenericSaveLoad.hpp"
 
 namespace {
 
@@ -311,7 +313,9 @@ TEST_F(PlatformTest, AtStartUpAnUnreadableSaveIsNoSavedGameForTheApplication) {
     ApplicationManager* app = engine::GameObject::Create("Application")->AddComponent<ApplicationManager>();
     ASSERT_NE(PlatformManager::Existing(), nullptr) << "the start-up adds the platform manager";
     EXPECT_EQ(app->SaveData, nullptr) << "no Continue for a value that cannot be read";
-    EXPECT_EQ(store->GetString("GloomvaultSaveData.unreadable"), "%%% not a save %%%");
+    auto kept = Hob::SaveLoadSystem::GenericSaveLoad::KeptAsideKeys(*store);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(store->GetString(kept[0]), "%%% not a save %%%");
     // A readable one is handed over.
     SaveData d;
     d.currLevel = "Level4";
@@ -324,6 +328,38 @@ TEST_F(PlatformTest, AtStartUpAnUnreadableSaveIsNoSavedGameForTheApplication) {
         EXPECT_EQ(*r, d);
     });
     EXPECT_TRUE(answered);
+}
+
+TEST_F(PlatformTest, ASavedGameWhoseLevelIsNotInTheLevelTableIsKeptAsideWithNoContinue) {
+    engine::GameObject* appObject = engine::GameObject::Create("Application");
+    LevelManager* lm = appObject->AddComponent<LevelManager>();
+    lm->levels = {{"Level2", {}}, {"Level4", {}}};
+    struct Case {
+        const char* level;
+        bool playable;
+    } cases[] = {{"Level4", true}, {"MainMenu", false}, {"Common", false}, {"Level9", false}, {"level4", false}};
+    size_t kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        SaveData d;
+        d.currLevel = c.level;
+        const std::string text = Hob::SaveLoadSystem::EncodeSaveDataText(d);
+        store->SetString("GloomvaultSaveData", text);
+        ApplicationManager app;
+        app.OnSaveDataLoaded(&d);
+        auto keys = Hob::SaveLoadSystem::GenericSaveLoad::KeptAsideKeys(*store);
+        if (c.playable) {
+            ASSERT_NE(app.SaveData, nullptr);
+            EXPECT_EQ(app.SaveData->currLevel, std::optional<std::string>(c.level));
+            EXPECT_EQ(store->GetString("GloomvaultSaveData"), text);
+            EXPECT_EQ(keys.size(), kept);
+        } else {
+            EXPECT_EQ(app.SaveData, nullptr) << "no Continue";
+            EXPECT_FALSE(store->Has("GloomvaultSaveData"));
+            ASSERT_EQ(keys.size(), ++kept);
+            EXPECT_EQ(store->GetString(keys.back()), text) << "kept, not lost";
+        }
+    }
 }
 
 }  // namespace

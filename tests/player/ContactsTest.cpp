@@ -126,6 +126,55 @@ TEST_F(Contacts, NoSecondDeathWhileDead) {
     EXPECT_EQ(gm->deathCounter, 1);
 }
 
+TEST_F(Contacts, ASecondDeathInsideTheUnlockWindowKeepsTheDeadCharacterStill) {
+    Build(FlatMap(), 10.f, 1.f);
+    gm->currQuickRespawnerData.currentRespawnPos = {4.f, 4.f};  // in the air: it falls at once
+    Frames(5);
+    pc->PlayerDies();
+    RunUntil([&] { return !Dead(); });
+    ASSERT_TRUE(pc->_canMove) << "respawned in the air";
+    Frames(18);  // 0.3 s into the 0.5 s unlock window
+    pc->PlayerDies();
+    ASSERT_TRUE(Dead());
+    const float x = X(), y = Y();
+    // The first respawn's unlock (0.5 s) and blink end (0.6 s) fall inside
+    // this death, which lasts until 0.6 s.
+    for (int i = 0; i < 16; ++i) {
+        Frames(1);
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Dead());
+        EXPECT_TRUE(pc->inputLocked);
+        EXPECT_FALSE(pc->_canMove);
+        EXPECT_TRUE(cc->ignoreCollisions);
+        EXPECT_EQ(X(), x);
+        EXPECT_EQ(Y(), y);
+    }
+    RunUntil([&] { return !Dead(); });
+    EXPECT_EQ(gm->deathCounter, 2);
+    // The second respawn unlocks on its own time.
+    Frames(40);
+    EXPECT_FALSE(pc->inputLocked);
+    EXPECT_FALSE(cc->ignoreCollisions);
+}
+
+TEST_F(Contacts, ARespawnStandingExactlyOnTheFloorIsGroundedAndHeldStill) {
+    Build(FlatMap(), 10.f, 1.f);
+    // The box's bottom exactly on the floor's top (y 1), as a spawner puts it.
+    gm->currQuickRespawnerData.currentRespawnPos = {4.f, 1.f + kBoxH * 0.5f};
+    Frames(5);
+    pc->PlayerDies();
+    RunUntil([&] { return !Dead(); });
+    EXPECT_TRUE(pc->CheckGrounded());
+    EXPECT_FALSE(pc->_canMove) << "held still until the unlock";
+    // Up to a skin above the floor is standing; more is in the air.
+    for (auto [lift, grounded] : {std::pair{0.f, true}, std::pair{0.5f * kSkin, true}, std::pair{1.5f * kSkin, false},
+                                  std::pair{0.5f, false}}) {
+        SCOPED_TRACE(lift);
+        player->transform().SetPosition({4.f, 1.f + kBoxH * 0.5f + lift, 0.f});
+        EXPECT_EQ(pc->CheckGrounded(), grounded);
+    }
+}
+
 TEST_F(Contacts, AStoredFacingOfZeroFacesLeft) {
     Build(FlatMap(), 10.f, 1.f);
     gm->currQuickRespawnerData.currentRespawnPos = {6.f, 2.f};

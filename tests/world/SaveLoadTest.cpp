@@ -194,10 +194,10 @@ TEST_F(SaveLoadTest, AnUnreadableValueIsNoSavedGameAndIsMovedAsideNotOverwritten
         {"Base64 of bytes that are no record", "AAECAwQFBgcICQ=="},
         {"a record cut in half", truncated},
     };
+    size_t kept = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         capture.Clear();
-        store->Delete(GenericSaveLoad::UnreadableSaveDataKey);
         store->SetString(SaveLoad::SaveDataKey, c.text);
         bool called = false;
         handler->Load([&](const SaveData* r) {
@@ -206,9 +206,15 @@ TEST_F(SaveLoadTest, AnUnreadableValueIsNoSavedGameAndIsMovedAsideNotOverwritten
         });
         EXPECT_TRUE(called);
         EXPECT_EQ(capture.Count(engine::LogLevel::Error, "GenericSaveLoad - [ERROR] - The saved game"), 1) << capture.Dump();
-        EXPECT_EQ(store->GetString(GenericSaveLoad::UnreadableSaveDataKey), c.text);
+        // Each one kept under a key of its own, none replacing an earlier one.
+        auto keys = GenericSaveLoad::KeptAsideKeys(*store);
+        ASSERT_EQ(keys.size(), ++kept);
+        EXPECT_EQ(store->GetString(keys.back()), c.text);
+        EXPECT_EQ(keys.back().rfind(std::string(GenericSaveLoad::UnreadableSaveDataKey) + "-20", 0), 0u) << keys.back();
+        EXPECT_TRUE(capture.Contains(keys.back())) << "the log names where it went";
         EXPECT_FALSE(store->Has(SaveLoad::SaveDataKey));
     }
+    for (size_t i = 0; i < kept; ++i) EXPECT_EQ(store->GetString(GenericSaveLoad::KeptAsideKeys(*store)[i]), cases[i].text);
     // The decoder's own message is in the log line.
     capture.Clear();
     store->SetString(SaveLoad::SaveDataKey, "abc!");
@@ -222,7 +228,7 @@ TEST_F(SaveLoadTest, AnUnreadableValueIsNoSavedGameAndIsMovedAsideNotOverwritten
     RunUntil([&] { return !handler->IsBusy(); });
     EXPECT_EQ(Stored(), d);
     auto disk = ReopenStore();
-    EXPECT_EQ(disk->GetString(GenericSaveLoad::UnreadableSaveDataKey), "abc!");
+    EXPECT_EQ(disk->GetString(GenericSaveLoad::KeptAsideKeys(*disk).back()), "abc!");
 }
 
 TEST_F(SaveLoadTest, AnEncodingFailureKeepsTheStoredValueAndFreesTheHandler) {

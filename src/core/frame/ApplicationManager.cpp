@@ -16,6 +16,7 @@
 #include "engine/store/SettingsStore.hpp"
 #include "engine/time/Time.hpp"
 #include "engine/tween/TweenManager.hpp"
+#include "world/saveload/GenericSaveLoad.hpp"
 #include "player/input/GeneralControlActions.hpp"
 
 ApplicationManager::ApplicationManager() = default;
@@ -95,6 +96,16 @@ void ApplicationManager::OnSaveDataLoaded(const ::SaveData* data) {
     // Whoever looks at the stored game (start-up, the main menu) applies the
     // same rule, so Continue always goes where the first look decided.
     ApplyQuickRespawner(*copy);
+    // A saved game whose level is no level of the game (the main menu, the
+    // common scene, a level of another build) cannot be continued: it is
+    // kept aside as an unreadable one is, and no Continue is offered.
+    if (copy->currLevel && !copy->currLevel->empty())
+        if (LevelManager* lm = LevelManager::Existing(); lm && !lm->IsLevel(*copy->currLevel)) {
+            Hob::SaveLoadSystem::GenericSaveLoad::RefuseStoredSave("its level \"" + *copy->currLevel +
+                                                                  "\" is not in the level table");
+            SaveData = nullptr;
+            return;
+        }
     SaveData = std::move(copy);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/AchievementController.hpp"
 #include "player/PlayerController.hpp"
 #include "player/input/GeneralControlActions.hpp"
+#include "player/input/PlayerControllerActions.hpp"
 #include "ui/UIManager.hpp"
 #include "world/InteractionsManager.hpp"
 
@@ -137,7 +138,12 @@ void GameManager::PauseGame(bool openPauseMenu, bool pauseAudio, float timeScale
     Log.Debug("XXX Pause game called");
     engine::Vibration::StopVibration();
     paused = true;
-    if (::PlayerController* p = PlayerController.Get()) p->LockInput();
+    if (::PlayerController* p = PlayerController.Get()) {
+        p->LockInput();
+        // The player's buttons are off while paused: nothing pressed now
+        // reaches the character after the pause.
+        p->CharacterInput().SetEnabled(false);
+    }
     engine::Time::SetTimeScale(timeScale);
     SoundManager* sm = SoundManager::Existing();
     if (pauseAudio && sm) sm->PauseAll();
@@ -157,8 +163,11 @@ void GameManager::UnpauseGame(bool unpauseAudio) {
     paused = false;
     engine::Time::SetTimeScale(1.f);
     UIManager* ui = UIManager::Existing();
-    if (!(ui && ui->IsShowingPUPHint()))
-        if (::PlayerController* p = PlayerController.Get()) p->UnlockInput();
+    if (::PlayerController* p = PlayerController.Get()) {
+        // Back on: what is held now is taken over without a press.
+        p->CharacterInput().SetEnabled(true);
+        if (!(ui && ui->IsShowingPUPHint())) p->UnlockInput();
+    }
     if (unpauseAudio)
         if (SoundManager* sm = SoundManager::Existing()) sm->UnpauseAll();
 }

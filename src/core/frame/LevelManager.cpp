@@ -74,6 +74,13 @@ void LevelManager::BuildTable() {
     tableBuilt_ = true;
 }
 
+bool LevelManager::IsLevel(const std::string& name) {
+    if (!tableBuilt_) BuildTable();
+    for (const auto& [level, layout] : levelsDictionary)
+        if (level == name) return true;
+    return false;
+}
+
 void LevelManager::Start() {
     BuildTable();
     currLevelName = currLevelScene;
@@ -104,12 +111,13 @@ void LevelManager::LoadLevel(const std::string& levelName, bool fromMenu, bool n
         Log.Error(kRefusal);
         return;
     }
-    // A name that is no level (an old or corrupt save, a bad flag) must not
-    // unload the running level and leave the loader waiting forever.
-    if (!SceneManager::Get().SceneExists(levelName)) {
-        Log.Error("There is no level named \"" + levelName + "\"; going back to the main menu");
+    // A name that is no level (a bad portal, a bad flag) changes nothing:
+    // the running level (or the menu) stays, so nothing is lost unsaved.
+    if (!IsLevel(levelName) || !SceneManager::Get().SceneExists(levelName)) {
+        Log.Error("There is no level named \"" + levelName + "\"" +
+                  (IsLevel(levelName) ? " among the scenes" : " in the level table") + "; staying in \"" +
+                  (currLevelScene.empty() ? std::string("the main menu") : currLevelScene) + "\"");
         LevelManager::InLevelTransition = false;
-        LoadMainMenu();
         return;
     }
     OnWillChangeLevel.Raise();

@@ -56,6 +56,9 @@ public:
     void LoadEndgameCredits();
     void LoadMabelEndgameCredits();
     void FreeMemory();
+    /// `name` is in the level table (`levels`): a scene the game can play as a
+    /// level. The main menu, the common scene and the credits are not.
+    bool IsLevel(const std::string& name);
 
     /// Runs when a level is ready, after OnLevelLoaded: the culling start-up
     /// replaces it; until then it unpauses the game (with audio).

@@ -2,6 +2,9 @@
 
 #include "engine/time/Time.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <exception>
 
 #include "core/frame/Prefs.hpp"
@@ -141,21 +144,75 @@ void GenericSaveLoad::Load(std::function<void(const SaveData*)> onComplete) {
         // Not an empty save: there is no saved game to continue. The text is
         // moved aside, not dropped, so the player (or support) still has it and
         // the next save cannot overwrite it.
-        Log.Error(
-            "The saved game under \"{0}\" cannot be read ({1}); it was moved to \"{2}\" and no saved game is offered",
-            SaveDataKey, decoded.error().message, UnreadableSaveDataKey);
         try {
             engine::SettingsStore& store = Prefs::Store();
-            store.SetString(UnreadableSaveDataKey, std::move(text));
-            store.Delete(SaveDataKey);
-            store.Flush();
+            const std::string aside = KeepAside(store, std::move(text));
+            Log.Error(
+                "The saved game under \"{0}\" cannot be read ({1}); it was moved to \"{2}\" and no saved game is "
+                "offered",
+                SaveDataKey, decoded.error().message, aside);
         } catch (const std::exception& e) {
-            Log.Error(e.what());
+            Log.Error("The saved game under \"{0}\" cannot be read ({1}) nor moved aside: {2}", SaveDataKey,
+                      decoded.error().message, e.what());
         }
         if (onComplete) onComplete(nullptr);
         return;
     }
     if (onComplete) onComplete(&*decoded);
+}
+
+namespace {
+std::string UtcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    gmtime_r(&now, &t);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &t);
+    return buf;
+}
+}  // namespace
+
+std::string GenericSaveLoad::KeepAside(engine::SettingsStore& store, std::string text) {
+    const std::string base = std::string(UnreadableSaveDataKey) + "-" + UtcStamp();
+    std::string key = base;
+    for (int n = 2; store.Has(key); ++n) key = base + "-" + std::to_string(n);
+    store.SetString(key, std::move(text));
+    store.Delete(SaveDataKey);
+    store.Flush();
+    return key;
+}
+
+std::vector<std::string> GenericSaveLoad::KeptAsideKeys(const engine::SettingsStore& store) {
+    const std::string prefix = std::string(UnreadableSaveDataKey) + "-";
+    std::vector<std::pair<std::pair<std::string, int>, std::string>> found;
+    for (const auto& [key, value] : store.Snapshot()) {
+        if (key.rfind(prefix, 0) != 0) continue;
+        // "<stamp>" or "<stamp>-<n>": the same second's later ones by n.
+        const std::string rest = key.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        const std::string stamp = rest.substr(0, dash);
+        const int n = dash == std::string::npos ? 1 : std::atoi(rest.c_str() + dash + 1);
+        found.push_back({{stamp, n}, key});
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> keys;
+    for (auto& f : found) keys.push_back(f.second);
+    return keys;
+}
+
+void GenericSaveLoad::RefuseStoredSave(const std::string& reason) {
+    try {
+        engine::SettingsStore& store = Prefs::Store();
+        if (!store.Has(SaveDataKey)) return;
+        const std::string aside = KeepAside(store, store.GetString(SaveDataKey));
+        Log.Error(
+            "The saved game under \"{0}\" cannot be played ({1}); it was moved to \"{2}\" and no saved game is "
+            "offered",
+            SaveDataKey, reason, aside);
+    } catch (const std::exception& e) {
+        Log.Error("The saved game under \"{0}\" cannot be played ({1}) nor moved aside: {2}", SaveDataKey, reason,
+                  e.what());
+    }
 }
 
 }  // namespace Hob::SaveLoadSystem

@@ -30,6 +30,10 @@
 #include "core/log/HobLog.hpp"
 #include "world/saveload/SaveData.hpp"
 
+namespace engine {
+class SettingsStore;
+}
+
 namespace Hob::SaveLoadSystem {
 
 /// What the save handler asks of a storage back end.
@@ -52,8 +56,21 @@ public:
     static inline const Hob::LogSystem::HobLog<GenericSaveLoad> Log{};
     static constexpr const char* SaveDataKey = "GloomvaultSaveData";
     /// Where a stored value that cannot be decoded is moved, so that the next
-    /// save does not overwrite it (savetool shows it).
+    /// save does not overwrite it (savetool shows it): each one under
+    /// "GloomvaultSaveData.unreadable-<UTC time>", so a second unreadable
+    /// value never replaces the first.
     static constexpr const char* UnreadableSaveDataKey = "GloomvaultSaveData.unreadable";
+
+    /// Stores `text` under a fresh kept-aside key ("-2", "-3"... after the
+    /// time when that one is taken), deletes SaveDataKey and flushes;
+    /// answers the key used.
+    static std::string KeepAside(engine::SettingsStore& store, std::string text);
+    /// The keys of the values kept aside, in the order they were kept.
+    static std::vector<std::string> KeptAsideKeys(const engine::SettingsStore& store);
+    /// The stored saved game decodes but is no game this build can play
+    /// (`reason` says why): it is kept aside as an unreadable one is, and
+    /// logged as an error.
+    static void RefuseStoredSave(const std::string& reason);
 
     /// Turns a record into the stored text (`scratch` holds the binary form).
     /// May throw; the default is the MS-NRBF + Base64 codec.
