@@ -51,15 +51,15 @@ void CameraController::Register() {
 
 // ---- Life cycle ------------------------------------------------------------------
 
-engine::Transform* CameraController::FindPlayerTransform() const {
+engine::GameObject* CameraController::FindPlayerObject() const {
     PlayerController* p = PlayerController::Live();
     if (!p)
         if (GameManager* gm = GameManager::Existing()) p = gm->PlayerController.Get();
-    return p ? &p->transform() : nullptr;
+    return p ? p->gameObject() : nullptr;
 }
 
 void CameraController::Awake() {
-    target = FindPlayerTransform();
+    target = FindPlayerObject();
     _camera = GetComponent<engine::Camera>();
     if (!_camera) _camera = engine::Camera::main();
     _originalOrthoSize = _camera ? _camera->orthographicSize() : 5.f;
@@ -79,8 +79,9 @@ void CameraController::OnDisable() {
 }
 
 void CameraController::JumpToTarget() {
-    if (!target) return;
-    Vec3 p = target->position();
+    engine::GameObject* t = target.Get();
+    if (!t) return;
+    Vec3 p = t->transform().position();
     transform().SetPosition({p.x, p.y, transform().position().z});
 }
 
@@ -88,11 +89,12 @@ void CameraController::JumpToTarget() {
 
 void CameraController::LateUpdate() {
     const float dt = engine::Time::deltaTime();
-    if (!target || !target->gameObject() || target->gameObject()->IsBeingDestroyed()) {
-        target = FindPlayerTransform();
+    engine::GameObject* followed = target.Get();
+    if (!followed || followed->IsBeingDestroyed()) {
+        target = FindPlayerObject();
         return;
     }
-    const Vec3 playerPos = target->position();
+    const Vec3 playerPos = followed->transform().position();
     if (followCam) {
         Vec3 goal = playerPos - cameraOffset;
         transform().SetPosition(SmoothDampHold(transform().position(), goal, _smoothDampVelocity, smoothDampTimeX, dt));
@@ -100,9 +102,9 @@ void CameraController::LateUpdate() {
     }
 
     // Fast-fall catch-up.
-    if (_targetInfoOf != target) {
-        _targetInfoOf = target;
-        _targetInfo = target->gameObject()->GetComponent<PlayerController>();
+    if (_targetInfoOf != followed) {
+        _targetInfoOf = followed;
+        _targetInfo = followed->GetComponent<PlayerController>();
     }
     // Falling near the character's terminal speed: the camera catches up.
     const PlayerController* tgt = _targetInfo.Get();

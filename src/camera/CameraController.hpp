@@ -47,7 +47,9 @@ public:
     float mabelsDreamShakeRandomness = 90.f;
 
     // ---- State ---------------------------------------------------------------
-    engine::Transform* target = nullptr;  ///< what the camera follows (the player's transform)
+    /// What the camera follows (the player's object); reads as none once
+    /// that object is gone (its scene unloaded), and the camera looks again.
+    engine::Handle<engine::GameObject> target;
     float _originalYLerp = 0.3f;
     bool firstHalter = true;  ///< the next halt change keeps cameraOffset
     float modifier = 0.5f;    ///< scales both follow factors; ramped up from 0.07 after a halt
@@ -106,13 +108,13 @@ private:
     void LockCameraY(const CameraHalterData& data);
     void StartLerpRamp();
     void JumpToTarget();
-    engine::Transform* FindPlayerTransform() const;
+    engine::GameObject* FindPlayerObject() const;
     engine::Routine LerpRamp();
 
     engine::Camera* _camera = nullptr;
     /// The followed object's player controller (its vertical velocity), looked up once per target.
     engine::Handle<PlayerController> _targetInfo;
-    const engine::Transform* _targetInfoOf = nullptr;
+    const engine::GameObject* _targetInfoOf = nullptr;
     engine::Connection _diesConnection;
     engine::RoutineHandle _rampRoutine;
     engine::Tween _zoomTween;

@@ -277,3 +277,23 @@ TEST_F(Camera, OrthographicBoundsUseTheGameViewAndSurviveAMinimisedWindow) {
     EXPECT_FLOAT_EQ(CameraExtensions::OrthographicBounds(c).center.x, b.center.x + 3.f);
     engine::Display::SetBackend(nullptr);
 }
+
+TEST_F(Camera, AFollowedCharacterThatIsDestroyedIsLetGoAndTheNextOneFollowed) {
+    SetUpCamera(1.f);
+    ASSERT_EQ(cam->target.Get(), player);
+    const Vec3 before = CamPos();
+    // The scene holding the character goes (a level unloaded under the camera).
+    engine::Destroy(player);
+    player = nullptr;
+    pc = nullptr;
+    Frames(3);
+    EXPECT_EQ(cam->target.Get(), nullptr) << "the camera holds no dangling follow target";
+    EXPECT_EQ(CamPos().x, before.x);
+    EXPECT_EQ(CamPos().y, before.y);
+    // A new character comes up: followed again.
+    engine::GameObject* next = engine::GameObject::Create("Player2");
+    next->transform().SetPosition({30.f, 4.f, 0.f});
+    next->AddComponent<PlayerController>();
+    Frames(2);
+    EXPECT_EQ(cam->target.Get(), next);
+}
