@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/log/Log.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/object/World.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
@@ -342,4 +344,54 @@ TEST_F(Physics, PolygonAndEdgeColliders) {
     ASSERT_TRUE(physics.Raycast({11, -5}, {0, 1}, 10, kSolidMask, h));
     EXPECT_NEAR(h.point.y, 1.f, 1e-5f);
     EXPECT_NEAR(h.normal.y, -0.7071f, 1e-3f);
+}
+
+namespace {
+struct BadQuery {
+    const char* what;
+    Vec2 origin, dir;
+    float dist;
+};
+}  // namespace
+
+// Box2D asserts on an empty or non-finite ray (also in a release build of
+// Debian's library): such a query is refused with a warning and hits nothing.
+TEST_F(Physics, NonFiniteOrVanishingRaysAndBoxesAreRefusedNotHandedToBox2D) {
+    Box("Wall", {2.5f, 1.5f}, {1, 1});
+    Box("FarWall", {1e7f, 0.f}, {4, 4});
+    physics.Step();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const BadQuery cases[] = {
+        {"NaN origin", {nan, 1.5f}, {1, 0}, 5.f},
+        {"infinite origin", {-inf, 1.5f}, {1, 0}, 5.f},
+        {"NaN direction", {0.f, 1.5f}, {nan, 0}, 5.f},
+        {"NaN distance", {0.f, 1.5f}, {1, 0}, nan},
+        {"a skin-long ray at a height of 1e7, where it rounds to nothing", {2.5f, 1e7f}, {0, -1}, 0.02f},
+    };
+    for (const BadQuery& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log(true);
+        RaycastHit2D hit;
+        EXPECT_FALSE(physics.Raycast(c.origin, c.dir, c.dist, kSolidMask, hit));
+        EXPECT_EQ(log.Count(LogLevel::Warning, "PhysicsWorld: refused"), 1);
+    }
+    {
+        LogCapture log(true);
+        EXPECT_EQ(physics.OverlapBox({nan, 1.5f}, {1, 1}, 0.f, kSolidMask), nullptr);
+        EXPECT_EQ(physics.OverlapBox({2.5f, 1.5f}, {inf, 1}, 0.f, kSolidMask), nullptr);
+        EXPECT_EQ(log.Count(LogLevel::Warning, "PhysicsWorld: refused an overlap"), 2);
+    }
+    // A collider moved to a non-finite place keeps its last one.
+    {
+        LogCapture log(true);
+        BoxCollider2D* mover = Box("Mover", {6.5f, 1.5f}, {1, 1});
+        physics.Step();
+        mover->transform().SetPosition({nan, 0.f, 0.f});
+        physics.Step();
+        EXPECT_TRUE(log.Contains("Mover")) << "the warning names the object";
+        EXPECT_EQ(physics.Raycast({5.f, 1.5f}, {1, 0}, 5.f, kSolidMask).collider.Get(), mover);
+    }
+    // Sound rays still hit, near and far.
+    EXPECT_EQ(physics.Raycast({0.f, 1.5f}, {1, 0}, 5.f, kSolidMask).collider->name(), "Wall");
+    EXPECT_TRUE(physics.Raycast({1e7f, 4.f}, {0, -1}, 4.f, kSolidMask).collider.Get());
 }

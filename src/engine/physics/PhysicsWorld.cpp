@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/log/Log.hpp"
 #include "engine/object/GameObject.hpp"
@@ -121,6 +123,24 @@ void PhysicsWorld::DestroyBody(Collider2D* c) {
     c->_body = nullptr;
 }
 
+namespace {
+bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+std::string Describe(Vec2 v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%g, %g)", v.x, v.y);
+    return buf;
+}
+/// A query or a move the physics layer will not hand to Box2D (a position
+/// gone non-finite or far out of any level): warned about and answered as
+/// no hit. The first twenty of a world are logged, then one in a thousand,
+/// so a broken object that queries every frame does not fill the log.
+void WarnRefusedQuery(int& count, const std::string& what) {
+    ++count;
+    if (count <= 20 || count % 1000 == 0)
+        Log::Warning("PhysicsWorld: refused " + what + " (" + std::to_string(count) + " so far)");
+}
+}  // namespace
+
 void PhysicsWorld::CreateBody(Collider2D* c) {
     DestroyBody(c);
     if (!c->UsesBox2D()) return;
@@ -175,6 +195,12 @@ void PhysicsWorld::Sync(Collider2D* c) {
     Vec2 scale{sc.x, sc.y};
     float angle = t.rotation() * math::kDeg2Rad;
     c->_stamp = t.changeStamp();
+    if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(angle) || !Finite(scale)) {
+        // Box2D asserts on such a body: the collider keeps its last place.
+        WarnRefusedQuery(_refusedQueries, "to move " + c->gameObject()->Path() + " to " + Describe({pos.x, pos.y}) +
+                    ", which is not finite");
+        return;
+    }
     if (auto* g = dynamic_cast<TilemapCollider2D*>(c)) {
         g->_origin = Vec2{pos.x, pos.y} + g->offset;
         g->_position = g->_origin;
@@ -361,11 +387,22 @@ void PhysicsWorld::Send(Collider2D* self, Collider2D* other, Event ev) {
 bool PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t mask, RaycastHit2D& hit,
                            bool hitTriggers) const {
     hit = RaycastHit2D{};
+    if (!Finite(origin) || !Finite(direction) || std::isnan(distance)) {
+        WarnRefusedQuery(_refusedQueries, "a ray from " + Describe(origin) + " towards " + Describe(direction) + " that is not finite");
+        return false;
+    }
     float len = direction.Length();
     if (!(len > 0.f) || !(distance > 0.f)) return false;
     distance = std::fmin(distance, 1e6f);
     Vec2 dir = direction * (1.f / len);
     Vec2 p2 = origin + dir * distance;
+    // So far from the origin that the ray's two ends are one float: nothing
+    // to cast (and Box2D asserts on an empty ray).
+    const Vec2 ray = p2 - origin;
+    if (!Finite(p2) || !(ray.x * ray.x + ray.y * ray.y > 0.f)) {
+        WarnRefusedQuery(_refusedQueries, "a ray from " + Describe(origin) + " whose length vanishes at that distance from the origin");
+        return false;
+    }
 
     struct Closest : b2RayCastCallback {
         uint32_t mask;
@@ -424,6 +461,10 @@ int PhysicsWorld::OverlapPolygon(const ConvexPolygon& poly, uint32_t mask, Colli
     int n = 0;
     Vec2 lo, hi;
     poly.Bounds(lo, hi);
+    if (!Finite(lo) || !Finite(hi)) {
+        WarnRefusedQuery(_refusedQueries, "an overlap query over " + Describe(lo) + " to " + Describe(hi) + " that is not finite");
+        return 0;
+    }
     struct Query : b2QueryCallback {
         const ConvexPolygon* poly;
         uint32_t mask;

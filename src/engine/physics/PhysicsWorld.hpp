@@ -96,6 +96,7 @@ public:
     void RefreshBodies(GameObject* go);
 
 private:
+    mutable int _refusedQueries = 0;  ///< queries and moves refused as not finite (for the warning)
     struct Contact {
         Collider2D* a;  ///< a->GetInstanceID() orders the pair
         Collider2D* b;
