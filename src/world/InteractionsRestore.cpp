@@ -13,6 +13,7 @@
 #include "engine/physics/Collider2D.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "world/InteractionsSets.hpp"
+#include "world/LevelBounds.hpp"
 #include "world/RegistryCalls.hpp"
 
 using namespace interactions;
@@ -175,6 +176,12 @@ void InteractionsManager::ProcessLoadedSaveData(const SaveData* saveData) {
             for (const ActiveZombieSaveData& a : *record.activeZombiesPos)
                 for (const auto& h : levelEntities.zombies)
                     if (ZombieBehaviour* z = Live(h); z && z->enemyId == a.id) {
+                        if (!LevelBounds::Contains({a.position.x, a.position.y})) {
+                            Log.Error("The saved position ({0}, {1}) of zombie {2} is not inside the level; it stays "
+                                      "where the level puts it",
+                                      a.position.x, a.position.y, a.id);
+                            continue;
+                        }
                         z->initialPosition = z->transform().position();
                         z->transform().SetPosition({a.position.x, a.position.y, 0.f});
                         z->modifiedInitialPos = true;
@@ -232,6 +239,18 @@ void InteractionsManager::ProcessLoadedSaveData(const SaveData* saveData) {
     // 12. Where the player stands.
     engine::Vec3 p{record.lastQuickRespawner.currentRespawnPos.x, record.lastQuickRespawner.currentRespawnPos.y, 0.f};
     if (std::fabs(p.x) < 0.00001f && std::fabs(p.y) < 0.00001f) p = {record.playerPosition.x, record.playerPosition.y, 0.f};
+    // A position that is not finite or far outside the level (a save from a
+    // broken build, an edited one) would put the character where no query
+    // can reach: it starts at the level's first spawner instead.
+    if (!LevelBounds::Contains({p.x, p.y})) {
+        const PlayerSpawnerData* spawner = FindSpawnerOrFallback(1, "the saved position is unusable");
+        const engine::Vec3 bad = p;
+        p = spawner ? spawner->position + engine::Vec3{spawner->playerOffsetX * 0.01f, 0.f, 0.f} : engine::Vec3{};
+        Log.Error("The saved player position ({0}, {1}) in level \"{2}\" is not inside the level; the player starts at "
+                  "({3}, {4})",
+                  bad.x, bad.y, level, p.x, p.y);
+        if (gm) gm->currQuickRespawnerData.currentRespawnPos = {p.x, p.y};
+    }
     HandleDoorOverlap(p);
     // 13. Camera.
     if (CameraController* cam = Camera()) {

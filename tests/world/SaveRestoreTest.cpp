@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "RegistryFixture.hpp"
@@ -625,6 +626,61 @@ TEST_F(SaveRestoreTest, EachChangeBetweenSavesReachesTheNextRecordAndLeavesTheLa
     const PerLevelSaveData& r = d->perLevelSaveDataDictionary->at("Level5");
     EXPECT_TRUE(std::signbit(r.lastQuickRespawner.playerFacingDirection));
     EXPECT_EQ(d->perLevelSaveDataDictionary->at("Level3").litTorches->size(), 100u);
+}
+
+}  // namespace
+}  // namespace registry_test
+
+namespace registry_test {
+namespace {
+
+// A save whose position is not finite or far outside the level would put the
+// character where no physics query can reach (Box2D asserts on it): the
+// restore starts the player at the level's first spawner instead, and says so.
+TEST_F(SaveRestoreTest, AnUnusableSavedPositionStartsThePlayerAtTheFirstSpawner) {
+    AddSpawner(2, {30, 5, 0});
+    AddSpawner(1, {10, 2, 0});
+    // The level's tiles: 40 × 20 cells of one unit from (0, 0).
+    auto* grid = AddObject("Tiles")->AddComponent<engine::TilemapCollider2D>();
+    grid->grid.Reset(40, 20, 1.f, 1.f);
+    AddZombie(7, {2, 3, 0});
+    Apply();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        SerializableV2 saved;
+        bool usable;
+    } cases[] = {
+        {"inside", {15.f, 5.f}, true},
+        {"just past the right edge, within the margin", {45.f, 5.f}, true},
+        {"NaN", {nan, 5.f}, false},
+        {"infinite", {15.f, -inf}, false},
+        {"huge", {1e6f, 2.f}, false},
+        {"far below the map", {15.f, -50.f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        capture.Clear();
+        SaveData record;
+        record.currLevel = "Level3";
+        record.perLevelSaveDataDictionary.emplace();
+        PerLevelSaveData r3;
+        r3.lastQuickRespawner.currentRespawnPos = c.saved;
+        r3.activeZombiesPos = std::vector<ActiveZombieSaveData>{{7, c.saved}};
+        (*record.perLevelSaveDataDictionary)["Level3"] = r3;
+        im->ProcessLoadedSaveData(&record);
+        const engine::Vec3 at = player->gameObject()->transform().position();
+        if (c.usable) {
+            EXPECT_EQ(at, (engine::Vec3{c.saved.x, c.saved.y, 0}));
+            EXPECT_FALSE(capture.Contains("is not inside the level")) << capture.Dump();
+        } else {
+            EXPECT_EQ(at, (engine::Vec3{10, 2, 0})) << "spawner 1";
+            EXPECT_EQ(gm->currQuickRespawnerData.currentRespawnPos, (SerializableV2{10.f, 2.f})) << "and respawns there";
+            EXPECT_EQ(camera->transform().position(), (engine::Vec3{10, 2, 0}));
+            EXPECT_TRUE(capture.Contains("The saved player position")) << capture.Dump();
+            EXPECT_TRUE(capture.Contains("of zombie 7 is not inside the level")) << capture.Dump();
+        }
+    }
 }
 
 }  // namespace
