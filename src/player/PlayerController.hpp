@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/frame/GameEvents.hpp"
@@ -275,6 +276,7 @@ private:
     void BreakTile(engine::GameObject& tile);
     void Vibrate();
     bool SafetyNetAllowed() const;
+    bool FellOutOfTheMap();
     engine::Routine DeathFlash();
     engine::Routine UnlockAfterRespawn();
 
@@ -296,6 +298,9 @@ private:
     engine::Connection _collidedConnection, _enterConnection, _stayConnection, _exitConnection, _hitboxConnection;
     engine::Connection _levelConnection;
     bool _firstFrameDone = false;
+    /// The lowest y the character may reach (the map's bottom less a margin), refreshed by the countdown (updates).
+    std::optional<float> _mapBottom;
+    int _mapBottomCountdown = 0;
     /// The blink of the last respawn (its completion frees collisions).
     engine::Tween _respawnBlink;
 };

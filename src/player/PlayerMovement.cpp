@@ -14,6 +14,7 @@
 #include "engine/tween/Tweens.hpp"
 #include "player/PlayerController.hpp"
 #include "ui/UIManager.hpp"
+#include "world/LevelBounds.hpp"
 #include "player/PlayerTrace.hpp"
 #include "player/input/InputSettings.hpp"
 #include "player/input/PlayerControllerActions.hpp"
@@ -58,6 +59,11 @@ void PlayerController::PlayerUpdateSteps() {
         UpdateWalkAnimation();
         CalcMoveVelocity();
         LandingSound();
+        if (!_isDead && FellOutOfTheMap()) {
+            const engine::Vec3 at = transform().position();
+            Log.Warning("The character fell out of the map at ({0}, {1}); it respawns as on a safety net", at.x, at.y);
+            Respawn();
+        }
     } else {
         _velocity = Vec3::Zero();
         _controller->velocity = Vec3::Zero();
@@ -191,7 +197,22 @@ void PlayerController::HackFixPosition(engine::Vec2 offset) {
     transform().Translate({x, y, 0.f});
 }
 
+// Below the level's lowest tiles by more than the margin (or somewhere not
+// finite): nothing can catch the character any more. The map's bottom is
+// looked up again once a second and after each level change.
+bool PlayerController::FellOutOfTheMap() {
+    if (--_mapBottomCountdown <= 0) {
+        _mapBottomCountdown = 60;
+        const std::optional<engine::Rect> tiles = LevelBounds::Tiles();
+        _mapBottom = tiles ? std::optional<float>(tiles->yMin() - LevelBounds::kMargin) : std::nullopt;
+    }
+    const engine::Vec3 p = transform().position();
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return true;
+    return _mapBottom && p.y < *_mapBottom;
+}
+
 void PlayerController::OnLevelTransition() {
+    _mapBottomCountdown = 0;
     normalizedHorizontalSpeed = 0.f;
     dashBuffer = MOVE_DIR::NONE;
     _dashTimer = 0.f;

@@ -389,3 +389,30 @@ TEST_F(Contacts, InsideANoWakeAreaTheRespawnWakesNoZombiesAndTorchesLightFromThe
     EXPECT_EQ(t->lit, 1);
     EXPECT_FALSE(pc->isDead());
 }
+
+// A hole in the floor with nothing below: past the map's bottom (less the
+// margin) the character respawns as on a safety net, also within the first
+// second of the level, when a safety net is ignored.
+TEST_F(Contacts, ACharacterFallingOutOfTheMapRespawnsEvenInTheFirstSecond) {
+    std::string m;
+    for (int i = 0; i < 11; ++i) m += std::string(40, '.') + "\n";
+    m += std::string(10, '#') + std::string(4, '.') + std::string(26, '#') + "\n";  // the hole at x 10..14
+    Build(m, 12.f, 1.f);
+    gm->currQuickRespawnerData.currentRespawnPos = {4.f, 1.f + kBoxH * 0.5f + kSkin};
+    int respawns = 0;
+    const int token = PlayerController::OnPlayerRespawn.Add([&] { ++respawns; });
+    float lowest = Y();
+    for (int f = 0; f < 240 && respawns == 0; ++f) {
+        Frames(1);
+        lowest = std::fmin(lowest, Y());
+    }
+    PlayerController::OnPlayerRespawn.Remove(token);
+    ASSERT_EQ(respawns, 1) << "lowest y " << lowest;
+    // The map's bottom is y 0; the last frame before the respawn is the
+    // margin (10) below it, give or take one frame of terminal falling.
+    EXPECT_LT(lowest, -10.f + 8.f / 60.f) << "it fell to the margin first";
+    EXPECT_GT(lowest, -10.f) << "and no further";
+    EXPECT_NEAR(X(), 4.f, 1e-4f);
+    EXPECT_EQ(gm->deathCounter, 0) << "as a safety net: no death counted";
+    EXPECT_TRUE(capture.Contains("fell out of the map"));
+}
