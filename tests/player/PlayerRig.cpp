@@ -181,9 +181,8 @@ void PlayerRig::BuildFromFixture(const std::string& file, float x, float y, int 
 }
 
 void PlayerRig::Play(const Script& s) {
-    std::vector<engine::InputScriptError> errors;
-    auto parsed = engine::InputScript::Parse(s.Text(), "test script", &errors);
-    ASSERT_TRUE(parsed) << (errors.empty() ? std::string("?") : errors[0].message);
+    auto parsed = engine::InputScript::Parse(s.Text(), "test script");
+    ASSERT_TRUE(parsed) << parsed.error().ToString();
     if (scripted) input.RemoveBackend(scripted.get());
     scripted = std::make_unique<engine::ScriptedInput>(std::move(*parsed));
     input.AddBackend(scripted.get());

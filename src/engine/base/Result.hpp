@@ -69,6 +69,7 @@ public:
     T&& value() && { assert(ok() && "Result::value() on an error"); return std::get<0>(std::move(_v)); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
+    T&& operator*() && { return std::move(*this).value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 

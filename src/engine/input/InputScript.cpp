@@ -63,8 +63,13 @@ std::string InputScriptError::ToString() const {
     return source + ":" + std::to_string(line) + ": " + message;
 }
 
-std::optional<InputScript> InputScript::Parse(std::string_view text, std::string_view sourceName,
-                                              std::vector<InputScriptError>* errors) {
+std::string InputScriptErrors::ToString() const {
+    std::string s;
+    for (const InputScriptError& e : lines) s += e.ToString() + "\n";
+    return s;
+}
+
+Result<InputScript, InputScriptErrors> InputScript::Parse(std::string_view text, std::string_view sourceName) {
     InputScript script;
     script.source_ = std::string(sourceName);
     std::vector<InputScriptError> found;
@@ -172,20 +177,16 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
         }
     }
 
-    if (errors) errors->insert(errors->end(), found.begin(), found.end());
-    if (!found.empty()) return std::nullopt;
+    if (!found.empty()) return InputScriptErrors{std::move(found)};
     return script;
 }
 
-std::optional<InputScript> InputScript::LoadFile(const std::string& path, std::vector<InputScriptError>* errors) {
+Result<InputScript, InputScriptErrors> InputScript::LoadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errors) errors->push_back({path, 0, "cannot open the input script"});
-        return std::nullopt;
-    }
+    if (!in) return InputScriptErrors{{{path, 0, "cannot open the input script"}}};
     std::ostringstream ss;
     ss << in.rdbuf();
-    return Parse(ss.str(), path, errors);
+    return Parse(ss.str(), path);
 }
 
 bool InputScript::UsesControls() const {

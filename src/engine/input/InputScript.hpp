@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/Result.hpp"
 #include "engine/input/InputControl.hpp"
 #include "engine/input/InputSystem.hpp"
 
@@ -35,16 +36,21 @@ struct InputScriptError {
     std::string ToString() const;
 };
 
+/// Why a script was refused: every malformed line, in script order.
+struct InputScriptErrors {
+    std::vector<InputScriptError> lines;
+    /// One "source:line: message" per line, each ended by a line break.
+    std::string ToString() const;
+};
+
 class InputScript {
 public:
-    /// Parses a whole script. A script with any malformed line is refused:
-    /// nullopt, and every bad line is listed in `errors` (when given) with its
-    /// line number. `sourceName` names the script in messages.
-    static std::optional<InputScript> Parse(std::string_view text, std::string_view sourceName,
-                                            std::vector<InputScriptError>* errors = nullptr);
+    /// Parses a whole script. A script with any malformed line is refused,
+    /// and the error lists every bad line with its line number. `sourceName`
+    /// names the script in messages.
+    static Result<InputScript, InputScriptErrors> Parse(std::string_view text, std::string_view sourceName);
     /// Reads and parses a file; an unreadable file is one error at line 0.
-    static std::optional<InputScript> LoadFile(const std::string& path,
-                                               std::vector<InputScriptError>* errors = nullptr);
+    static Result<InputScript, InputScriptErrors> LoadFile(const std::string& path);
 
     const std::string& Source() const { return source_; }
     /// In script order (frames never decrease).
