@@ -8,8 +8,11 @@
 
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
-#include "core/frame/GameServices.hpp"
+#include "platform/PlatformManager.hpp"
+#include "player/PlayerController.hpp"
+#include "world/InteractionsManager.hpp"
 #include "core/frame/LevelManager.hpp"
+#include "engine/object/Connection.hpp"
 #include "core/frame/Prefs.hpp"
 #include "core/utils/PlatformUtils.hpp"
 #include "core/frame/GameSettings.hpp"
@@ -23,7 +26,6 @@
 #include "engine/runtime/Runtime.hpp"
 #include "engine/scene/LayerTable.hpp"
 #include "engine/scene/Resources.hpp"
-#include "player/motiongame/CharacterMotionGameServices.hpp"
 #include "engine/scene/SceneManager.hpp"
 #include "engine/scene/level/CheckMap.hpp"
 #include "engine/scene/level/TiledLevel.hpp"
@@ -70,7 +72,9 @@ std::string GameUsage() {
            "  --mobile-layout        use the phone layouts and input paths\n"
            "  --trace FILE           write one CSV row per player update\n"
            "  --screenshot FILE      with --frames N: write frame N as PNG and exit\n"
-           "  --check-map FILE       load one Tiled map as the game would and print a summary\n";
+           "  --check-map FILE       load one Tiled map as the game would and print a summary\n"
+           "  --power-up N           give the player these power-up bits (as in the save: 1 dash, 2 gauntlets,\n"
+           "                         4 jetpack, 8 armour, 16 endless jetpack; 31 all) whenever a level loads\n";
 }
 
 engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
@@ -103,6 +107,10 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
         else if (a == "--check-map") e = value(o.checkMap);
         else if (a == "--trace") e = value(o.traceFile);
         else if (a == "--screenshot") e = value(o.screenshot);
+        else if (a == "--power-up") {
+            e = intValue(o.powerUp, 0);
+            if (e && o.powerUp > 31) return engine::Error{a, "\"" + std::to_string(o.powerUp) + "\" has bits past the five power-ups (31 is all)"};
+        }
         else if (a == "--help" || a == "-h") {
             o.help = true;
             return o;  // the usage is all that is asked for: the rest is not read
@@ -144,11 +152,9 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
         engine::Vec3 c = cam->transform().position();
         j["camera"] = {{"position", {c.x, c.y}}, {"orthographicSize", cam->orthographicSize()}};
     }
-    if (IPlayerControl* p = GameServices::Player()) {
-        if (engine::GameObject* po = p->PlayerObject()) {
-            engine::Vec3 pos = po->transform().position();
-            j["player"] = {{"position", {pos.x, pos.y}}, {"pupLevel", p->PupLevelBits()}};
-        }
+    if (PlayerController* p = PlayerController::Live()) {
+        engine::Vec3 pos = p->transform().position();
+        j["player"] = {{"position", {pos.x, pos.y}}, {"pupLevel", p->PupLevel()}};
     }
     return j;
 }
@@ -214,7 +220,6 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     }
 
     RegisterGameComponents();
-    InstallCharacterMotionGameServices();
     if (auto e = engine::LoadLayerTable("layers.json"); !e) {
         err << "gloomvault: " << e.error().ToString() << "\n";
         return finish(1);
@@ -279,6 +284,11 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         auto op = sm.LoadSceneAsync(first, engine::LoadSceneMode::Single);
         bool placed = o.level.empty();
         int frame = 0;
+        // A development run with power-ups: the bits are given once the
+        // player of a freshly loaded level exists (after any restore).
+        bool powerUpDue = o.powerUp >= 0;
+        engine::Connection powerUpOnLoad;
+        if (powerUpDue) powerUpOnLoad = LevelManager::OnLevelLoaded.Connect([&powerUpDue] { powerUpDue = true; });
         // Per frame, after the frame's teardown: the run's own bookkeeping.
         rt.AddHook(engine::Phase::AfterTeardown, 0, [&] {
             ++frame;
@@ -291,9 +301,15 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             // common scene is there, put the player at the asked spawner.
             if (!placed)
                 if (LevelManager* lm = LevelManager::Existing(); lm && lm->isCommonLoaded) {
-                    GameServices::Interactions().SetPlayerStartingPosition(o.spawner);
+                    if (InteractionsManager* im = InteractionsManager::Existing())
+                        im->SetPlayerStartingPosition(o.spawner);
                     if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
                     placed = true;
+                }
+            if (powerUpDue && placed)
+                if (PlayerController* p = PlayerController::Live()) {
+                    p->SetPupLevelProperty(o.powerUp);
+                    powerUpDue = false;
                 }
             if (o.frames >= 0 && frame >= o.frames && o.screenshot.empty()) rt.RequestQuit();
             if (o.frames < 0 && !front && scripted && scripted->Finished() && frame > scripted->LastFrame() + 600)

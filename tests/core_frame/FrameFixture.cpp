@@ -21,11 +21,12 @@ FrameFixture::FrameFixture() {
     std::filesystem::create_directories(dir);
     store = std::make_unique<engine::SettingsStore>(engine::SettingsStore::FileIn(dir));
     Prefs::SetStore(store.get());
-    GameServices::ResetToStandIns();
     StandIns::Clear();
+    InstallDoubles(kAllDoubles);
     ApplicationManager::Register();
     GameManager::Register();
     LevelManager::Register();
+    engine::ComponentRegistry::Get().Register<RecordingPoolSystem>("RecordingPoolSystem");
     engine::ComponentRegistry::Get().Register<LevelScript>("LevelScript");
     LevelScript::Register();
     LevelManager::InLevelTransition = false;
@@ -45,7 +46,7 @@ FrameFixture::~FrameFixture() {
     Prefs::SetStore(nullptr);
     store.reset();
     std::filesystem::remove_all(dir);
-    GameServices::ResetToStandIns();
+    PoolDictionary::Reset();
     engine::Prefabs::ClearCache();
 }
 
@@ -70,7 +71,7 @@ void FrameFixture::AddStandardScenesOn(engine::SceneManager& m) {
     const char* levels = R"("levels":[{"levelName":"Level2"},{"levelName":"Level3"},{"levelName":"Level4"},
         {"levelName":"Level5"},{"levelName":"Level6"},{"levelName":"Level7"},{"levelName":"Level12"},
         {"levelName":"Level22"}])";
-    auto pool = engine::Value::ParseJson(R"({"name":"SoundPool"})");
+    auto pool = engine::Value::ParseJson(R"({"name":"SoundPool","components":[{"type":"RecordingPoolSystem"}]})");
     ASSERT_TRUE(pool) << pool.error().ToString();
     engine::Prefabs::Register("prefabs/SoundPool", *pool);
     auto app = engine::Value::ParseJson(std::string(R"({"name":"Application","components":[{"type":"ApplicationManager","soundPoolSystem":"prefabs/SoundPool"},

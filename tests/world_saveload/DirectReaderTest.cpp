@@ -9,7 +9,7 @@
 #include <random>
 
 #include "RandomSaveData.hpp"
-#include "TestFiles.hpp"
+#include "common/FixtureFile.hpp"
 #include "world/saveload/Base64.hpp"
 #include "world/saveload/NrbfReaders.hpp"
 #include "world/saveload/SaveDataCodec.hpp"
@@ -69,8 +69,10 @@ TEST(SaveDirectReader, ReusedOutputIsReplacedNotMerged) {
 }
 
 TEST(SaveDirectReader, TheDotNetFixtureGetsTheGeneralReadersContent) {
+  std::string text;
+  ASSERT_TRUE(gvtest::ReadFixture("nrbf/save-full.b64", text));
   std::vector<std::uint8_t> bytes;
-  const auto decoded = Base64Decode(saveload_test::ReadFile(saveload_test::FixturePath("save-full.b64")), bytes);
+  const auto decoded = Base64Decode(text, bytes);
   ASSERT_TRUE(decoded) << decoded.error().message;
   Agree(bytes, "fixture");
   ASSERT_TRUE(Nrbf::DecodeSaveDataGeneral(bytes));

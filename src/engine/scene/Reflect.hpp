@@ -12,7 +12,10 @@
 // of names ("Layout/Door3"); they are resolved after the whole scene or
 // prefab is built, so order in the file never matters.
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -204,6 +207,24 @@ struct LegacyRead {
         return r.ok();
     }
 };
+
+/// A whole number that fits M: anything else (2.5, 1e300, -1 for an unsigned
+/// field) is refused, never cast out of range.
+template <class M>
+Result<M> ReadWhole(const Value& v) {
+    Result<double> r = ReadNumber(v);
+    if (!r) return std::move(r).error();
+    const double d = *r;
+    if (d != std::trunc(d)) return Error{"", "expected a whole number, got " + std::to_string(d)};
+    const double hi = std::ldexp(1.0, std::numeric_limits<M>::digits);
+    const double lo = std::is_signed_v<M> ? -hi : 0.0;
+    if (!(d >= lo && d < hi)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.15g", d);
+        return Error{"", std::string("the number ") + text + " is out of range"};
+    }
+    return static_cast<M>(d);
+}
 }  // namespace detail
 
 template <> struct FieldTraits<bool> : detail::LegacyRead<FieldTraits<bool>, bool> {
@@ -222,11 +243,9 @@ struct FieldTraits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<
     using detail::LegacyRead<FieldTraits<M>, M>::Read;
     static const char* Name() { return "int"; }
     static Result<void> Read(const Value& v, M& out, LoadContext&) {
-        Result<double> d = detail::ReadNumber(v);
+        Result<M> d = detail::ReadWhole<M>(v);
         if (!d) return std::move(d).error();
-        if (*d != static_cast<double>(static_cast<long long>(*d)))
-            return Error{"", "expected a whole number, got " + std::to_string(*d)};
-        out = static_cast<M>(*d);
+        out = *d;
         return {};
     }
 };
@@ -236,9 +255,9 @@ struct FieldTraits<M, std::enable_if_t<std::is_enum_v<M>>> : detail::LegacyRead<
     using detail::LegacyRead<FieldTraits<M>, M>::Read;
     static const char* Name() { return "enum"; }
     static Result<void> Read(const Value& v, M& out, LoadContext&) {
-        Result<double> d = detail::ReadNumber(v);
-        if (!d) return std::move(d).error();
-        out = static_cast<M>(static_cast<long long>(*d));
+        Result<std::underlying_type_t<M>> u = detail::ReadWhole<std::underlying_type_t<M>>(v);
+        if (!u) return std::move(u).error();
+        out = static_cast<M>(*u);
         return {};
     }
 };

@@ -14,11 +14,11 @@ SceneManager* gCurrent = nullptr;
 SceneManager::SceneManager(Runtime& rt) : rt_(rt) {
     previous_ = gCurrent;
     gCurrent = this;
-    hook_ = rt_.AddHook(Phase::SceneLoad, 0, [this] { Tick(); });
+    hook_ = rt_.ConnectHook(Phase::SceneLoad, 0, [this] { Tick(); });
 }
 
 SceneManager::~SceneManager() {
-    rt_.RemoveHook(hook_);
+    hook_.Disconnect();
     if (gCurrent == this) gCurrent = previous_;
 }
 

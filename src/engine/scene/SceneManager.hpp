@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/object/Connection.hpp"
 #include "engine/object/World.hpp"
 #include "engine/scene/Prefab.hpp"
 
@@ -94,7 +95,7 @@ private:
     void Raise(std::vector<std::function<void(Scene&, LoadSceneMode)>>& ev, Scene& s, LoadSceneMode m);
 
     Runtime& rt_;
-    int hook_ = 0;
+    Connection hook_;
     std::vector<std::pair<std::string, Builder>> builders_;
     struct LoaderEntry {
         std::string folder, extension;

@@ -101,8 +101,8 @@ void SdlFrontEnd::Attach(Runtime& runtime, RenderWorld& render) {
     Detach();
     _runtime = &runtime;
     _render = &render;
-    _hookPoll = runtime.AddHook(Phase::PollInput, -1000, [this] { PumpEvents(); });
-    _hookDraw = runtime.AddHook(Phase::Draw, 0, [this] {
+    _hookPoll = runtime.ConnectHook(Phase::PollInput, -1000, [this] { PumpEvents(); });
+    _hookDraw = runtime.ConnectHook(Phase::Draw, 0, [this] {
         if (!_window || _minimized) return;
         RenderFrame();
         if (!_pendingShot.empty()) {
@@ -116,10 +116,8 @@ void SdlFrontEnd::Attach(Runtime& runtime, RenderWorld& render) {
 }
 
 void SdlFrontEnd::Detach() {
-    if (_runtime && Runtime::Current() == _runtime) {
-        _runtime->RemoveHook(_hookPoll);
-        _runtime->RemoveHook(_hookDraw);
-    }
+    _hookPoll.Disconnect();
+    _hookDraw.Disconnect();
     _runtime = nullptr;
     _render = nullptr;
 }

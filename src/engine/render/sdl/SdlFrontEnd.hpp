@@ -38,6 +38,7 @@
 #include <string>
 
 #include "engine/base/Result.hpp"
+#include "engine/object/Connection.hpp"
 #include "engine/render/ArtRaster.hpp"
 #include "engine/render/Display.hpp"
 #include "engine/render/DrawList.hpp"
@@ -143,7 +144,7 @@ private:
     std::unique_ptr<TextRenderer> _text;
     Runtime* _runtime = nullptr;
     RenderWorld* _render = nullptr;
-    int _hookPoll = 0, _hookDraw = 0;
+    Connection _hookPoll, _hookDraw;
     DrawList _list;
     std::string _pendingShot;
     Result<void> _shot;  ///< outcome of the last screenshot the Draw hook wrote
