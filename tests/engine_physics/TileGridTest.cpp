@@ -283,12 +283,12 @@ TEST(LayerMasks, MasksFromNamesReportUnknownLayers) {
     Layers::SetName(8, "Solid");
     Layers::SetName(9, "MovingPlatform");
     Layers::SetName(10, "1wayTile");
-    uint32_t mask = 0;
-    std::string err;
-    ASSERT_TRUE(LayerMaskFromText("Solid, MovingPlatform|1wayTile", mask, err)) << err;
-    EXPECT_EQ(mask, (1u << 8) | (1u << 9) | (1u << 10));
-    EXPECT_FALSE(LayerMaskFromNames({"Solid", "Soldi"}, mask, err));
-    EXPECT_NE(err.find("\"Soldi\""), std::string::npos);
+    auto mask = LayerMaskFromText("Solid, MovingPlatform|1wayTile");
+    ASSERT_TRUE(mask) << mask.error().ToString();
+    EXPECT_EQ(*mask, (1u << 8) | (1u << 9) | (1u << 10));
+    auto unknown = LayerMaskFromNames({"Solid", "Soldi"});
+    ASSERT_FALSE(unknown);
+    EXPECT_NE(unknown.error().ToString().find("\"Soldi\""), std::string::npos);
     Layers::ResetToDefaults();
 }
 

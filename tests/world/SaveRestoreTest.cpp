@@ -409,9 +409,9 @@ TEST_F(SaveRestoreTest, QuittingTheGameWritesItsLastSaveBeforeTheProcessGoesOn) 
     rt.SendApplicationQuit();  // GameManager saves in its quit handler; no frame follows
     auto disk = ReopenStore();
     auto stored = Hob::SaveLoadSystem::DecodeSaveDataText(disk->GetString("GloomvaultSaveData"));
-    ASSERT_TRUE(stored) << stored.error.message << "\n" << capture.Dump();
-    EXPECT_EQ(stored.value->deathCount, 8);
-    EXPECT_EQ(stored.value->perLevelSaveDataDictionary->at("Level3").litTorches, (Ids{31}));
+    ASSERT_TRUE(stored) << stored.error().message << "\n" << capture.Dump();
+    EXPECT_EQ(stored->deathCount, 8);
+    EXPECT_EQ(stored->perLevelSaveDataDictionary->at("Level3").litTorches, (Ids{31}));
 }
 
 /// Property: every record the registry builds encodes and decodes to the same
@@ -472,8 +472,8 @@ TEST_F(SaveRestoreTest, EveryBuiltRecordSurvivesTheEncodingRoundTrip) {
         EXPECT_EQ(*fresh, *built);
         lastFresh = fresh.get();
         auto decoded = Hob::SaveLoadSystem::DecodeSaveDataText(Hob::SaveLoadSystem::EncodeSaveDataText(*built));
-        ASSERT_TRUE(decoded) << decoded.error.message;
-        EXPECT_EQ(*decoded.value, *built);
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        EXPECT_EQ(*decoded, *built);
     }
 }
 
