@@ -17,6 +17,8 @@
 #include "player/input/HapticButton.hpp"
 #include "localization/LocalizationManager.hpp"
 #include "ui/UIManager.hpp"
+#include "engine/scene/Reflect.hpp"
+#include "timers/TimerHelper.hpp"
 
 void RegisterGameComponents() {
     static bool done = false;
@@ -42,4 +44,5 @@ void RegisterGameComponents() {
     PoolSystem::Register();
     UIManager::Register();
     LocalizationManager::Register();
+    engine::ComponentRegistry::Get().Name<TimerHelper>("TimerHelper");
 }
