@@ -20,7 +20,7 @@ int gCounter = 0;
 
 Script& Script::Line(int frame, const char* b, const char* s) {
     const char* action = std::string(b) == "R" ? "\"Move Right\"" : "\"Move Left\"";
-    text_ += std::to_string(frame) + " action " + action + " " + s + "\n";
+    _text += std::to_string(frame) + " action " + action + " " + s + "\n";
     return *this;
 }
 
