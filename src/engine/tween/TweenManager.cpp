@@ -621,8 +621,8 @@ TweenManager* ManagerOf() { return TweenManager::Current(); }
 }  // namespace
 
 #define GV_TWEEN_RECORD(r)                              \
-    TweenManager* _m = ManagerOf();                     \
-    TweenManager::Record* r = _m ? _m->Find(*this) : nullptr
+    TweenManager* mgr = ManagerOf();                     \
+    TweenManager::Record* r = mgr ? mgr->Find(*this) : nullptr
 
 bool Tween::IsActive() const {
     GV_TWEEN_RECORD(r);
@@ -717,29 +717,29 @@ void Tween::TogglePause() {
 }
 void Tween::Restart() {
     GV_TWEEN_RECORD(r);
-    if (!r || _m->TargetGone(*r)) return;
+    if (!r || mgr->TargetGone(*r)) return;
     if (r->kind == TweenManager::ValueKind::Sequence) {
         Log::Warning("Tween sequence: a sequence cannot restart; build a new one");
         return;
     }
     r->elapsed = 0.0;
     r->paused = false;
-    ++_m->_passing;  // a setter may kill tweens: recycle nothing while it runs
-    _m->Render(*r, false, true);  // back to the start value at once
-    if (--_m->_passing == 0) _m->Compact();
+    ++mgr->_passing;  // a setter may kill tweens: recycle nothing while it runs
+    mgr->Render(*r, false, true);  // back to the start value at once
+    if (--mgr->_passing == 0) mgr->Compact();
 }
 void Tween::Complete() {
     GV_TWEEN_RECORD(r);
     if (!r) return;
-    if (_m->TargetGone(*r)) {
-        _m->Finish(*r, false);
+    if (mgr->TargetGone(*r)) {
+        mgr->Finish(*r, false);
         return;
     }
     uint32_t gen = r->generation;
-    ++_m->_passing;
-    _m->Render(*r, true, true);
-    if (r->active && r->generation == gen) _m->Finish(*r, true);
-    if (--_m->_passing == 0) _m->Compact();
+    ++mgr->_passing;
+    mgr->Render(*r, true, true);
+    if (r->active && r->generation == gen) mgr->Finish(*r, true);
+    if (--mgr->_passing == 0) mgr->Compact();
 }
 void Tween::Kill(bool complete) {
     if (complete) {
@@ -747,7 +747,7 @@ void Tween::Kill(bool complete) {
         return;
     }
     GV_TWEEN_RECORD(r);
-    if (r) _m->Finish(*r, false);
+    if (r) mgr->Finish(*r, false);
 }
 
 #undef GV_TWEEN_RECORD
