@@ -621,7 +621,7 @@ TweenManager* ManagerOf() { return TweenManager::Current(); }
 }  // namespace
 
 #define GV_TWEEN_RECORD(r)                              \
-    TweenManager* mgr = ManagerOf();                     \
+    TweenManager* mgr = ManagerOf();                    \
     TweenManager::Record* r = mgr ? mgr->Find(*this) : nullptr
 
 bool Tween::IsActive() const {
