@@ -75,7 +75,7 @@ void LevelManager::BuildTable() {
 }
 
 bool LevelManager::IsLevel(const std::string& name) {
-    if (!tableBuilt_) BuildTable();
+    if (!_tableBuilt) BuildTable();
     for (const auto& [level, layout] : levelsDictionary)
         if (level == name) return true;
     return false;
