@@ -196,6 +196,12 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         return 1;
     }
     engine::Log::SetLogFile(dataDir / "gloomvault.log");
+    // Every start-up error goes to the error stream and to the log file.
+    auto report = [&err](const std::string& line) {
+        err << line << "\n";
+        engine::Log::WriteToFile(engine::LogLevel::Error, "[ERROR] " + line);
+    };
+    LevelManager::requiredSceneError.clear();
     auto store = std::make_unique<engine::SettingsStore>(engine::SettingsStore::FileIn(dataDir));
     Prefs::SetStore(store.get());
     // The language flag chooses the interface language as the language
@@ -214,6 +220,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         auto loaded = engine::InputScript::LoadFile(o.inputScript);
         if (!loaded) {
             err << loaded.error().ToString();
+            engine::Log::WriteToFile(engine::LogLevel::Error, "[ERROR] " + loaded.error().ToString());
             return finish(2);
         }
         script = std::move(*loaded);
@@ -221,19 +228,19 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
 
     RegisterGameComponents();
     if (auto e = engine::LoadLayerTable("layers.json"); !e) {
-        err << "gloomvault: " << e.error().ToString() << "\n";
+        report("gloomvault: " + e.error().ToString());
         return finish(1);
     }
     engine::ArtLibrary art;
     art.MakeCurrent();
     if (auto r = art.LoadFolder(engine::Resources::Root() + "/art"); !r) {
-        err << "gloomvault: " << r.error().ToString() << "\n";
+        report("gloomvault: " + r.error().ToString());
         return finish(1);
     }
 
     if (!o.traceFile.empty()) {
         if (auto e = PlayerTrace::Start(o.traceFile); !e) {
-            err << "gloomvault: " << e.error().Within("--trace").ToString() << "\n";
+            report("gloomvault: " + e.error().Within("--trace").ToString());
             return finish(1);
         }
     }
@@ -292,8 +299,13 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         // Per frame, after the frame's teardown: the run's own bookkeeping.
         rt.AddHook(engine::Phase::AfterTeardown, 0, [&] {
             ++frame;
+            if (!LevelManager::requiredSceneError.empty() && status == 0) {
+                report("gloomvault: " + LevelManager::requiredSceneError);
+                status = 1;
+                rt.RequestQuit();
+            }
             if (op->isDone && op->failed && status == 0) {
-                err << "gloomvault: " << op->error << "\n";
+                report("gloomvault: " + op->error);
                 status = 1;
                 rt.RequestQuit();
             }
@@ -319,7 +331,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         if (status == 0) {
             if (front && !o.screenshot.empty()) {
                 if (auto e = front->RunAndCapture(rt, o.frames, o.screenshot); !e) {
-                    err << "gloomvault: " << e.error().ToString() << "\n";
+                    report("gloomvault: " + e.error().ToString());
                     status = 1;
                 }
             } else if (front) {

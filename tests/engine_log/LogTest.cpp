@@ -111,7 +111,9 @@ TEST(Log, CaptureSeesLevelsAndOnlyItsOwnLifetime) {
     EXPECT_EQ(lines[0].level, engine::LogLevel::Info);
     EXPECT_EQ(lines[1].level, engine::LogLevel::Warning);
     EXPECT_EQ(lines[2].level, engine::LogLevel::Error);
-    EXPECT_EQ(lines[2].text, "e");
+    EXPECT_EQ(lines[0].text, "i");
+    EXPECT_EQ(lines[1].text, "[WARNING] w") << "the engine's own lines name their level";
+    EXPECT_EQ(lines[2].text, "[ERROR] e");
     EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "e"), 0);
     EXPECT_FALSE(capture.Contains("before"));
     capture.Clear();

@@ -152,6 +152,44 @@ TEST_F(GameFlowTest, ATapMadeWhilePausedNeverReachesThePlayer) {
     EXPECT_TRUE(armed) << "a tap after the resume arms the dash buffer";
 }
 
+TEST_F(GameFlowTest, ARequiredSceneThatFailsToLoadStopsTheStartWithAnErrorInTheLog) {
+    // A content copy with a broken common scene or player prefab.
+    struct Case {
+        const char* file;
+        const char* how;  ///< "start": a new game from the menu; "level": --level
+    } cases[] = {{"scenes/Common.json", "start"}, {"prefabs/Player.json", "start"}, {"prefabs/Player.json", "level"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.how);
+        const auto content = dir / "content";
+        std::filesystem::remove_all(content);
+        std::filesystem::remove_all(dir / "data");
+        std::filesystem::copy(opts.contentDir, content, std::filesystem::copy_options::recursive);
+        std::ofstream(content / c.file) << "{ \"name\": \"broken\", ";
+        GameOptions o = opts;
+        o.contentDir = content.string();
+        o.frames = 200;
+        if (std::string(c.how) == "level")
+            o.level = "Level2";
+        else
+            o.inputScript = Script("5 key Return tap   # New game\n");
+        std::ostringstream out, err;
+        EXPECT_EQ(RunGame(o, out, err), 1) << err.str();
+        EXPECT_NE(err.str().find(c.file), std::string::npos) << err.str();
+        std::ifstream logFile(dir / "data" / "gloomvault.log");
+        std::stringstream log;
+        log << logFile.rdbuf();
+        EXPECT_NE(log.str().find("[ERROR]"), std::string::npos) << log.str();
+        EXPECT_NE(log.str().find(c.file), std::string::npos) << "the log file names the broken file:\n" << log.str();
+    }
+}
+
+TEST_F(GameFlowTest, AnInputScriptThatIsAFolderIsAnError) {
+    opts.inputScript = dir.string();
+    opts.frames = 10;
+    Run(2);
+    EXPECT_NE(errText.find("is a folder"), std::string::npos) << errText;
+}
+
 TEST_F(GameFlowTest, BadInputIsReportedWithItsPlace) {
     opts.inputScript = Script("5 key Return tap\nbanana\n");
     opts.frames = 10;

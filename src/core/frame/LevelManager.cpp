@@ -161,6 +161,12 @@ Routine LevelManager::LoadLevelRoutine(std::string levelName, bool fromMenu, boo
         auto op = sm.LoadSceneAsync("Common", LoadSceneMode::Additive);
         co_await Done(op);
         isLoadingCommon = false;
+        if (op->failed) {
+            RequiredSceneFailed("Common", op->error);
+            isLoadingLevel = false;
+            InLevelTransition = false;
+            co_return;
+        }
         isCommonLoaded = true;
     }
     if (fromMenu) {
@@ -227,8 +233,17 @@ void LevelManager::LoadCommon() {
     StartCoroutine(LoadCommonRoutine(op));
 }
 
+void LevelManager::RequiredSceneFailed(const std::string& scene, const std::string& error) {
+    requiredSceneError = "the scene \"" + scene + "\" failed to load: " + error;
+    Log.Error("The scene \"{0}\" failed to load ({1}); the game cannot go on without it", scene, error);
+}
+
 Routine LevelManager::LoadCommonRoutine(AsyncOperationPtr op) {
     co_await Done(op);
+    if (op->failed) {
+        RequiredSceneFailed("Common", op->error);
+        co_return;
+    }
     isCommonLoaded = true;
     engine::Scene* level = SceneManager::Get().GetSceneByName(currLevelScene);
     ActivateLayout(level);
@@ -249,6 +264,10 @@ void LevelManager::LoadMainMenu() {
 Routine LevelManager::LoadMainMenuRoutine() {
     auto op = SceneManager::Get().LoadSceneAsync("MainMenu", LoadSceneMode::Single);
     co_await Done(op);
+    if (op->failed) {
+        RequiredSceneFailed("MainMenu", op->error);
+        co_return;
+    }
     currLevelScene.clear();
     currLevelName.clear();
     if (ApplicationManager* app = ApplicationManager::Existing()) app->Reset();

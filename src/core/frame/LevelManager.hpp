@@ -39,6 +39,10 @@ public:
     static inline bool InLevelTransition = false;
     static inline engine::Event<> OnWillChangeLevel;
     static inline engine::Event<> OnLevelLoaded;
+    /// Set when a scene the game cannot run without (the common scene, the
+    /// main menu) failed to load: what failed and why. The application stops
+    /// with an error status when it sees it.
+    static inline std::string requiredSceneError;
 
     bool isCommonLoaded = false;
     bool isLoadingLevel = false;
@@ -75,5 +79,7 @@ private:
     void ActivateLayout(engine::Scene* scene);
     void CopyLevelEntities(engine::Scene* scene);
     void BuildTable();
+    /// A required scene failed: logs it and leaves requiredSceneError set.
+    void RequiredSceneFailed(const std::string& scene, const std::string& error);
     bool _tableBuilt = false;
 };

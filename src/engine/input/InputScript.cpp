@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -182,10 +183,15 @@ Result<InputScript, InputScriptErrors> InputScript::Parse(std::string_view text,
 }
 
 Result<InputScript, InputScriptErrors> InputScript::LoadFile(const std::string& path) {
+    std::error_code ec;
+    // A folder opens as a stream on Linux and reads as nothing: an empty
+    // script would play, and the run would seem to pass.
+    if (std::filesystem::is_directory(path, ec)) return InputScriptErrors{{{path, 0, "is a folder, not an input script"}}};
     std::ifstream in(path, std::ios::binary);
     if (!in) return InputScriptErrors{{{path, 0, "cannot open the input script"}}};
     std::ostringstream ss;
     ss << in.rdbuf();
+    if (in.bad()) return InputScriptErrors{{{path, 0, "cannot read the input script"}}};
     return Parse(ss.str(), path);
 }
 

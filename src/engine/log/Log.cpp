@@ -79,11 +79,29 @@ std::string_view ToString(LogLevel level) {
     return "UNKNOWN";
 }
 
-void Log::Write(LogLevel level, std::string_view line) {
+// A line formatted by the game's logger already names its level.
+void Log::Warning(std::string_view line) {
+    if (line.find("[WARNING]") != std::string_view::npos) return Write(LogLevel::Warning, line);
+    Write(LogLevel::Warning, "[WARNING] " + std::string(line));
+}
+void Log::Error(std::string_view line) {
+    if (line.find("[ERROR]") != std::string_view::npos) return Write(LogLevel::Error, line);
+    Write(LogLevel::Error, "[ERROR] " + std::string(line));
+}
+
+namespace {
+void WriteLine(LogLevel level, std::string_view line, bool toStderr);
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view line) { WriteLine(level, line, true); }
+void Log::WriteToFile(LogLevel level, std::string_view line) { WriteLine(level, line, false); }
+
+namespace {
+void WriteLine(LogLevel level, std::string_view line, bool toStderr) {
     Sink& s = TheSink();
     std::lock_guard lock(s.mutex);
     static char newline[] = "\n";
-    if (s.stderrEnabled && s.stderrSilencers == 0) {
+    if (toStderr && s.stderrEnabled && s.stderrSilencers == 0) {
         iovec iov[2] = {{const_cast<char*>(line.data()), line.size()}, {newline, 1}};
         WriteAll(STDERR_FILENO, iov, 2);
     }
@@ -95,6 +113,7 @@ void Log::Write(LogLevel level, std::string_view line) {
     }
     for (const Listener& l : s.listeners) l.fn(l.user, level, line);
 }
+}  // namespace
 
 bool Log::SetLogFile(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

@@ -35,10 +35,16 @@ public:
     /// listeners. `user` is the pointer given to AddListener.
     using ListenerFn = void (*)(void* user, LogLevel level, std::string_view line);
 
+    /// Writes `line` as it is (the game's loggers format their own lines).
     static void Write(LogLevel level, std::string_view line);
+    /// As Write, but not to standard error: for a line the caller has
+    /// already shown there (a start-up error printed to its own stream).
+    static void WriteToFile(LogLevel level, std::string_view line);
     static void Info(std::string_view line) { Write(LogLevel::Info, line); }
-    static void Warning(std::string_view line) { Write(LogLevel::Warning, line); }
-    static void Error(std::string_view line) { Write(LogLevel::Error, line); }
+    /// The engine's own lines carry their level, as the game's do:
+    /// "[WARNING] ..." and "[ERROR] ...".
+    static void Warning(std::string_view line);
+    static void Error(std::string_view line);
 
     /// Appends every following line to `path` (created when missing; its
     /// folder must exist). Replaces a file set before. On failure the sink
