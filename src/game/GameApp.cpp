@@ -36,6 +36,7 @@
 #include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "game/DesktopShell.hpp"
+#include "game/MainMenuEntries.hpp"
 #include "player/PlayerTrace.hpp"
 
 #include <SDL.h>
@@ -123,8 +124,9 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
 
 namespace {
 
-nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
+nlohmann::ordered_json StateJson(engine::SceneManager& sm, int frame) {
     nlohmann::ordered_json j;
+    j["frame"] = frame;  // the frames run (fewer than --frames when the game quit first)
     LevelManager* lm = LevelManager::Existing();
     GameManager* gm = GameManager::Existing();
     std::string level = lm ? lm->currLevelName : std::string();
@@ -147,6 +149,10 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
     } else {
         j["paused"] = nullptr;
         j["playTime"] = nullptr;
+    }
+    if (auto* menu = engine::World::Get().FindObjectOfType<MainMenuEntries>()) {
+        j["menu"] = nlohmann::ordered_json::array();
+        for (MainMenuEntries::Entry e : menu->Entries()) j["menu"].push_back(MainMenuEntries::Label(e));
     }
     if (engine::Camera* cam = engine::Camera::main()) {
         engine::Vec3 c = cam->transform().position();
@@ -342,7 +348,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             }
         }
         rt.SendApplicationQuit();
-        if (o.dumpState) out << StateJson(sm).dump(2) << "\n";
+        if (o.dumpState) out << StateJson(sm, frame).dump(2) << "\n";
         engine::InputSystem::SetCurrent(nullptr);
         InputSettings::Set(nullptr);
         if (front) front->Detach();

@@ -1,5 +1,8 @@
 #include "game/MainMenuEntries.hpp"
 
+#include "core/frame/Prefs.hpp"
+#include "engine/store/SettingsStore.hpp"
+
 #include "core/frame/ApplicationManager.hpp"
 #include "core/log/HobLog.hpp"
 #include "platform/PlatformManager.hpp"
@@ -77,6 +80,8 @@ engine::Routine QuitToMenu() {
         if (!saves->IsBusy()) break;
         co_await engine::WaitForNextFrame{};
     }
+    // "saved" once the value is on disk, not only handed to the store's writer.
+    if (Prefs::HasStore()) Prefs::Store().WaitForPendingWrites();
     Hob::LogSystem::HobLog<DevShortcuts>{}.Debug("Quit to the main menu: saved");
     if (LevelManager* lm = LevelManager::instance()) lm->LoadMainMenu();
 }

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/log/Log.hpp"
+#include "engine/store/SettingsStore.hpp"
 #include "game/GameApp.hpp"
 
 namespace {
@@ -86,29 +88,83 @@ TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
     EXPECT_TRUE(end["paused"].is_null()) << "no game state in the menu";
 }
 
+namespace {
+/// Notes, at the moment the quit to the menu logs "saved", whether the store
+/// file on disk already holds a saved game.
+struct SavedLineWatch {
+    std::filesystem::path storeFile;
+    int seen = 0;
+    bool onDisk = false;
+    static void OnLine(void* user, engine::LogLevel, std::string_view line) {
+        auto* self = static_cast<SavedLineWatch*>(user);
+        if (line.find("Quit to the main menu: saved") == std::string_view::npos) return;
+        ++self->seen;
+        std::ifstream f(self->storeFile);
+        std::stringstream text;
+        text << f.rdbuf();
+        self->onDisk = text.str().find("GloomvaultSaveData") != std::string::npos;
+    }
+};
+}  // namespace
+
 TEST_F(GameFlowTest, TheQuitToTheMenuSavesAndContinueGoesBack) {
-    // New game, move right a little, back to the menu (saving), then Continue.
-    opts.inputScript = Script("5 key Return tap\n60 key RightArrow down\n70 key RightArrow up\n"
-                              "120 key F9 tap\n240 key Return tap\n");
-    opts.frames = 400;
-    auto j = Run();
+    // New game, 1.5 s of play with the character run to the right, back to
+    // the menu (saving) at frame 120; Continue at 240.
+    const std::string play = "5 key Return tap\n60 key RightArrow down\n70 key RightArrow up\n120 key F9 tap\n";
+    opts.inputScript = Script(play);
+    opts.frames = 119;
+    const auto before = Run();  // the game as it is just before the quit
+    ASSERT_EQ(before["scene"], "Level2");
+    const double playedBefore = before["playTime"].get<double>();
+    ASSERT_GT(playedBefore, 1.0);
+
+    std::filesystem::remove_all(dir / "data");
+    SavedLineWatch watch;
+    watch.storeFile = engine::SettingsStore::FileIn(opts.dataDir);
+    const int listener = engine::Log::AddListener(&SavedLineWatch::OnLine, &watch);
+    opts.inputScript = Script(play + "240 key Return tap   # Continue\n");
+    opts.frames = 260;
+    const auto j = Run();
+    engine::Log::RemoveListener(listener);
+    EXPECT_EQ(watch.seen, 1);
+    EXPECT_TRUE(watch.onDisk) << "\"saved\" is logged once the value is on disk";
     EXPECT_EQ(j["scene"], "Level2");
     EXPECT_EQ(j["currentLevel"], "Level2");
-    // The saved game is in the store for the next run.
+    // The restored game goes on from the saved play time (not from 0): about
+    // 20 frames have run since the Continue.
+    EXPECT_GE(j["playTime"].get<double>(), playedBefore);
+    EXPECT_LT(j["playTime"].get<double>(), playedBefore + 1.0);
+    // The next run offers the saved game.
     opts.inputScript.clear();
     opts.frames = 30;
-    auto menu = Run();
+    const auto menu = Run();
     EXPECT_EQ(menu["scene"], "MainMenu");
+    ASSERT_TRUE(menu["menu"].is_array());
+    EXPECT_EQ(menu["menu"][0], "Continue");
 }
 
 TEST_F(GameFlowTest, BonusModeIsOfferedOnlyOnceUnlocked) {
-    // Down then Confirm: "Quit" when the bonus is locked (New game, Quit).
+    // Down then Confirm: the second entry.
     opts.inputScript = Script("5 key DownArrow tap\n10 key Return tap\n");
     opts.frames = 100;
-    std::ostringstream out, err;
-    EXPECT_EQ(RunGame(opts, out, err), 0);
-    auto j = nlohmann::json::parse(out.str());
-    EXPECT_EQ(j["scene"], "MainMenu") << "quit ends the run in the menu";
+    auto locked = Run();
+    EXPECT_EQ(locked["menu"], nlohmann::json::array({"New game", "Quit"}));
+    EXPECT_LT(locked["frame"].get<int>(), 100) << "the second entry was Quit: the run ended early";
+
+    {
+        engine::SettingsStore store(engine::SettingsStore::FileIn(opts.dataDir));
+        store.SetInt("BonusUnlocked", 1);
+        store.Flush();
+        store.Shutdown();
+    }
+    opts.frames = 300;
+    auto unlocked = Run();
+    EXPECT_EQ(unlocked["frame"], 300);
+    EXPECT_EQ(unlocked["currentLevel"], "Level7") << "the second entry was Mabel's dream";
+    EXPECT_EQ(unlocked["mode"], "MabelsDream");
+    opts.inputScript.clear();
+    opts.frames = 10;
+    EXPECT_EQ(Run()["menu"], nlohmann::json::array({"New game", "Mabel's dream", "Quit"}));
 }
 
 TEST_F(GameFlowTest, StartingAtALevelDirectly) {
