@@ -11,6 +11,7 @@
 #include "platform/PlatformManager.hpp"
 #include "player/PlayerController.hpp"
 #include "world/InteractionsManager.hpp"
+#include "world/saveload/SaveLoad.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "engine/object/Connection.hpp"
 #include "core/frame/Prefs.hpp"
@@ -64,6 +65,8 @@ std::string GameUsage() {
            "  --headless             run without window or sound (a virtual clock, 60 frames a second)\n"
            "  --level NAME           open a level scene directly (as the level would start by itself)\n"
            "  --spawner N            with --level: start at spawner N (default 1)\n"
+           "  --save                 with --level: save the game as a normal run does (without it the\n"
+           "                         stored game is left as it was)\n"
            "  --input-script FILE    play an input script (see src/engine/input/SCRIPT_FORMAT.md)\n"
            "  --frames N             stop after N frames\n"
            "  --dump-state           print the game state as JSON at exit\n"
@@ -98,6 +101,7 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
         if (a == "--headless") o.headless = true;
         else if (a == "--mobile-layout") o.mobileLayout = true;
         else if (a == "--dump-state") o.dumpState = true;
+        else if (a == "--save") o.saveFromLevel = true;
         else if (a == "--data-dir") e = value(o.dataDir);
         else if (a == "--content") e = value(o.contentDir);
         else if (a == "--level") e = value(o.level);
@@ -208,6 +212,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         engine::Log::WriteToFile(engine::LogLevel::Error, "[ERROR] " + line);
     };
     LevelManager::requiredSceneError.clear();
+    // A level opened directly is a development run: the player's saved game
+    // stays as it was unless --save asks otherwise.
+    Hob::SaveLoadSystem::SaveLoad::writesDisabled = !o.level.empty() && !o.saveFromLevel;
     auto store = std::make_unique<engine::SettingsStore>(engine::SettingsStore::FileIn(dataDir));
     Prefs::SetStore(store.get());
     // The language flag chooses the interface language as the language
@@ -218,6 +225,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         store->Shutdown();
         Prefs::SetStore(nullptr);
         engine::Log::CloseLogFile();
+        Hob::SaveLoadSystem::SaveLoad::writesDisabled = false;
         return status;
     };
 

@@ -175,6 +175,28 @@ TEST_F(GameFlowTest, StartingAtALevelDirectly) {
     EXPECT_EQ(j["paused"], false);
 }
 
+TEST_F(GameFlowTest, ALevelOpenedDirectlyLeavesTheSavedGameAloneUnlessAskedToSave) {
+    // A saved game from a normal run: new game, back to the menu.
+    opts.inputScript = Script("5 key Return tap\n120 key F9 tap\n");
+    opts.frames = 200;
+    Run();
+    auto storedSave = [&] {
+        engine::SettingsStore store(engine::SettingsStore::FileIn(opts.dataDir));
+        return store.GetString("GloomvaultSaveData");
+    };
+    const std::string saved = storedSave();
+    ASSERT_FALSE(saved.empty());
+    // Level4 opened directly, played and quit (the quit save runs).
+    opts.inputScript.clear();
+    opts.level = "Level4";
+    opts.frames = 60;
+    Run();
+    EXPECT_EQ(storedSave(), saved) << "--level alone writes no saved game";
+    opts.saveFromLevel = true;
+    Run();
+    EXPECT_NE(storedSave(), saved) << "--save asks for the usual saves";
+}
+
 TEST_F(GameFlowTest, PowerUpBitsAreGivenToThePlayerOfTheLevel) {
     opts.level = "Level2";
     opts.frames = 30;
@@ -270,6 +292,7 @@ TEST_F(GameFlowTest, OptionsAreCheckedByName) {
         {{"gv", "--power-up", "31"}, nullptr},
         {{"gv", "--power-up", "32"}, "past the five power-ups"},
         {{"gv", "--power-up", "-1"}, "--power-up"},
+        {{"gv", "--level", "Level2", "--save"}, nullptr},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.args[1]);

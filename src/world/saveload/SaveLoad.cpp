@@ -60,6 +60,11 @@ void SaveLoad::Load(std::function<void(const SaveData*)> onComplete) {
 }
 
 void SaveLoad::StartSave(std::shared_ptr<const SaveData> data, std::function<void()> onComplete) {
+    if (writesDisabled) {
+        Log.Debug("Not saved: this run keeps the stored game as it is");
+        if (onComplete) onComplete();
+        return;
+    }
     _isBusy = true;
     ReadWriteLock.TryEnterWriteLock();
     std::weak_ptr<bool> alive = _alive;

@@ -67,6 +67,11 @@ public:
     SaveLoad(const SaveLoad&) = delete;
     SaveLoad& operator=(const SaveLoad&) = delete;
 
+    /// While set, a save stores nothing (its completion still runs): a
+    /// development run opened at a level directly must not overwrite the
+    /// player's saved game. Loading is unaffected.
+    static inline bool writesDisabled = false;
+
     bool IsBusy() const override { return ReadWriteLock.IsHeld(); }
     /// Copies the record (the caller keeps its own) and saves the copy.
     void Save(const SaveData* saveData, std::function<void()> onComplete) override;
