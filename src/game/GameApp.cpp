@@ -1,5 +1,7 @@
 #include "game/GameApp.hpp"
 
+#include <csignal>
+#include <signal.h>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -48,6 +50,31 @@ namespace {
 struct GameInputSettings : InputSettingsSource {
     bool TouchVibration() const override { return GameSettings::TouchVibration(); }
     bool ThumbControl() const override { return GameSettings::ThumbControl(); }
+};
+
+// SIGTERM or SIGINT (a session ending, Ctrl+C): the game quits as when the
+// player quits, with the quit save written and the store flushed.
+volatile std::sig_atomic_t gStopSignal = 0;
+void OnStopSignal(int signal) { gStopSignal = signal; }
+
+/// Installs the stop handlers for the life of a run, then puts back what was there.
+class StopSignals {
+public:
+    StopSignals() {
+        gStopSignal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = OnStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGTERM, &sa, &_term);
+        sigaction(SIGINT, &sa, &_int);
+    }
+    ~StopSignals() {
+        sigaction(SIGTERM, &_term, nullptr);
+        sigaction(SIGINT, &_int, nullptr);
+    }
+
+private:
+    struct sigaction _term {}, _int {};
 };
 
 bool ParseInt(const std::string& s, int& out) {
@@ -300,6 +327,8 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             }
         }
         DesktopShell shell(rt, input, front.get());
+        // After the window opened: SDL's own handlers are replaced for the run.
+        StopSignals stopSignals;
 
         std::string first = o.level.empty() ? "MainMenu" : o.level;
         auto op = sm.LoadSceneAsync(first, engine::LoadSceneMode::Single);
@@ -313,6 +342,11 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         // Per frame, after the frame's teardown: the run's own bookkeeping.
         rt.AddHook(engine::Phase::AfterTeardown, 0, [&] {
             ++frame;
+            if (gStopSignal != 0 && !rt.quitRequested()) {
+                engine::Log::Info(std::string("gloomvault: ") + (gStopSignal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                  " received: quitting as the player would");
+                rt.RequestQuit();
+            }
             if (!LevelManager::requiredSceneError.empty() && status == 0) {
                 report("gloomvault: " + LevelManager::requiredSceneError);
                 status = 1;
