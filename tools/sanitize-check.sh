@@ -16,7 +16,10 @@ targets=$(ninja -C build/asan -t targets all | sed -n 's/^\([A-Za-z0-9_]*_tests\
           grep -E -x "$programs")
 # The store's crash test starts a helper program of its own.
 case " $targets " in *" engine_store_tests "*) targets="$targets engine_store_crash_child" ;; esac
-cmake --build --preset asan -j "$jobs" --target $targets >/dev/null
+if ! cmake --build --preset asan -j "$jobs" --target $targets >build/asan/build.log 2>&1; then
+  cat build/asan/build.log
+  exit 1
+fi
 log=build/asan/sanitize-check.log
 if ctest --preset asan -j "$jobs" -L "^($programs)\$" >"$log" 2>&1; then
   echo "sanitizers: $(grep -a 'tests passed' "$log")"

@@ -254,7 +254,7 @@ bool SaveDataFromJson(std::string_view text, SaveData& out, std::string& error) 
   json j;
   try {
     j = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number too large for a double
     error = std::string("not valid JSON: ") + e.what();
     return false;
   }
