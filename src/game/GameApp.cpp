@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -28,6 +29,7 @@
 #include "engine/scene/level/CheckMap.hpp"
 #include "engine/scene/level/TiledLevel.hpp"
 #include "engine/store/DataDirectory.hpp"
+#include "game/Monkey.hpp"
 #include "engine/render/ArtLibrary.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/RenderWorld.hpp"
@@ -45,6 +47,15 @@ struct GameInputSettings : InputSettingsSource {
     bool TouchVibration() const override { return GameSettings::TouchVibration(); }
     bool ThumbControl() const override { return GameSettings::ThumbControl(); }
 };
+
+bool WriteRecord(const std::string& file, engine::InputRecorder& recorder, std::ostream& err) {
+    recorder.Stop();
+    std::ofstream out(file, std::ios::binary);
+    out << recorder.Script().ToText();
+    if (out.flush()) return true;
+    err << "gloomvault: --record: cannot write " << file << "\n";
+    return false;
+}
 
 bool ParseInt(const std::string& s, int& out) {
     char* end = nullptr;
@@ -70,7 +81,9 @@ std::string GameUsage() {
            "  --mobile-layout        use the phone layouts and input paths\n"
            "  --trace FILE           write one CSV row per player update\n"
            "  --screenshot FILE      with --frames N: write frame N as PNG and exit\n"
-           "  --check-map FILE       load one Tiled map as the game would and print a summary\n";
+           "  --check-map FILE       load one Tiled map as the game would and print a summary\n"
+           "  --monkey SEED          with --headless --frames N: random play, checking the game each frame\n"
+           "  --record FILE          write the run's input as an input script (replays it)\n";
 }
 
 std::optional<std::string> ParseGameOptions(int argc, char** argv, GameOptions& o) {
@@ -101,11 +114,15 @@ std::optional<std::string> ParseGameOptions(int argc, char** argv, GameOptions& 
         else if (a == "--check-map") e = value(o.checkMap);
         else if (a == "--trace") e = value(o.traceFile);
         else if (a == "--screenshot") e = value(o.screenshot);
+        else if (a == "--monkey") e = intValue(o.monkey, 0);
+        else if (a == "--record") e = value(o.record);
         else if (a == "--help" || a == "-h") return std::string("help");
         else return "unknown option " + a;
         if (e) return e;
     }
     if (!o.screenshot.empty() && o.frames < 1) return std::string("--screenshot needs --frames N (N of 1 or more)");
+    if (o.monkey >= 0 && (!o.headless || o.frames < 1))
+        return std::string("--monkey needs --headless and --frames N (N of 1 or more)");
     return std::nullopt;
 }
 
@@ -247,6 +264,13 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             scripted = std::make_unique<engine::ScriptedInput>(std::move(*script));
             input.AddBackend(scripted.get());
         }
+        std::unique_ptr<Monkey> monkey;
+        if (o.monkey >= 0) {
+            monkey = std::make_unique<Monkey>(static_cast<std::uint64_t>(o.monkey), *store);
+            input.AddBackend(monkey.get());
+        }
+        engine::InputRecorder recorder;
+        if (!o.record.empty()) recorder.Start(input);
 
         std::unique_ptr<engine::SdlFrontEnd> front;
         if (window) {
@@ -294,6 +318,12 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                     if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
                     placed = true;
                 }
+            if (monkey && status == 0)
+                if (auto bad = monkey->Check(frame)) {
+                    err << "monkey: seed " << o.monkey << ", frame " << frame << ": " << *bad << "\n";
+                    status = 3;
+                    rt.RequestQuit();
+                }
             if (o.frames >= 0 && frame >= o.frames && o.screenshot.empty()) rt.RequestQuit();
             if (o.frames < 0 && !front && scripted && scripted->Finished() && frame > scripted->LastFrame() + 600)
                 rt.RequestQuit();
@@ -314,6 +344,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             }
         }
         rt.SendApplicationQuit();
+        if (!o.record.empty() && !WriteRecord(o.record, recorder, err) && status == 0) status = 1;
         if (o.dumpState) out << StateJson(sm).dump(2) << "\n";
         engine::InputSystem::SetCurrent(nullptr);
         InputSettings::Set(nullptr);

@@ -21,6 +21,8 @@ struct GameOptions {
     std::string checkMap;           ///< --check-map FILE
     std::string traceFile;          ///< --trace FILE
     std::string screenshot;         ///< --screenshot FILE (with --frames N)
+    int monkey = -1;                ///< --monkey SEED: seeded random play with checks (-1 = none)
+    std::string record;             ///< --record FILE: write the run's input as an input script
     double frameTime = 1.0 / 60.0;  ///< virtual frame time of headless runs
 };
 
