@@ -1,5 +1,7 @@
 #include "camera/CameraController.hpp"
 
+#include "player/PlayerController.hpp"
+
 #include <cmath>
 #include <vector>
 
@@ -50,11 +52,10 @@ void CameraController::Register() {
 // ---- Life cycle ------------------------------------------------------------------
 
 engine::Transform* CameraController::FindPlayerTransform() const {
-    IPlayerControl* p = GameServices::Player();
+    PlayerController* p = PlayerController::Live();
     if (!p)
-        if (GameManager* gm = GameManager::Existing()) p = gm->PlayerController;
-    engine::GameObject* go = p ? p->PlayerObject() : nullptr;
-    return go ? &go->transform() : nullptr;
+        if (GameManager* gm = GameManager::Existing()) p = gm->PlayerController.Get();
+    return p ? &p->transform() : nullptr;
 }
 
 void CameraController::Awake() {
@@ -70,14 +71,11 @@ void CameraController::Awake() {
 
 void CameraController::OnEnable() {
     JumpToTarget();
-    _diesToken = GameEvents::OnPlayerDies.Add([this] { OnPlayerDies(); });
-    GameServices::SetCamera(this);
+    _diesConnection = GameEvents::OnPlayerDies.Connect([this] { OnPlayerDies(); });
 }
 
 void CameraController::OnDisable() {
-    GameEvents::OnPlayerDies.Remove(_diesToken);
-    _diesToken = 0;
-    if (GameServices::Camera() == this) GameServices::SetCamera(nullptr);
+    _diesConnection.Disconnect();
 }
 
 void CameraController::JumpToTarget() {
@@ -104,15 +102,11 @@ void CameraController::LateUpdate() {
     // Fast-fall catch-up.
     if (_targetInfoOf != target) {
         _targetInfoOf = target;
-        _targetInfo = nullptr;
-        for (const auto& c : target->gameObject()->components())
-            if (auto* t = dynamic_cast<ICameraTarget*>(c.get())) {
-                _targetInfo = dynamic_cast<engine::Component*>(t);
-                break;
-            }
+        _targetInfo = target->gameObject()->GetComponent<PlayerController>();
     }
-    const ICameraTarget* tgt = dynamic_cast<const ICameraTarget*>(_targetInfo.Get());
-    if (tgt && tgt->CameraTargetYVelocity() <= tgt->CameraTargetYVelocityMin() + 1.f)
+    // Falling near the character's terminal speed: the camera catches up.
+    const PlayerController* tgt = _targetInfo.Get();
+    if (tgt && tgt->_velocity.y <= tgt->yVelocityMin + 1.f)
         smoothDampTimeY = engine::math::Lerp(smoothDampTimeY, 4.f * _originalYLerp, 3.f * dt);
     else
         smoothDampTimeY = _originalYLerp;

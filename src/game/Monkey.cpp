@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/frame/GameManager.hpp"
-#include "core/frame/GameServices.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "engine/input/InputControl.hpp"
 #include "engine/object/World.hpp"
 #include "engine/physics/Collider2D.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "game/MainMenuEntries.hpp"
+#include "player/PlayerController.hpp"
 #include "world/saveload/GenericSaveLoad.hpp"
 #include "world/saveload/SaveDataCodec.hpp"
 
@@ -114,13 +114,12 @@ void Monkey::Poll(engine::InputSystem& sys, std::int64_t frame) {
 }
 
 std::optional<std::string> Monkey::CheckPlayer(std::int64_t frame) {
-    IPlayerControl* player = GameServices::Player();
-    engine::GameObject* go = player ? player->PlayerObject() : nullptr;
-    if (!go) {
+    PlayerController* player = PlayerController::Live();
+    if (!player) {
         _outsideSince = -1;
         return std::nullopt;
     }
-    const engine::Vec3 p = go->transform().position();
+    const engine::Vec3 p = player->transform().position();
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return "the character's position is not a number";
     std::vector<engine::TilemapCollider2D*> grids;
     engine::World::Get().FindObjectsOfType(grids);
@@ -167,7 +166,7 @@ std::optional<std::string> Monkey::CheckSave() {
     if (text.empty() || text == _lastSave) return std::nullopt;
     _lastSave = std::move(text);
     const auto decoded = Hob::SaveLoadSystem::DecodeSaveDataText(_lastSave);
-    if (!decoded) return "the stored saved game does not decode: " + decoded.error.message;
+    if (!decoded) return "the stored saved game does not decode: " + decoded.error().ToString();
     return std::nullopt;
 }
 

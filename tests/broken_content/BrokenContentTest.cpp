@@ -62,9 +62,11 @@ std::string Read(const std::string& file) {
             SceneManager sm{rt};
             const size_t before = rt.world().objectCount();
             if (kind == "scenes") {
-                sm.LoadSceneNow(stem, LoadSceneMode::Additive, &error);
-            } else if (GameObject* go = Instantiate("prefabs/" + stem, nullptr, {}, nullptr, &error)) {
-                Destroy(go);
+                if (auto r = sm.LoadSceneNow(stem, LoadSceneMode::Additive); !r) error = r.error().ToString();
+            } else if (auto r = TryInstantiate("prefabs/" + stem)) {
+                Destroy(*r);
+            } else {
+                error = r.error().ToString();
             }
             if (!error.empty()) {
                 EXPECT_EQ(rt.world().objectCount(), before) << "a failed load left objects behind";
@@ -75,12 +77,12 @@ std::string Read(const std::string& file) {
         return error;
     }
     if (kind == "levels") {
-        tiled::LoadResult r = tiled::LoadMap(path);
-        return r.ok() ? "" : r.error();
+        auto r = tiled::LoadMap(path);
+        return r ? "" : r.error().ToString();
     }
     if (kind == "saves") {
         const auto decoded = Hob::SaveLoadSystem::DecodeSaveDataText(ReadBytes(path));
-        return decoded ? "" : file + ": " + decoded.error.message;
+        return decoded ? "" : file + ": " + decoded.error().ToString();
     }
     if (kind == "store") {
         // The store takes the file as its own: nothing of it may be lost.
@@ -108,11 +110,11 @@ std::string Read(const std::string& file) {
     }
     if (kind == "art") {
         ArtLibrary lib;
-        ArtLoadResult r = lib.LoadText(ReadBytes(path), file);
-        if (!r.ok) {
+        auto r = lib.LoadText(ReadBytes(path), file);
+        if (!r) {
             EXPECT_EQ(lib.spriteCount(), 0u) << "a refused file adds nothing";
         }
-        return r.ok ? "" : r.error;
+        return r ? "" : r.error().ToString();
     }
     if (kind == "scripts") {
         std::vector<InputScriptError> errors;

@@ -78,10 +78,9 @@ nlohmann::ordered_json ToJ(const Value& v) {
 }
 }  // namespace
 
-bool Value::ParseJson(const std::string& text, Value& out, std::string& error) {
+Result<Value> Value::ParseJson(const std::string& text) {
     try {
-        out = FromJson(nlohmann::ordered_json::parse(text));
-        return true;
+        return FromJson(nlohmann::ordered_json::parse(text));
     } catch (const nlohmann::json::parse_error& e) {
         // e.byte is the 1-based offset of the failure; turn it into line:column.
         size_t line = 1, col = 1;
@@ -95,9 +94,8 @@ bool Value::ParseJson(const std::string& text, Value& out, std::string& error) {
         }
         std::string what = e.what();
         auto p = what.find("parse error");
-        error = "line " + std::to_string(line) + ", column " + std::to_string(col) + ": " +
-                (p != std::string::npos ? what.substr(p) : what);
-        return false;
+        return Error{"line " + std::to_string(line) + ", column " + std::to_string(col),
+                     p != std::string::npos ? what.substr(p) : what};
     } catch (const nlohmann::json::exception& e) {
         // A number too large for a double ("1e999"): the parser names the
         // number, not its place, so find the place from the number.
@@ -111,12 +109,11 @@ bool Value::ParseJson(const std::string& text, Value& out, std::string& error) {
                 size_t line = 1 + std::count(text.begin(), text.begin() + at, '\n');
                 size_t lineStart = text.rfind('\n', at);
                 size_t col = at - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
-                where = "line " + std::to_string(line) + ", column " + std::to_string(col) + ": ";
+                where = "line " + std::to_string(line) + ", column " + std::to_string(col);
             }
         }
         size_t b = what.find("] ");
-        error = where + (b != std::string::npos ? what.substr(b + 2) : what);
-        return false;
+        return Error{where, b != std::string::npos ? what.substr(b + 2) : what};
     }
 }
 
