@@ -27,12 +27,16 @@ int SilentBackend::BufferFrames() const { return kAudioBufferFrames; }
 
 void SilentBackend::Pump(double realSeconds) {
     if (!mixer_ || realSeconds <= 0) return;
-    owed_ += realSeconds * kAudioSampleRate;
-    // Frame times are floats (0.02 s is a hair under 0.02): round up what is
-    // within a thousandth of a frame, or a 50 Hz frame would be 881 frames now and then.
-    const double whole = std::floor(owed_ + 1e-3);
-    owed_ -= whole;
-    RenderFrames(std::uint64_t(whole));
+    // The time passed, rounded to the nearest frame in total: frame times
+    // are floats (0.02 s is a hair under 0.02), and flooring each would drop
+    // a frame every few dozen.
+    elapsed_ += realSeconds;
+    const auto due = std::uint64_t(std::llround(elapsed_ * kAudioSampleRate));
+    if (due > pumped_) {
+        const std::uint64_t n = due - pumped_;
+        pumped_ = due;
+        RenderFrames(n);
+    }
 }
 
 void SilentBackend::RenderFrames(std::uint64_t frames) {
