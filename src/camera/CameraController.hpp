@@ -17,9 +17,9 @@
 #include <string>
 
 #include "camera/CameraTarget.hpp"
-#include "core/frame/GameServices.hpp"
 #include "core/log/HobLog.hpp"
 #include "engine/object/Component.hpp"
+#include "engine/object/Connection.hpp"
 #include "engine/routine/Routine.hpp"
 #include "engine/tween/Tween.hpp"
 #include "world/saveload/SaveData.hpp"
@@ -30,7 +30,7 @@ class Transform;
 }  // namespace engine
 class CameraHalterData;
 
-class CameraController : public engine::Component, public ICameraControl {
+class CameraController : public engine::Component {
 public:
     static inline const Hob::LogSystem::HobLog<CameraController> Log{};
 
@@ -79,7 +79,7 @@ public:
     bool HaltY() const { return cameraStateData.haltY; }
     void SetHaltX(bool v);
     void SetHaltY(bool v);
-    void CenterCamera(engine::Vec3 position) override;
+    void CenterCamera(engine::Vec3 position);
     void SetStateFromRespawn();
     void MabelsDreamEndCameraShake();
     void SetCameraOrthoSize(float size);
@@ -113,7 +113,7 @@ private:
     /// The followed object's ICameraTarget component, looked up once per target.
     engine::Handle<engine::Component> _targetInfo;
     const engine::Transform* _targetInfoOf = nullptr;
-    int _diesToken = 0;
+    engine::Connection _diesConnection;
     engine::RoutineHandle _rampRoutine;
     engine::Tween _zoomTween;
 };

@@ -13,9 +13,8 @@
 
 DesktopShell::DesktopShell(engine::Runtime& rt, engine::InputSystem& input, engine::SdlFrontEnd* front)
     : _rt(rt), _input(input), _front(front) {
-    GameServices::SetUI(this);
-    _hook = _rt.AddHook(engine::Phase::Update, 500, [this] { OnFrame(); });
-    _detachToken = _input.OnDeviceDetached.Add([this](const engine::InputDevice& d) {
+    _hook = _rt.ConnectHook(engine::Phase::Update, 500, [this] { OnFrame(); });
+    _detachConnection = _input.OnDeviceDetached.Connect([this](const engine::InputDevice& d) {
         // The game state pauses itself on a detach; the notice says why.
         _reason = "Paused: " + d.Name() + " was disconnected";
     });
@@ -28,13 +27,21 @@ DesktopShell::DesktopShell(engine::Runtime& rt, engine::InputSystem& input, engi
 }
 
 DesktopShell::~DesktopShell() {
-    _rt.RemoveHook(_hook);
-    _input.OnDeviceDetached.Remove(_detachToken);
+    _hook.Disconnect();
+    _detachConnection.Disconnect();
     if (_front) {
         _front->onFocusChanged = nullptr;
         _front->onDrawOverlay = nullptr;
     }
-    GameServices::SetUI(nullptr);
+    _showPauseConnection.Disconnect();
+}
+
+void DesktopShell::FollowUiManager() {
+    if (_ui) return;
+    UIManager* ui = UIManager::Existing();
+    if (!ui) return;
+    _ui = ui;
+    _showPauseConnection = ui->OnShowPause.Connect([this] { ShowPause(); });
 }
 
 void DesktopShell::PauseFor(const std::string& reason) {
@@ -51,6 +58,7 @@ void DesktopShell::ShowPause() {
 }
 
 void DesktopShell::OnFrame() {
+    FollowUiManager();
     if (!_pauseShown) return;
     GameManager* gm = GameManager::Existing();
     if (!gm || !gm->paused) {

@@ -8,7 +8,9 @@
 
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
-#include "core/frame/GameServices.hpp"
+#include "platform/PlatformManager.hpp"
+#include "player/PlayerController.hpp"
+#include "world/InteractionsManager.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "core/frame/Prefs.hpp"
 #include "core/utils/PlatformUtils.hpp"
@@ -23,7 +25,6 @@
 #include "engine/runtime/Runtime.hpp"
 #include "engine/scene/LayerTable.hpp"
 #include "engine/scene/Resources.hpp"
-#include "player/motiongame/CharacterMotionGameServices.hpp"
 #include "engine/scene/SceneManager.hpp"
 #include "engine/scene/level/CheckMap.hpp"
 #include "engine/scene/level/TiledLevel.hpp"
@@ -73,21 +74,23 @@ std::string GameUsage() {
            "  --check-map FILE       load one Tiled map as the game would and print a summary\n";
 }
 
-std::optional<std::string> ParseGameOptions(int argc, char** argv, GameOptions& o) {
+engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
+    GameOptions o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto value = [&](std::string& dst) -> std::optional<std::string> {
-            if (i + 1 >= argc) return a + " needs a value";
+        auto value = [&](std::string& dst) -> engine::Result<void> {
+            if (i + 1 >= argc) return engine::Error{"", a + " needs a value"};
             dst = argv[++i];
-            return std::nullopt;
+            return {};
         };
-        auto intValue = [&](int& dst, int min) -> std::optional<std::string> {
+        auto intValue = [&](int& dst, int min) -> engine::Result<void> {
             std::string v;
-            if (auto e = value(v)) return e;
-            if (!ParseInt(v, dst) || dst < min) return a + ": \"" + v + "\" is not a whole number of " + std::to_string(min) + " or more";
-            return std::nullopt;
+            if (auto e = value(v); !e) return e;
+            if (!ParseInt(v, dst) || dst < min)
+                return engine::Error{a, "\"" + v + "\" is not a whole number of " + std::to_string(min) + " or more"};
+            return {};
         };
-        std::optional<std::string> e;
+        engine::Result<void> e;
         if (a == "--headless") o.headless = true;
         else if (a == "--mobile-layout") o.mobileLayout = true;
         else if (a == "--dump-state") o.dumpState = true;
@@ -101,12 +104,14 @@ std::optional<std::string> ParseGameOptions(int argc, char** argv, GameOptions& 
         else if (a == "--check-map") e = value(o.checkMap);
         else if (a == "--trace") e = value(o.traceFile);
         else if (a == "--screenshot") e = value(o.screenshot);
-        else if (a == "--help" || a == "-h") return std::string("help");
-        else return "unknown option " + a;
-        if (e) return e;
+        else if (a == "--help" || a == "-h") {
+            o.help = true;
+            return o;  // the usage is all that is asked for: the rest is not read
+        } else return engine::Error{"", "unknown option " + a};
+        if (!e) return std::move(e).error();
     }
-    if (!o.screenshot.empty() && o.frames < 1) return std::string("--screenshot needs --frames N (N of 1 or more)");
-    return std::nullopt;
+    if (!o.screenshot.empty() && o.frames < 1) return engine::Error{"", "--screenshot needs --frames N (N of 1 or more)"};
+    return o;
 }
 
 namespace {
@@ -140,11 +145,9 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
         engine::Vec3 c = cam->transform().position();
         j["camera"] = {{"position", {c.x, c.y}}, {"orthographicSize", cam->orthographicSize()}};
     }
-    if (IPlayerControl* p = GameServices::Player()) {
-        if (engine::GameObject* po = p->PlayerObject()) {
-            engine::Vec3 pos = po->transform().position();
-            j["player"] = {{"position", {pos.x, pos.y}}, {"pupLevel", p->PupLevelBits()}};
-        }
+    if (PlayerController* p = PlayerController::Live()) {
+        engine::Vec3 pos = p->transform().position();
+        j["player"] = {{"position", {pos.x, pos.y}}, {"pupLevel", p->PupLevel()}};
     }
     return j;
 }
@@ -156,7 +159,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     if (!o.contentDir.empty()) engine::Resources::SetRoot(o.contentDir);
     if (!o.checkMap.empty()) {
         // The map is checked against the game's own layer table.
-        if (std::string e; !engine::LoadLayerTable("layers.json", e)) err << "gloomvault: " << e << "\n";
+        if (auto e = engine::LoadLayerTable("layers.json"); !e) err << "gloomvault: " << e.error().ToString() << "\n";
         return engine::tiled::CheckMapMain(o.checkMap, out);
     }
     if (o.mobileLayout) Hob::PlataformUtils::PlatformUtils::SetMobileLayout(true);
@@ -165,10 +168,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     // on SDL's dummy driver where there is no display).
     bool window = !o.headless || !o.screenshot.empty();
     if (window) {
-        std::string why;
-        if (!engine::SdlFrontEnd::DisplayAvailable(&why)) {
+        if (auto display = engine::SdlFrontEnd::DisplayAvailable(); !display) {
             if (o.screenshot.empty()) {
-                out << "No display here (" << why
+                out << "No display here (" << display.error().ToString()
                     << "): run headless with  bash tools/run-game.sh --headless --input-script FILE --frames N --dump-state\n";
                 return 0;
             }
@@ -211,22 +213,20 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     }
 
     RegisterGameComponents();
-    InstallCharacterMotionGameServices();
-    if (std::string e; !engine::LoadLayerTable("layers.json", e)) {
-        err << "gloomvault: " << e << "\n";
+    if (auto e = engine::LoadLayerTable("layers.json"); !e) {
+        err << "gloomvault: " << e.error().ToString() << "\n";
         return finish(1);
     }
     engine::ArtLibrary art;
     art.MakeCurrent();
-    if (auto r = art.LoadFolder(engine::Resources::Root() + "/art"); !r.ok) {
-        err << "gloomvault: " << r.error << "\n";
+    if (auto r = art.LoadFolder(engine::Resources::Root() + "/art"); !r) {
+        err << "gloomvault: " << r.error().ToString() << "\n";
         return finish(1);
     }
 
     if (!o.traceFile.empty()) {
-        std::string e;
-        if (!PlayerTrace::Start(o.traceFile, &e)) {
-            err << "gloomvault: --trace: " << e << "\n";
+        if (auto e = PlayerTrace::Start(o.traceFile); !e) {
+            err << "gloomvault: " << e.error().Within("--trace").ToString() << "\n";
             return finish(1);
         }
     }
@@ -255,9 +255,8 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             cfg.hidden = !o.screenshot.empty();
             cfg.fullScreen = realTime && store->GetInt(GameSettings::Keys::Fullscreen, 0) == 1;
             cfg.vsync = store->GetInt(GameSettings::Keys::Vsync, 0);
-            std::string e;
-            if (!front->Open(cfg, &e)) {
-                err << "gloomvault: cannot open the window: " << e << "\n";
+            if (auto e = front->Open(cfg); !e) {
+                err << "gloomvault: cannot open the window: " << e.error().ToString() << "\n";
                 front.reset();
                 if (!o.screenshot.empty()) status = 1;
                 else {
@@ -290,7 +289,8 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             // common scene is there, put the player at the asked spawner.
             if (!placed)
                 if (LevelManager* lm = LevelManager::Existing(); lm && lm->isCommonLoaded) {
-                    GameServices::Interactions().SetPlayerStartingPosition(o.spawner);
+                    if (InteractionsManager* im = InteractionsManager::Existing())
+                        im->SetPlayerStartingPosition(o.spawner);
                     if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
                     placed = true;
                 }
@@ -301,9 +301,8 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
 
         if (status == 0) {
             if (front && !o.screenshot.empty()) {
-                std::string e;
-                if (!front->RunAndCapture(rt, o.frames, o.screenshot, &e)) {
-                    err << "gloomvault: " << e << "\n";
+                if (auto e = front->RunAndCapture(rt, o.frames, o.screenshot); !e) {
+                    err << "gloomvault: " << e.error().ToString() << "\n";
                     status = 1;
                 }
             } else if (front) {

@@ -25,15 +25,12 @@ const char* PlayerTrace::Header() {
            "_jetpackState,jetpackTimer";
 }
 
-bool PlayerTrace::Start(const std::string& path, std::string* error) {
+engine::Result<void> PlayerTrace::Start(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        if (error) *error = "cannot open the trace file \"" + path + "\" for writing: " + std::strerror(errno);
-        return false;
-    }
+    if (!f) return engine::Error{"", "cannot open the trace file \"" + path + "\" for writing: " + std::strerror(errno)};
     std::fprintf(f, "%s\n", Header());
     Slot().reset(new PlayerTrace(f));
-    return true;
+    return {};
 }
 
 void PlayerTrace::Stop() { Slot().reset(); }
@@ -43,7 +40,7 @@ PlayerTrace* PlayerTrace::Active() { return Slot().get(); }
 void PlayerTrace::Write(const PlayerController& p, bool fixedStep) {
     if (!_file) return;
     const engine::Vec3 pos = p.transform().position();
-    const ICharacterMotion* c = p.motionController();
+    const CharacterController2D* c = p.motionController();
     std::fprintf(_file, "%d,%s,%d,%d,%.6g,%.6g,%.6g,%.6g,%d,%.6g,%.6g,%.6g,%d,%.6g,%d,%d,%d,%d,%.6g\n",
                  engine::Time::frameCount(), fixedStep ? "fixed" : "frame", p._inputState.RightIsPressed ? 1 : 0,
                  p._inputState.LeftIsPressed ? 1 : 0, pos.x, pos.y, p._velocity.x, p._velocity.y,

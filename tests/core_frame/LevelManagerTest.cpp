@@ -15,19 +15,16 @@ protected:
         lm = LevelManager::instance();
         ASSERT_NE(lm, nullptr);
         events.clear();
-        LevelManager::OnWillChangeLevel.Add([this] { events.push_back("OnWillChangeLevel"); });
-        LevelManager::OnLevelLoaded.Add([this] { events.push_back("OnLevelLoaded"); });
+        willChange = LevelManager::OnWillChangeLevel.Connect([this] { events.push_back("OnWillChangeLevel"); });
+        loaded = LevelManager::OnLevelLoaded.Connect([this] { events.push_back("OnLevelLoaded"); });
         StandIns::Clear();
-    }
-    void TearDown() override {
-        LevelManager::OnWillChangeLevel.Clear();
-        LevelManager::OnLevelLoaded.Clear();
     }
     void WaitLoaded() {
         RunUntil([this] { return !lm->isLoadingLevel; });
     }
     LevelManager* lm = nullptr;
     std::vector<std::string> events;
+    engine::Connection willChange, loaded;
 };
 
 TEST_F(LevelManagerTest, NewGameRunsTheSequenceInOrder) {
@@ -128,7 +125,7 @@ TEST_F(LevelManagerTest, ReturnToMainMenuKeepsOneApplicationAndResetsPoolNotRecr
     EXPECT_EQ(GameManager::instance(), nullptr) << "the common scene went with the level";
     EXPECT_TRUE(StandIns::Called("SoundManager.StopMusicTheme"));
     EXPECT_TRUE(StandIns::Called("SaveLoad.Load")) << "Init ran again";
-    EXPECT_TRUE(StandIns::Called("PoolDictionary.ResetPool(prefabs/SoundPool)")) << "the pool is reset, not made again";
+    EXPECT_TRUE(StandIns::Called("PoolSystem.ResetPool(SoundPool)")) << "the pool is reset, not made again";
     std::vector<engine::GameObject*> pools;
     for (engine::GameObject* g : rt.world().objects())
         if (g->name() == "SoundPool") pools.push_back(g);

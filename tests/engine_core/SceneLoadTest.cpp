@@ -159,11 +159,11 @@ TEST_F(SceneLoadTest, ReferencesResolveRegardlessOfFileOrder) {
 }
 
 TEST_F(SceneLoadTest, CodeBuiltScenesAndSceneNamesThatEscapeTheRootAreRefused) {
-    sm.RegisterBuilder("Generated", [](Scene& s, BuildResult& out, std::string&) {
+    sm.RegisterBuilder("Generated", [](Scene& s, BuildResult& out) -> Result<void> {
         GameObject* go = World::Get().CreateObject("Gen", &s, true);
         out.objects.push_back(go);
         out.roots.push_back(go);
-        return true;
+        return {};
     });
     EXPECT_TRUE(sm.SceneExists("Generated"));
     auto op = sm.LoadSceneAsync("Generated");

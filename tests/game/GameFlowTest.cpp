@@ -115,15 +115,31 @@ TEST_F(GameFlowTest, OptionsAreCheckedByName) {
         {{"gv", "--screenshot", "a.png"}, "--screenshot needs --frames"},
     };
     for (auto& c : cases) {
-        GameOptions o;
-        auto e = ParseGameOptions(static_cast<int>(c.args.size()), const_cast<char**>(c.args.data()), o);
+        SCOPED_TRACE(c.args[1]);
+        auto o = ParseGameOptions(static_cast<int>(c.args.size()), const_cast<char**>(c.args.data()));
         if (!c.error) {
-            EXPECT_FALSE(e) << *e;
+            EXPECT_TRUE(o) << o.error().ToString();
         } else {
-            ASSERT_TRUE(e) << c.error;
-            EXPECT_NE(e->find(c.error), std::string::npos) << *e;
+            ASSERT_FALSE(o) << c.error;
+            EXPECT_NE(o.error().ToString().find(c.error), std::string::npos) << o.error().ToString();
         }
     }
+}
+
+TEST_F(GameFlowTest, HelpAsksForTheUsageAndStopsReadingTheLine) {
+    for (const char* flag : {"--help", "-h"}) {
+        SCOPED_TRACE(flag);
+        // What follows the flag is not read: a bad option after it is no error.
+        std::vector<const char*> args = {"gv", "--frames", "5", flag, "--bogus"};
+        auto o = ParseGameOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()));
+        ASSERT_TRUE(o) << o.error().ToString();
+        EXPECT_TRUE(o->help);
+        EXPECT_EQ(o->frames, 5);
+    }
+    std::vector<const char*> plain = {"gv", "--headless"};
+    auto o = ParseGameOptions(static_cast<int>(plain.size()), const_cast<char**>(plain.data()));
+    ASSERT_TRUE(o);
+    EXPECT_FALSE(o->help);
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
-#include "TestFiles.hpp"
+#include "common/FixtureFile.hpp"
 #include "world/saveload/SaveDataJson.hpp"
 
 using namespace Hob::SaveLoadSystem;
 
 TEST(SaveJson, BadMembersNameTheirPath) {
-  const std::string fixture = saveload_test::ReadFile(saveload_test::FixturePath("save-full.json"));
+  std::string fixture;
+  ASSERT_TRUE(gvtest::ReadFixture("nrbf/save-full.json", fixture));
   struct Case {
     const char* find;
     const char* replace;
@@ -35,9 +36,9 @@ TEST(SaveJson, BadMembersNameTheirPath) {
     const auto at = text.find(c.find);
     ASSERT_NE(at, std::string::npos);
     text.replace(at, std::strlen(c.find), c.replace);
-    SaveData out;
-    std::string error;
-    ASSERT_FALSE(SaveDataFromJson(text, out, error));
+    const auto out = SaveDataFromJson(text);
+    ASSERT_FALSE(out);
+    const std::string error = out.error().ToString();
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
 }

@@ -115,10 +115,7 @@ int TiledMap::ObjectCount() const {
 namespace detail {
 
 void Fail(const std::string& file, const std::string& where, const std::string& what) {
-    std::string msg = file;
-    if (!where.empty()) msg += ": " + where;
-    msg += ": " + what;
-    throw LoadError(msg);
+    throw LoadError(Error{where, what}.Within(file));
 }
 
 std::string Context::ReadText(const std::filesystem::path& file, const std::string& fromFile,
@@ -600,11 +597,11 @@ private:
             }
         } else if (encoding == "base64") {
             if (!dit->is_string()) w.Fail("\"data\" must be a string for Base64 encoding");
-            std::vector<uint8_t> raw, bytes;
-            std::string err;
-            if (!DecodeBase64(dit->get_ref<const std::string&>(), raw, err)) w.Fail(err);
-            if (!Decompress(raw, compression, cells * 4, bytes, err)) w.Fail(err);
-            tl.data = GidsFromBytes(bytes);
+            Result<std::vector<uint8_t>> raw = DecodeBase64(dit->get_ref<const std::string&>());
+            if (!raw) w.Fail(raw.error().ToString());
+            Result<std::vector<uint8_t>> bytes = Decompress(*raw, compression, cells * 4);
+            if (!bytes) w.Fail(bytes.error().ToString());
+            tl.data = GidsFromBytes(*bytes);
         } else {
             w.Fail("unknown encoding \"" + encoding + "\" (expected csv or base64)");
         }
@@ -664,22 +661,22 @@ private:
 }  // namespace
 }  // namespace detail
 
-LoadResult LoadMapFromText(const std::string& json, const std::filesystem::path& virtualPath,
-                           const LoadOptions& options) {
+Result<TiledMap> LoadMapFromText(const std::string& json, const std::filesystem::path& virtualPath,
+                                 const LoadOptions& options) {
     try {
         detail::Context ctx(options);
         detail::MapReader reader(ctx, virtualPath.string());
-        return LoadResult::Ok(reader.Read(json));
+        return reader.Read(json);
     } catch (const detail::LoadError& e) {
-        return LoadResult::Fail(e.what());
+        return e.error;
     } catch (const std::exception& e) {
-        return LoadResult::Fail(virtualPath.string() + ": " + e.what());
+        return Error{virtualPath.string(), e.what()};
     }
 }
 
-LoadResult LoadMap(const std::filesystem::path& file, const LoadOptions& options) {
+Result<TiledMap> LoadMap(const std::filesystem::path& file, const LoadOptions& options) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return LoadResult::Fail(file.string() + ": cannot open the file");
+    if (!in) return Error{file.string(), "cannot open the file"};
     std::ostringstream ss;
     ss << in.rdbuf();
     return LoadMapFromText(ss.str(), file, options);
