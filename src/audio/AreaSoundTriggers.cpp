@@ -1,0 +1,48 @@
+#include "audio/AreaSoundTriggers.hpp"
+
+#include "audio/EffectSoundSource.hpp"
+#include "audio/SoundManager.hpp"
+#include "core/utils/TagMap.hpp"
+#include "engine/object/GameObject.hpp"
+#include "engine/physics/Collider2D.hpp"
+#include "engine/scene/Reflect.hpp"
+
+void AbstractAreaSoundTrigger::OnTrigger(engine::BoxCollider2D& other) {
+    engine::GameObject* o = other.gameObject();
+    if (!o || !o->CompareTag(std::string(TagMap::PLAYER))) return;
+    if (EffectSoundSource* current = fx.Get(); current && current->gameObject()->activeSelf()) return;
+    PlayOnEnter();
+    if (destroyOnTrigger) engine::Destroy(gameObject());
+}
+
+void LoopAreaSoundTrigger::PlayOnEnter() {
+    SoundManager* sm = SoundManager::Existing();
+    if (!sm) return;
+    EffectSoundSource* source = sm->PlayAndLoop(loop, volume);
+    fx = source;
+    sm->AddAreaLoop(source);
+}
+
+void MusicThemeSoundTrigger::PlayOnEnter() {
+    SoundManager* sm = SoundManager::Existing();
+    if (sm && !sm->IsCurrentTheme(intro, loop)) sm->PlayMusicTheme(intro, loop);
+}
+
+namespace {
+// The base's fields, registered on each concrete trigger.
+template <class T>
+auto& BaseFields(engine::TypeBuilder<T>& b) {
+    b.Field("volume", static_cast<float T::*>(&T::volume))
+        .Field("destroyOnTrigger", static_cast<bool T::*>(&T::destroyOnTrigger))
+        .Field("loop", static_cast<std::string T::*>(&T::loop));
+    return b;
+}
+}  // namespace
+
+void RegisterAreaSoundTriggers() {
+    auto& reg = engine::ComponentRegistry::Get();
+    auto loop = reg.Register<LoopAreaSoundTrigger>("LoopAreaSoundTrigger");
+    BaseFields(loop);
+    auto music = reg.Register<MusicThemeSoundTrigger>("MusicThemeSoundTrigger");
+    BaseFields(music).Field("intro", &MusicThemeSoundTrigger::intro);
+}
