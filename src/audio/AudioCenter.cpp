@@ -11,7 +11,6 @@
 #include "engine/scene/Reflect.hpp"
 #include "engine/scene/Resources.hpp"
 
-AudioCenter* AudioCenter::instance = nullptr;
 
 namespace {
 
@@ -95,17 +94,22 @@ std::unique_ptr<OneShotPlayer> AudioCenter::MakePlatformPlayer() {
 
 void AudioCenter::Register() { engine::ComponentRegistry::Get().Register<AudioCenter>("AudioCenter"); }
 
+engine::Handle<AudioCenter>& AudioCenter::_instance() {
+    static engine::Handle<AudioCenter> h;
+    return h;
+}
+
 void AudioCenter::Awake() {
-    if (instance && instance != this) {
+    if (AudioCenter* accepted = instance(); accepted && accepted != this) {
         engine::Destroy(this);
         return;
     }
-    instance = this;
+    _instance() = this;
     if (!_player) _player = MakePlatformPlayer();
 }
 
 void AudioCenter::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    if (instance() == this) _instance() = nullptr;
 }
 
 std::vector<std::string> AudioCenter::ListSoundFiles() { return _player ? _player->ListSoundFiles() : std::vector<std::string>{}; }

@@ -83,8 +83,8 @@ private:
 
 class AudioCenter : public engine::Component {
 public:
-    /// The accepted instance, or none.
-    static AudioCenter* instance;
+    /// The accepted instance, or none (once it is destroyed).
+    static AudioCenter* instance() { return _instance().Get(); }
 
     const char* TypeName() const override { return "AudioCenter"; }
     void Awake() override;
@@ -103,5 +103,6 @@ public:
     void playSound(int soundId, float volume);
 
 private:
+    static engine::Handle<AudioCenter>& _instance();
     std::unique_ptr<OneShotPlayer> _player;
 };

@@ -64,7 +64,7 @@ engine::AudioSource* SoundManager::Channel() {
 // ---- Effects ------------------------------------------------------------------------
 
 void SoundManager::LoadAndroidSoundFiles() {
-    AudioCenter* center = AudioCenter::instance;
+    AudioCenter* center = AudioCenter::instance();
     if (!center) return;
     for (const std::string& file : center->ListSoundFiles()) {
         const std::string name = engine::ClipBaseName(file);
@@ -94,7 +94,7 @@ void SoundManager::PlayAndDestroy(const std::string& clip, float volumeScale) {
         }
         return;
     }
-    if (AudioCenter* center = AudioCenter::instance) center->playSound(it->second, sfxVolume * volumeScale);
+    if (AudioCenter* center = AudioCenter::instance()) center->playSound(it->second, sfxVolume * volumeScale);
 }
 
 EffectSoundSource* SoundManager::GetSoundSource() {
@@ -173,6 +173,8 @@ void SoundManager::StopMusicTheme() {
 void SoundManager::FadeOutMusicTheme(const std::string& nextMusic) {
     StopAllCoroutines();
     CancelFade();
+    // A theme still on its intro stays on it: the fade must not end in its loop.
+    Channel()->CancelPendingLoop();
     // A fade-in still running (a pickup's) would lift the volume the fade lowers.
     KillVolumeTweens();
     std::string intro, loop;

@@ -15,6 +15,7 @@
 #include "core/frame/Prefs.hpp"
 #include "core/utils/PlatformUtils.hpp"
 #include "core/frame/GameSettings.hpp"
+#include "engine/audio/AudioSystem.hpp"
 #include "engine/input/InputRuntime.hpp"
 #include "engine/input/InputScript.hpp"
 #include "player/input/InputSettings.hpp"
@@ -237,6 +238,11 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         engine::tiled::RegisterTiledLevels(sm);
         engine::PhysicsWorld physics(&rt);
         engine::RenderWorld render(rt);
+        // Sound where a player listens (a window on the real clock); the
+        // silent backend elsewhere, and wherever no sound device opens.
+        engine::AudioSystem audio(window && realTime && o.screenshot.empty() ? engine::AudioOutput::Auto
+                                                                             : engine::AudioOutput::Silent);
+        audio.AttachToRuntime(rt);
         engine::InputSystem input;
         engine::InputSystem::SetCurrent(&input);
         engine::InstallInputSystem(rt, input);

@@ -87,6 +87,19 @@ TEST_F(AudioSourceTest, StoppingDuringAnIntroCancelsItsLoop) {
     }
 }
 
+TEST_F(AudioSourceTest, ACancelledLoopLetsTheIntroEndAndNothingFollows) {
+    auto* src = Source();
+    src->PlayIntroThenLoop(Ramp("bintro", 8820, 100), Ramp("bloop", 4410, 100));
+    rt.RunFrames(3);
+    src->CancelPendingLoop();
+    EXPECT_EQ(src->currentClip()->name(), "bintro");
+    rt.RunFrames(20);
+    EXPECT_FALSE(src->isPlaying());
+    EXPECT_TRUE(audio.PlaysOf("bloop").empty());
+    ASSERT_EQ(audio.PlaysOf("bintro").size(), 1u);
+    EXPECT_TRUE(audio.PlaysOf("bintro")[0].ended);
+}
+
 TEST_F(AudioSourceTest, ADeactivatedDisabledOrDestroyedSourceStops) {
     struct Case {
         const char* what;

@@ -81,6 +81,17 @@ void AudioSource::Stop() {
     if (AudioSystem* sys = Live()) sys->mixer().Stop(voice_);
 }
 
+void AudioSource::CancelPendingLoop() {
+    if (!intro_) return;
+    AudioSystem* sys = Live();
+    if (sys && sys->mixer().HasSwitchedToNext(voice_)) return;
+    if (sys) sys->mixer().CancelNext(voice_);
+    // What plays is the intro, and nothing after it.
+    clip_ = intro_;
+    intro_.reset();
+    loop_ = false;
+}
+
 void AudioSource::Pause() {
     if (AudioSystem* sys = Live()) sys->mixer().Pause(voice_);
 }

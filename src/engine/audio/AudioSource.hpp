@@ -43,6 +43,9 @@ public:
     void Play();
     void PlayIntroThenLoop(AudioClipPtr intro, AudioClipPtr loop);
     void Stop();
+    /// While an intro plays: its loop will not follow; the source stops when
+    /// the intro ends. Nothing otherwise.
+    void CancelPendingLoop();
     void Pause();
     void UnPause();
     void FadeTo(float volume, double seconds, bool stopAtEnd = false);

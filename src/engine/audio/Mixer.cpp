@@ -86,6 +86,11 @@ void Mixer::SetLoop(int voice, bool loop) {
     Send(Command{Op::Loop, loop, false, false, voice, 0, nullptr, nullptr, 0.f, 0});
 }
 
+void Mixer::CancelNext(int voice) {
+    if (voice < 0 || voice >= voiceCount()) return;
+    Send(Command{Op::CancelNext, false, false, false, voice, 0, nullptr, nullptr, 0.f, 0});
+}
+
 void Mixer::Fade(int voice, float target, double seconds, bool stopAtEnd) {
     if (voice < 0 || voice >= voiceCount()) return;
     const auto frames = std::uint32_t(std::min<std::uint64_t>(SecondsToFrames(seconds), 0xFFFFFFFFu));
@@ -208,6 +213,7 @@ void Mixer::Apply(const Command& c) {
         case Op::Resume: v.paused = false; break;
         case Op::Volume: Glide(v, c.value, v.active ? kVolumeGlideFrames : 0, false); break;
         case Op::Loop: v.loop = c.flag; break;
+        case Op::CancelNext: v.next = nullptr; break;
         case Op::Fade: Glide(v, c.value, c.frames, c.flag); break;
         default: break;
     }

@@ -78,6 +78,9 @@ public:
     void Resume(int voice);
     void SetVolume(int voice, float volume);
     void SetLoop(int voice, bool loop);
+    /// Drops the play's next clip if the voice has not switched to it yet:
+    /// the current clip plays to its end and the voice ends there.
+    void CancelNext(int voice);
     /// Glides the volume to `target` over `seconds`; with `stopAtEnd` the
     /// voice stops when the glide ends.
     void Fade(int voice, float target, double seconds, bool stopAtEnd);
@@ -122,7 +125,7 @@ public:
     std::uint64_t FramesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
 
 private:
-    enum class Op : std::uint8_t { Play, Stop, Pause, Resume, Volume, Loop, Fade, PauseAll, ResumeAll, Master };
+    enum class Op : std::uint8_t { Play, Stop, Pause, Resume, Volume, Loop, CancelNext, Fade, PauseAll, ResumeAll, Master };
     struct Command {
         Op op;
         bool flag;
