@@ -260,6 +260,8 @@ std::optional<std::string> SoundManager::LoopNameOf(const std::string& intro) {
     return intro.substr(0, intro.size() - kIntro.size()) + "loop";
 }
 
+bool SoundManager::ClipExists(const std::string& path) const { return engine::ClipStore::Exists(path); }
+
 // ---- All audio --------------------------------------------------------------------------
 
 template <class F>

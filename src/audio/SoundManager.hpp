@@ -118,6 +118,8 @@ public:
     /// replaced by "loop" ("Sounds/Level/cavesintro" -> ".../cavesloop");
     /// none when the name does not end in "intro".
     static std::optional<std::string> LoopNameOf(const std::string& intro);
+    /// True when a clip exists at `path` (nothing is loaded or logged).
+    virtual bool ClipExists(const std::string& path) const;
 
     static void Register();
 
