@@ -7,10 +7,12 @@
 #include "audio/PoolSystem.hpp"
 #include "core/frame/GameSettings.hpp"
 #include "core/frame/LevelManager.hpp"
+#include "core/frame/LevelScript.hpp"
 #include "core/log/HobLog.hpp"
 #include "engine/audio/AudioSource.hpp"
 #include "engine/audio/ClipStore.hpp"
 #include "engine/object/GameObject.hpp"
+#include "engine/object/Scene.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/time/Time.hpp"
@@ -38,9 +40,13 @@ void SoundManager::SingletonAwake() {
 
 void SoundManager::OnEnable() {
     _onWillChangeLevel = LevelManager::OnWillChangeLevel.Connect([this] { StopAreaLoops(); });
+    _onLevelLoaded = LevelManager::OnLevelLoaded.Connect([this] { PlayLevelThemeIfSilent(); });
 }
 
-void SoundManager::OnDisable() { _onWillChangeLevel = {}; }
+void SoundManager::OnDisable() {
+    _onWillChangeLevel = {};
+    _onLevelLoaded = {};
+}
 
 void SoundManager::Start() {
     themeMusicVolume = GameSettings::MusicVolume();
@@ -251,6 +257,31 @@ bool SoundManager::IsCurrentTheme(const std::string& intro, const std::string& l
     engine::AudioSource* ch = musicThemeSource.Get();
     if (!ch || !(ch->isPlaying() || ch->isPaused())) return false;
     return _theme.intro == intro && _theme.loop == loop;
+}
+
+bool SoundManager::IsThemePlayingOrPending() const {
+    if (_fadingTo) return true;
+    if (_fadingToSilence) return false;
+    engine::AudioSource* ch = musicThemeSource.Get();
+    return ch && (ch->isPlaying() || ch->isPaused());
+}
+
+void SoundManager::PlayLevelThemeIfSilent() {
+    if (IsThemePlayingOrPending()) return;
+    LevelManager* lm = LevelManager::Existing();
+    engine::World* world = engine::World::Current();
+    if (!lm || !world) return;
+    std::vector<LevelScript*> scripts;
+    world->FindObjectsOfType<LevelScript>(scripts, true);
+    for (LevelScript* s : scripts)
+        if (s->gameObject()->scene() && s->gameObject()->scene()->name() == lm->currLevelName) {
+            const IntroLoopSoundData& theme = s->levelTheme;
+            if (!theme.intro.empty() && !theme.loop.empty())
+                PlayMusicTheme(theme.intro, theme.loop);
+            else if (!theme.loop.empty())
+                PlayMusicTheme(theme.loop);
+            return;  // a level without a theme stays as it is
+        }
 }
 
 std::optional<std::string> SoundManager::LoopNameOf(const std::string& intro) {

@@ -28,6 +28,8 @@
 //    grown sources included;
 //  - looping effects started by area triggers stop on a level change and on
 //    the main menu's load, whether or not their trigger still exists;
+//  - after any level load, the level's own theme plays when no theme plays
+//    or is pending;
 //  - CurrentMusicThemeClip is none once the channel is stopped or faded to
 //    silence, and the next theme's first clip from the moment a fade to it
 //    starts.
@@ -96,6 +98,12 @@ public:
     /// music trigger entered again does not restart it.
     bool IsCurrentTheme(const std::string& intro, const std::string& loop) const;
 
+    /// True while a theme plays (not fading to silence) or a fade leads to one.
+    bool IsThemePlayingOrPending() const;
+    /// After a level load: the level's own theme when no theme plays or is
+    /// pending (a portal that fades to silence, a load that played nothing).
+    void PlayLevelThemeIfSilent();
+
     // ---- All audio ----------------------------------------------------------------
     virtual void PauseAll();
     virtual void UnpauseAll();
@@ -152,4 +160,5 @@ private:
     std::vector<AreaLoop> _areaLoops;
     std::vector<std::string> _warnedClips;
     engine::Connection _onWillChangeLevel;
+    engine::Connection _onLevelLoaded;
 };

@@ -3,6 +3,10 @@
 #include "AudioFixture.hpp"
 #include "audio/EffectSoundSource.hpp"
 #include "core/frame/GameSettings.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "core/frame/LevelScript.hpp"
+#include "engine/object/GameObject.hpp"
+#include "engine/object/World.hpp"
 #include "engine/log/Log.hpp"
 
 namespace {
@@ -171,6 +175,43 @@ TEST_F(SoundManagerTest, CallsWithNoneOrMissingClipsDoNothingAndHoldNothing) {
     sm->PlayAndDestroy("");
     Run(0.1);
     EXPECT_TRUE(audio.history().empty());
+}
+
+// After a level load the level's own theme plays, unless a theme plays or
+// a fade leads to one.
+TEST_F(SoundManagerTest, ALoadedLevelPlaysItsThemeWhenNoThemePlaysOrIsPending) {
+    engine::Scene* level = rt.world().CreateScene("Level3");
+    auto* script = engine::GameObject::Create("LevelScript", level)->AddComponent<LevelScript>();
+    script->levelTheme = {"Sounds/Level/aintro", "Sounds/Level/aloop"};
+    auto* lm = engine::GameObject::Create("LevelManager")->AddComponent<LevelManager>();
+    struct Case {
+        const char* what;
+        void (*before)(SoundManager&);
+        bool levelTheme;
+    };
+    const Case cases[] = {
+        {"nothing plays", [](SoundManager& s) { s.StopMusicTheme(); }, true},
+        {"a theme plays", [](SoundManager& s) { s.PlayMusicTheme("Sounds/Level/boss"); }, false},
+        {"a fade leads to a theme", [](SoundManager& s) {
+             s.PlayMusicTheme("Sounds/Level/boss");
+             s.FadeOutMusicTheme("Sounds/Level/bintro");
+         }, false},
+        {"a fade to silence", [](SoundManager& s) {
+             s.PlayMusicTheme("Sounds/Level/boss");
+             s.FadeOutMusicTheme("");
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm->StopMusicTheme();
+        audio.ClearHistory();
+        c.before(*sm);
+        Run(0.1);
+        lm->currLevelName = "Level3";  // as the loader sets it before it raises the event
+        LevelManager::OnLevelLoaded.Raise();
+        Run(0.1);
+        EXPECT_EQ(Plays("aintro").size(), c.levelTheme ? 1u : 0u);
+    }
 }
 
 TEST(SoundManagerAlone, WithoutAPoolLoopsAreNone) {
