@@ -4,8 +4,14 @@
 #include "audio/SoundManager.hpp"
 #include "core/utils/TagMap.hpp"
 #include "engine/object/GameObject.hpp"
+#include "engine/object/Layers.hpp"
 #include "engine/physics/Collider2D.hpp"
 #include "engine/scene/Reflect.hpp"
+
+void AbstractAreaSoundTrigger::Awake() {
+    const int sound = engine::Layers::NameToLayer(std::string(LayerMap::SOUND));
+    if (sound >= 0 && gameObject()->layer() == 0) gameObject()->SetLayer(sound);
+}
 
 void AbstractAreaSoundTrigger::OnTrigger(engine::BoxCollider2D& other) {
     engine::GameObject* o = other.gameObject();

@@ -28,6 +28,9 @@ public:
     /// The looping effect this trigger started, or none.
     engine::Handle<EffectSoundSource> fx;
 
+    /// An area trigger's object sits on the "Sound" layer: one placed on
+    /// "Default" is moved there (the level editor's habit, done at load).
+    void Awake() override;
     void OnTrigger(engine::BoxCollider2D& other) override;
     virtual void PlayOnEnter() = 0;
 };

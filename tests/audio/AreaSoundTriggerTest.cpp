@@ -5,6 +5,7 @@
 #include "audio/EffectSoundSource.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "engine/object/GameObject.hpp"
+#include "engine/object/Layers.hpp"
 #include "engine/physics/Collider2D.hpp"
 
 namespace {
@@ -68,6 +69,19 @@ TEST_F(AreaSoundTriggerTest, TheLevelChangeStopsOnlyTheAmbienceStillPlaying) {
     ASSERT_EQ(jetpack, fx);
     LevelManager::OnWillChangeLevel.Raise();
     EXPECT_TRUE(jetpack->audioSrc->isPlaying());
+}
+
+TEST_F(AreaSoundTriggerTest, ATriggerOnTheDefaultLayerMovesToTheSoundLayer) {
+    engine::Layers::ResetToDefaults();
+    engine::Layers::SetName(12, "Sound");
+    engine::Layers::SetName(8, "Solid");
+    auto* onDefault = Trigger<LoopAreaSoundTrigger>("A");
+    EXPECT_EQ(onDefault->gameObject()->layer(), 12);
+    auto* go = engine::GameObject::Create("B");
+    go->SetLayer(8);
+    go->AddComponent<MusicThemeSoundTrigger>();
+    EXPECT_EQ(go->layer(), 8) << "an authored layer stays";
+    engine::Layers::ResetToDefaults();
 }
 
 TEST_F(AreaSoundTriggerTest, AMusicTriggerEnteredAgainDoesNotRestartItsTheme) {
