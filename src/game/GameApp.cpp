@@ -6,6 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "audio/SoundManager.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
 #include "platform/PlatformManager.hpp"
@@ -141,6 +142,10 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
     } else {
         j["paused"] = nullptr;
         j["playTime"] = nullptr;
+    }
+    if (SoundManager* sound = SoundManager::Existing()) {
+        std::optional<std::string> theme = sound->CurrentMusicThemeClip();
+        j["musicTheme"] = theme ? nlohmann::ordered_json(*theme) : nlohmann::ordered_json(nullptr);
     }
     if (engine::Camera* cam = engine::Camera::main()) {
         engine::Vec3 c = cam->transform().position();
