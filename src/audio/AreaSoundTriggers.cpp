@@ -13,10 +13,15 @@ void AbstractAreaSoundTrigger::Awake() {
     if (sound >= 0 && gameObject()->layer() == 0) gameObject()->SetLayer(sound);
 }
 
+bool AbstractAreaSoundTrigger::HasEffect() const {
+    EffectSoundSource* current = fx.Get();
+    return current && current->gameObject()->activeSelf() && current->lease() == fxLease;
+}
+
 void AbstractAreaSoundTrigger::OnTrigger(engine::BoxCollider2D& other) {
     engine::GameObject* o = other.gameObject();
     if (!o || !o->CompareTag(std::string(TagMap::PLAYER))) return;
-    if (EffectSoundSource* current = fx.Get(); current && current->gameObject()->activeSelf()) return;
+    if (HasEffect()) return;
     PlayOnEnter();
     if (destroyOnTrigger) engine::Destroy(gameObject());
 }
@@ -26,6 +31,7 @@ void LoopAreaSoundTrigger::PlayOnEnter() {
     if (!sm) return;
     EffectSoundSource* source = sm->PlayAndLoop(loop, volume);
     fx = source;
+    fxLease = source ? source->lease() : 0;
     sm->AddAreaLoop(source);
 }
 

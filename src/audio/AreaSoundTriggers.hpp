@@ -27,6 +27,10 @@ public:
     bool destroyOnTrigger = false;
     /// The looping effect this trigger started, or none.
     engine::Handle<EffectSoundSource> fx;
+    /// The hand-out of `fx` this trigger started; a source stopped and handed
+    /// to someone else since is no longer this trigger's effect.
+    unsigned fxLease = 0;
+    bool HasEffect() const;
 
     /// An area trigger's object sits on the "Sound" layer: one placed on
     /// "Default" is moved there (the level editor's habit, done at load).

@@ -69,6 +69,12 @@ TEST_F(AreaSoundTriggerTest, TheLevelChangeStopsOnlyTheAmbienceStillPlaying) {
     ASSERT_EQ(jetpack, fx);
     LevelManager::OnWillChangeLevel.Raise();
     EXPECT_TRUE(jetpack->audioSrc->isPlaying());
+    // Nor does the trigger take the jetpack's source for its own: entered
+    // again, it starts a new ambience.
+    EXPECT_FALSE(t->HasEffect());
+    t->OnTrigger(*player);
+    EXPECT_NE(t->fx.Get(), jetpack);
+    EXPECT_TRUE(t->HasEffect());
 }
 
 TEST_F(AreaSoundTriggerTest, ATriggerOnTheDefaultLayerMovesToTheSoundLayer) {
