@@ -42,14 +42,12 @@ public:
 class LoopAreaSoundTrigger : public AbstractAreaSoundTrigger {
 public:
     std::string loop;  ///< clip path, authored
-    const char* TypeName() const override { return "LoopAreaSoundTrigger"; }
     void PlayOnEnter() override;
 };
 
 class MusicThemeSoundTrigger : public LoopAreaSoundTrigger {
 public:
     std::string intro;  ///< clip path, authored
-    const char* TypeName() const override { return "MusicThemeSoundTrigger"; }
     void PlayOnEnter() override;
 };
 

@@ -86,7 +86,6 @@ public:
     /// The accepted instance, or none (once it is destroyed).
     static AudioCenter* instance() { return _instance().Get(); }
 
-    const char* TypeName() const override { return "AudioCenter"; }
     void Awake() override;
     void OnDestroy() override;
     static void Register();

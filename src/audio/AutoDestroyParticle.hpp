@@ -8,7 +8,6 @@
 
 class AutoDestroyParticle : public engine::Component {
 public:
-    const char* TypeName() const override { return "AutoDestroyParticle"; }
     void Start() override;
     static void Register();
 

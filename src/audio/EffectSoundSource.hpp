@@ -26,7 +26,6 @@ public:
     /// the object has none).
     engine::AudioSource* audioSrc = nullptr;
 
-    const char* TypeName() const override { return "EffectSoundSource"; }
     void Awake() override;
     void OnDestroy() override;
 

@@ -28,7 +28,6 @@ public:
         "Pool limit reached! Find how it happened and fix it please. (just instantiated a new one to keep "
         "things running)";
 
-    const char* TypeName() const override { return "PoolSystem"; }
     PoolMap PoolType() const { return poolType; }
     /// Every object of the pool, in creation order (grown ones last).
     const std::vector<engine::Handle<engine::GameObject>>& GetList() const { return list; }

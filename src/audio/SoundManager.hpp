@@ -62,7 +62,6 @@ public:
     /// The one-shot path's id of each effect clip, by clip name.
     std::map<std::string, int> androidClipsDictionary;
 
-    const char* TypeName() const override { return "SoundManager"; }
 
     // ---- Effects ------------------------------------------------------------------
     /// A one-shot effect at the effect volume × `volumeScale`. A clip the

@@ -13,6 +13,7 @@
 #include "player/PlayerController.hpp"
 #include "world/InteractionsManager.hpp"
 #include "core/frame/LevelManager.hpp"
+#include "engine/object/Connection.hpp"
 #include "core/frame/Prefs.hpp"
 #include "core/utils/PlatformUtils.hpp"
 #include "core/frame/GameSettings.hpp"
@@ -73,7 +74,9 @@ std::string GameUsage() {
            "  --mobile-layout        use the phone layouts and input paths\n"
            "  --trace FILE           write one CSV row per player update\n"
            "  --screenshot FILE      with --frames N: write frame N as PNG and exit\n"
-           "  --check-map FILE       load one Tiled map as the game would and print a summary\n";
+           "  --check-map FILE       load one Tiled map as the game would and print a summary\n"
+           "  --power-up N           give the player these power-up bits (as in the save: 1 dash, 2 gauntlets,\n"
+           "                         4 jetpack, 8 armour, 16 endless jetpack; 31 all) whenever a level loads\n";
 }
 
 engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
@@ -106,6 +109,10 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
         else if (a == "--check-map") e = value(o.checkMap);
         else if (a == "--trace") e = value(o.traceFile);
         else if (a == "--screenshot") e = value(o.screenshot);
+        else if (a == "--power-up") {
+            e = intValue(o.powerUp, 0);
+            if (e && o.powerUp > 31) return engine::Error{a, "\"" + std::to_string(o.powerUp) + "\" has bits past the five power-ups (31 is all)"};
+        }
         else if (a == "--help" || a == "-h") {
             o.help = true;
             return o;  // the usage is all that is asked for: the rest is not read
@@ -288,6 +295,11 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         auto op = sm.LoadSceneAsync(first, engine::LoadSceneMode::Single);
         bool placed = o.level.empty();
         int frame = 0;
+        // A development run with power-ups: the bits are given once the
+        // player of a freshly loaded level exists (after any restore).
+        bool powerUpDue = o.powerUp >= 0;
+        engine::Connection powerUpOnLoad;
+        if (powerUpDue) powerUpOnLoad = LevelManager::OnLevelLoaded.Connect([&powerUpDue] { powerUpDue = true; });
         // Per frame, after the frame's teardown: the run's own bookkeeping.
         rt.AddHook(engine::Phase::AfterTeardown, 0, [&] {
             ++frame;
@@ -304,6 +316,11 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                         im->SetPlayerStartingPosition(o.spawner);
                     if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
                     placed = true;
+                }
+            if (powerUpDue && placed)
+                if (PlayerController* p = PlayerController::Live()) {
+                    p->SetPupLevelProperty(o.powerUp);
+                    powerUpDue = false;
                 }
             if (o.frames >= 0 && frame >= o.frames && o.screenshot.empty()) rt.RequestQuit();
             if (o.frames < 0 && !front && scripted && scripted->Finished() && frame > scripted->LastFrame() + 600)

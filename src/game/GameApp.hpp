@@ -23,6 +23,7 @@ struct GameOptions {
     std::string checkMap;           ///< --check-map FILE
     std::string traceFile;          ///< --trace FILE
     std::string screenshot;         ///< --screenshot FILE (with --frames N)
+    int powerUp = -1;               ///< --power-up N: the player's power-up bits from the start (-1: the game's own)
     double frameTime = 1.0 / 60.0;  ///< virtual frame time of headless runs
     bool help = false;              ///< --help / -h: print the usage, run nothing
 };

@@ -22,6 +22,8 @@
 #include "player/input/HapticButton.hpp"
 #include "localization/LocalizationManager.hpp"
 #include "ui/UIManager.hpp"
+#include "engine/scene/Reflect.hpp"
+#include "timers/TimerHelper.hpp"
 
 void RegisterGameComponents() {
     static bool done = false;
@@ -52,4 +54,5 @@ void RegisterGameComponents() {
     AutoDestroyParticle::Register();
     UIManager::Register();
     LocalizationManager::Register();
+    engine::ComponentRegistry::Get().Name<TimerHelper>("TimerHelper");
 }

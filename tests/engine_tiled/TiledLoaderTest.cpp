@@ -319,6 +319,18 @@ TEST(TiledLoader, BadMapsFailWithFileWhereAndWhat) {
         {"chunks", "\"name\": \"OneWay\", \"type\": \"tilelayer\",", "\"name\": \"OneWay\", \"type\": \"tilelayer\", \"chunks\": [],",
          {"World/OneWay", "chunked"}},
         {"overlapping firstgid", "\"firstgid\": 5", "\"firstgid\": 3", {"firstgid 3 overlaps tileset \"props\""}},
+        {"width past 32 bits", "\"width\": 6, \"height\": 4, \"tilewidth\"", "\"width\": 4294967336, \"height\": 4, \"tilewidth\"",
+         {"level.tmj", "\"width\" is out of range: 4294967336"}},
+        {"width past 64 bits", "\"width\": 6, \"height\": 4, \"tilewidth\"", "\"width\": 1e300, \"height\": 4, \"tilewidth\"",
+         {"level.tmj", "\"width\" is out of range"}},
+        {"width past unsigned 64 bits", "\"width\": 6, \"height\": 4, \"tilewidth\"",
+         "\"width\": 18446744073709551615, \"height\": 4, \"tilewidth\"", {"level.tmj", "\"width\" is out of range"}},
+        {"negative height", "\"width\": 6, \"height\": 4, \"tilewidth\"", "\"width\": 6, \"height\": -4, \"tilewidth\"",
+         {"level.tmj", "map size must be positive"}},
+        {"huge area", "\"width\": 6, \"height\": 4, \"tilewidth\"", "\"width\": 2000000000, \"height\": 2000000000, \"tilewidth\"",
+         {"level.tmj", "2000000000x2000000000 tiles is too large"}},
+        {"fractional width", "\"width\": 6, \"height\": 4, \"tilewidth\"", "\"width\": 6.5, \"height\": 4, \"tilewidth\"",
+         {"level.tmj", "\"width\" must be an integer"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -94,6 +94,14 @@ TEST_F(GameFlowTest, StartingAtALevelDirectly) {
     EXPECT_EQ(j["paused"], false);
 }
 
+TEST_F(GameFlowTest, PowerUpBitsAreGivenToThePlayerOfTheLevel) {
+    opts.level = "Level2";
+    opts.frames = 30;
+    EXPECT_EQ(Run()["player"]["pupLevel"], 0);
+    opts.powerUp = 20;  // gauntlets and endless jetpack, as in the save's bits
+    EXPECT_EQ(Run()["player"]["pupLevel"], 20);
+}
+
 TEST_F(GameFlowTest, BadInputIsReportedWithItsPlace) {
     opts.inputScript = Script("5 key Return tap\nbanana\n");
     opts.frames = 10;
@@ -115,6 +123,9 @@ TEST_F(GameFlowTest, OptionsAreCheckedByName) {
         {{"gv", "--spawner"}, "--spawner needs a value"},
         {{"gv", "--bogus"}, "unknown option --bogus"},
         {{"gv", "--screenshot", "a.png"}, "--screenshot needs --frames"},
+        {{"gv", "--power-up", "31"}, nullptr},
+        {{"gv", "--power-up", "32"}, "past the five power-ups"},
+        {{"gv", "--power-up", "-1"}, "--power-up"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.args[1]);

@@ -12,7 +12,10 @@
 // of names ("Layout/Door3"); they are resolved after the whole scene or
 // prefab is built, so order in the file never matters.
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -21,6 +24,7 @@
 
 #include "engine/base/Result.hpp"
 #include "engine/math/Vector.hpp"
+#include "engine/object/ComponentNames.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/scene/Value.hpp"
 
@@ -152,6 +156,7 @@ public:
         t.type = typeid(T);
         t.updateKinds = UpdateKindsOf<T>();
         t.fields.clear();
+        ComponentNames::Set(typeid(T), name);
         return TypeBuilder<T>(t);
     }
     /// Adds fields to an already registered type (a second folder that knows
@@ -164,7 +169,16 @@ public:
             t.type = typeid(T);
             t.updateKinds = UpdateKindsOf<T>();
         }
+        ComponentNames::Set(typeid(T), name);
         return TypeBuilder<T>(t);
+    }
+    /// Names a component type that content does not create (a base class,
+    /// a component the engine or the game adds in code): its TypeName in
+    /// logs, with no content entry (Find does not answer it).
+    template <class T>
+    void Name(const std::string& name) {
+        static_assert(std::is_base_of_v<Component, T>, "only components have type names");
+        ComponentNames::Set(typeid(T), name);
     }
     /// Another content name for a registered type (a renamed class keeps its old name).
     void AddAlias(const std::string& alias, const std::string& name);
@@ -204,6 +218,24 @@ struct LegacyRead {
         return r.ok();
     }
 };
+
+/// A whole number that fits M: anything else (2.5, 1e300, -1 for an unsigned
+/// field) is refused, never cast out of range.
+template <class M>
+Result<M> ReadWhole(const Value& v) {
+    Result<double> r = ReadNumber(v);
+    if (!r) return std::move(r).error();
+    const double d = *r;
+    if (d != std::trunc(d)) return Error{"", "expected a whole number, got " + std::to_string(d)};
+    const double hi = std::ldexp(1.0, std::numeric_limits<M>::digits);
+    const double lo = std::is_signed_v<M> ? -hi : 0.0;
+    if (!(d >= lo && d < hi)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.15g", d);
+        return Error{"", std::string("the number ") + text + " is out of range"};
+    }
+    return static_cast<M>(d);
+}
 }  // namespace detail
 
 template <> struct FieldTraits<bool> : detail::LegacyRead<FieldTraits<bool>, bool> {
@@ -222,11 +254,9 @@ struct FieldTraits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<
     using detail::LegacyRead<FieldTraits<M>, M>::Read;
     static const char* Name() { return "int"; }
     static Result<void> Read(const Value& v, M& out, LoadContext&) {
-        Result<double> d = detail::ReadNumber(v);
+        Result<M> d = detail::ReadWhole<M>(v);
         if (!d) return std::move(d).error();
-        if (*d != static_cast<double>(static_cast<long long>(*d)))
-            return Error{"", "expected a whole number, got " + std::to_string(*d)};
-        out = static_cast<M>(*d);
+        out = *d;
         return {};
     }
 };
@@ -236,9 +266,9 @@ struct FieldTraits<M, std::enable_if_t<std::is_enum_v<M>>> : detail::LegacyRead<
     using detail::LegacyRead<FieldTraits<M>, M>::Read;
     static const char* Name() { return "enum"; }
     static Result<void> Read(const Value& v, M& out, LoadContext&) {
-        Result<double> d = detail::ReadNumber(v);
-        if (!d) return std::move(d).error();
-        out = static_cast<M>(static_cast<long long>(*d));
+        Result<std::underlying_type_t<M>> u = detail::ReadWhole<std::underlying_type_t<M>>(v);
+        if (!u) return std::move(u).error();
+        out = static_cast<M>(*u);
         return {};
     }
 };
