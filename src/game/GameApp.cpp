@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "audio/SoundManager.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
 #include "platform/PlatformManager.hpp"
@@ -17,6 +18,7 @@
 #include "core/frame/Prefs.hpp"
 #include "core/utils/PlatformUtils.hpp"
 #include "core/frame/GameSettings.hpp"
+#include "engine/audio/AudioSystem.hpp"
 #include "engine/input/InputRuntime.hpp"
 #include "engine/input/InputScript.hpp"
 #include "player/input/InputSettings.hpp"
@@ -165,6 +167,10 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
         j["paused"] = nullptr;
         j["playTime"] = nullptr;
     }
+    if (SoundManager* sound = SoundManager::Existing()) {
+        std::optional<std::string> theme = sound->CurrentMusicThemeClip();
+        j["musicTheme"] = theme ? nlohmann::ordered_json(*theme) : nlohmann::ordered_json(nullptr);
+    }
     if (engine::Camera* cam = engine::Camera::main()) {
         engine::Vec3 c = cam->transform().position();
         j["camera"] = {{"position", {c.x, c.y}}, {"orthographicSize", cam->orthographicSize()}};
@@ -261,6 +267,11 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         engine::tiled::RegisterTiledLevels(sm);
         engine::PhysicsWorld physics(&rt);
         engine::RenderWorld render(rt);
+        // Sound where a player listens (a window on the real clock); the
+        // silent backend elsewhere, and wherever no sound device opens.
+        engine::AudioSystem audio(window && realTime && o.screenshot.empty() ? engine::AudioOutput::Auto
+                                                                             : engine::AudioOutput::Silent);
+        audio.AttachToRuntime(rt);
         engine::InputSystem input;
         engine::InputSystem::SetCurrent(&input);
         engine::InstallInputSystem(rt, input);

@@ -1,4 +1,9 @@
+#include "audio/AreaSoundTriggers.hpp"
+#include "audio/AudioCenter.hpp"
+#include "audio/AutoDestroyParticle.hpp"
+#include "audio/EffectSoundSource.hpp"
 #include "audio/PoolSystem.hpp"
+#include "engine/audio/AudioComponents.hpp"
 #include "audio/SoundManager.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
@@ -42,6 +47,11 @@ void RegisterGameComponents() {
     RegisterPlayerInputComponents();
     SoundManager::Register();
     PoolSystem::Register();
+    engine::RegisterAudioComponents();
+    engine::ComponentRegistry::Get().Register<EffectSoundSource>("EffectSoundSource");
+    AudioCenter::Register();
+    RegisterAreaSoundTriggers();
+    AutoDestroyParticle::Register();
     UIManager::Register();
     LocalizationManager::Register();
     engine::ComponentRegistry::Get().Name<TimerHelper>("TimerHelper");
