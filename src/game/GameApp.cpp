@@ -34,6 +34,7 @@
 #include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "game/DesktopShell.hpp"
+#include "localization/LocalizationLanguage.hpp"
 #include "player/PlayerTrace.hpp"
 
 #include <SDL.h>
@@ -97,7 +98,16 @@ std::optional<std::string> ParseGameOptions(int argc, char** argv, GameOptions& 
         else if (a == "--spawner") e = intValue(o.spawner, 0);
         else if (a == "--input-script") e = value(o.inputScript);
         else if (a == "--frames") e = intValue(o.frames, 0);
-        else if (a == "--language") e = value(o.language);
+        else if (a == "--language") {
+            // Any letter case; stored as the enumeration name the game reads.
+            if (!(e = value(o.language))) {
+                if (std::optional<Localization> l = LocalizationLanguage::ParseName(o.language))
+                    o.language = LocalizationName(*l);
+                else
+                    e = "--language: \"" + o.language + "\" is not a language; use one of " +
+                        LocalizationLanguage::NameList();
+            }
+        }
         else if (a == "--check-map") e = value(o.checkMap);
         else if (a == "--trace") e = value(o.traceFile);
         else if (a == "--screenshot") e = value(o.screenshot);

@@ -105,6 +105,11 @@ TextRenderer::Entry* TextRenderer::Get(std::string_view text, int size, FontFace
     return &bucket.back();
 }
 
+bool TextRenderer::HasGlyph(FontFace face, uint32_t codepoint) {
+    TTF_Font* font = Font(face == FontFace::Auto ? FontFace::Latin : face, 16);
+    return font && TTF_GlyphIsProvided32(font, codepoint) != 0;
+}
+
 Vec2 TextRenderer::Measure(std::string_view text, int pixelSize, FontFace face) {
     Entry* e = Get(text, pixelSize, face);
     return e ? Vec2{float(e->w), float(e->h)} : Vec2{};

@@ -51,6 +51,10 @@ public:
     /// The size the text would take (renders it into the cache if needed).
     Vec2 Measure(std::string_view text, int pixelSize, FontFace face = FontFace::Auto);
 
+    /// True when `face` has a glyph for the code point (Auto: the Latin face).
+    /// Opens the face if needed; false when its font file is missing.
+    bool HasGlyph(FontFace face, uint32_t codepoint);
+
     void SetPreferredCjkFace(FontFace face) { _cjk = face; }
     /// Drops entries unused for a while; call once per frame.
     void EndFrame();
