@@ -19,6 +19,7 @@
 #include "engine/object/Layers.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/runtime/Runtime.hpp"
+#include "engine/time/Time.hpp"
 #include "player/motion/CharacterController2D.hpp"
 #include "AllocCounter.hpp"
 
@@ -38,25 +39,16 @@ bool Solid(int x, int y) {
     return y % 12 == 0 && (rng() % 3 == 0);
 }
 
-class FixedDt : public CharacterMotionServices {
-public:
-    float CurrDeltaTime() override { return 0.02f; }
-    void SetHackForceFixed(bool) override {}
-    void SetInSaveBlocker(bool) override {}
-    Transform* GameManagerTransform() override { return nullptr; }
-};
-
 struct Scene {
     Runtime rt{RuntimeConfig{0.02}};
     PhysicsWorld physics{&rt};
-    FixedDt services;
     CharacterController2D* cc = nullptr;
     b2World boxes{b2Vec2(0, 0)};
     int solidTiles = 0;
 
     Scene() {
         Layers::SetName(kSolidLayer, "Solid");
-        CharacterMotionServices::Install(&services);
+        Clock::Current()->deltaTime = 0.02f;  // the step the moves stand for
         GameObject* map = GameObject::Create("Map");
         map->SetLayer(kSolidLayer);
         auto* grid = map->AddComponent<TilemapCollider2D>();
@@ -89,7 +81,7 @@ struct Scene {
         physics.Step();
         for (int i = 0; i < 10; ++i) cc->move({0, -0.05f, 0});
     }
-    ~Scene() { CharacterMotionServices::Install(nullptr); }
+    ~Scene() = default;
 
     /// One move, alternating direction so the body walks on the spot.
     void Move(int i) { cc->move({(i & 1) ? -0.05f : 0.05f, -0.01f, 0}); }

@@ -1,5 +1,7 @@
 #include "camera/CameraController.hpp"
 
+#include "player/PlayerController.hpp"
+
 #include <cmath>
 #include <vector>
 
@@ -50,11 +52,10 @@ void CameraController::Register() {
 // ---- Life cycle ------------------------------------------------------------------
 
 engine::Transform* CameraController::FindPlayerTransform() const {
-    IPlayerControl* p = GameServices::Player();
+    PlayerController* p = PlayerController::Live();
     if (!p)
-        if (GameManager* gm = GameManager::Existing()) p = gm->PlayerController;
-    engine::GameObject* go = p ? p->PlayerObject() : nullptr;
-    return go ? &go->transform() : nullptr;
+        if (GameManager* gm = GameManager::Existing()) p = gm->PlayerController.Get();
+    return p ? &p->transform() : nullptr;
 }
 
 void CameraController::Awake() {
@@ -71,13 +72,11 @@ void CameraController::Awake() {
 void CameraController::OnEnable() {
     JumpToTarget();
     _diesToken = GameEvents::OnPlayerDies.Add([this] { OnPlayerDies(); });
-    GameServices::SetCamera(this);
 }
 
 void CameraController::OnDisable() {
     GameEvents::OnPlayerDies.Remove(_diesToken);
     _diesToken = 0;
-    if (GameServices::Camera() == this) GameServices::SetCamera(nullptr);
 }
 
 void CameraController::JumpToTarget() {

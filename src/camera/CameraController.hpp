@@ -17,7 +17,6 @@
 #include <string>
 
 #include "camera/CameraTarget.hpp"
-#include "core/frame/GameServices.hpp"
 #include "core/log/HobLog.hpp"
 #include "engine/object/Component.hpp"
 #include "engine/routine/Routine.hpp"
@@ -30,7 +29,7 @@ class Transform;
 }  // namespace engine
 class CameraHalterData;
 
-class CameraController : public engine::Component, public ICameraControl {
+class CameraController : public engine::Component {
 public:
     static inline const Hob::LogSystem::HobLog<CameraController> Log{};
 
@@ -79,7 +78,7 @@ public:
     bool HaltY() const { return cameraStateData.haltY; }
     void SetHaltX(bool v);
     void SetHaltY(bool v);
-    void CenterCamera(engine::Vec3 position) override;
+    void CenterCamera(engine::Vec3 position);
     void SetStateFromRespawn();
     void MabelsDreamEndCameraShake();
     void SetCameraOrthoSize(float size);

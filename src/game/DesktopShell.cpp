@@ -13,7 +13,6 @@
 
 DesktopShell::DesktopShell(engine::Runtime& rt, engine::InputSystem& input, engine::SdlFrontEnd* front)
     : _rt(rt), _input(input), _front(front) {
-    GameServices::SetUI(this);
     _hook = _rt.AddHook(engine::Phase::Update, 500, [this] { OnFrame(); });
     _detachToken = _input.OnDeviceDetached.Add([this](const engine::InputDevice& d) {
         // The game state pauses itself on a detach; the notice says why.
@@ -34,7 +33,15 @@ DesktopShell::~DesktopShell() {
         _front->onFocusChanged = nullptr;
         _front->onDrawOverlay = nullptr;
     }
-    GameServices::SetUI(nullptr);
+    if (UIManager* ui = _ui.Get()) ui->OnShowPause.Remove(_showPauseToken);
+}
+
+void DesktopShell::FollowUiManager() {
+    if (_ui) return;
+    UIManager* ui = UIManager::Existing();
+    if (!ui) return;
+    _ui = ui;
+    _showPauseToken = ui->OnShowPause.Add([this] { ShowPause(); });
 }
 
 void DesktopShell::PauseFor(const std::string& reason) {
@@ -51,6 +58,7 @@ void DesktopShell::ShowPause() {
 }
 
 void DesktopShell::OnFrame() {
+    FollowUiManager();
     if (!_pauseShown) return;
     GameManager* gm = GameManager::Existing();
     if (!gm || !gm->paused) {

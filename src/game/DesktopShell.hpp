@@ -2,12 +2,14 @@
 // The desktop game around the engine's window: draws the main menu's entry
 // list and the pause notice over the game view, pauses the game when the
 // window loses focus or a controller goes away (and says why), and offers
-// the plain pause screen the game uses until its menu screens exist.
+// the plain pause notice the game uses until its menu screens exist (it
+// follows UIManager's ShowPause).
 
 #include <memory>
 #include <string>
 
-#include "core/frame/GameServices.hpp"
+#include "engine/object/Object.hpp"
+#include "ui/UIManager.hpp"
 
 namespace engine {
 class Runtime;
@@ -16,26 +18,24 @@ class SdlFrontEnd;
 class InputSystem;
 }  // namespace engine
 
-class DesktopShell : public IUIManager {
+class DesktopShell {
 public:
     DesktopShell(engine::Runtime& rt, engine::InputSystem& input, engine::SdlFrontEnd* front);
-    ~DesktopShell() override;
+    ~DesktopShell();
 
     /// Why the game is paused, for the notice ("" when it is not).
     const std::string& pauseReason() const { return _reason; }
     bool pauseShown() const { return _pauseShown; }
 
-    // IUIManager: the plain pause screen.
-    void ShowPause() override;
-    bool isShowingSlides() const override { return false; }
-    bool IsShowingPUPHint() const override { return false; }
-    void ShowIntroZerada() override {}
-    void ShowMabelIntroZerada() override {}
+    /// Shows the plain pause notice (UIManager's ShowPause raises it).
+    void ShowPause();
 
 private:
     void OnFrame();
     void Draw();
     void PauseFor(const std::string& reason);
+    /// Follows the UI manager's pause (again after it was replaced).
+    void FollowUiManager();
 
     engine::Runtime& _rt;
     engine::InputSystem& _input;
@@ -45,4 +45,6 @@ private:
     int64_t _shownFrame = -1;
     int _hook = 0;
     uint64_t _detachToken = 0;
+    engine::Handle<UIManager> _ui;
+    int _showPauseToken = 0;
 };

@@ -8,7 +8,9 @@
 
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
-#include "core/frame/GameServices.hpp"
+#include "platform/PlatformManager.hpp"
+#include "player/PlayerController.hpp"
+#include "world/InteractionsManager.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "core/frame/Prefs.hpp"
 #include "core/utils/PlatformUtils.hpp"
@@ -23,7 +25,6 @@
 #include "engine/runtime/Runtime.hpp"
 #include "engine/scene/LayerTable.hpp"
 #include "engine/scene/Resources.hpp"
-#include "player/motiongame/CharacterMotionGameServices.hpp"
 #include "engine/scene/SceneManager.hpp"
 #include "engine/scene/level/CheckMap.hpp"
 #include "engine/scene/level/TiledLevel.hpp"
@@ -150,11 +151,9 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
         engine::Vec3 c = cam->transform().position();
         j["camera"] = {{"position", {c.x, c.y}}, {"orthographicSize", cam->orthographicSize()}};
     }
-    if (IPlayerControl* p = GameServices::Player()) {
-        if (engine::GameObject* po = p->PlayerObject()) {
-            engine::Vec3 pos = po->transform().position();
-            j["player"] = {{"position", {pos.x, pos.y}}, {"pupLevel", p->PupLevelBits()}};
-        }
+    if (PlayerController* p = PlayerController::Live()) {
+        engine::Vec3 pos = p->transform().position();
+        j["player"] = {{"position", {pos.x, pos.y}}, {"pupLevel", p->PupLevel()}};
     }
     return j;
 }
@@ -221,7 +220,6 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     }
 
     RegisterGameComponents();
-    InstallCharacterMotionGameServices();
     if (std::string e; !engine::LoadLayerTable("layers.json", e)) {
         err << "gloomvault: " << e << "\n";
         return finish(1);
@@ -300,7 +298,8 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             // common scene is there, put the player at the asked spawner.
             if (!placed)
                 if (LevelManager* lm = LevelManager::Existing(); lm && lm->isCommonLoaded) {
-                    GameServices::Interactions().SetPlayerStartingPosition(o.spawner);
+                    if (InteractionsManager* im = InteractionsManager::Existing())
+                        im->SetPlayerStartingPosition(o.spawner);
                     if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
                     placed = true;
                 }

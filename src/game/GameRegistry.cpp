@@ -1,3 +1,5 @@
+#include "audio/PoolSystem.hpp"
+#include "audio/SoundManager.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelManager.hpp"
@@ -13,6 +15,8 @@
 #include "engine/scene/level/PhysicsComponents.hpp"
 #include "player/motion/CharacterController2D.hpp"
 #include "player/input/HapticButton.hpp"
+#include "localization/LocalizationManager.hpp"
+#include "ui/UIManager.hpp"
 
 void RegisterGameComponents() {
     static bool done = false;
@@ -34,4 +38,8 @@ void RegisterGameComponents() {
     RegisterPlatformComponents();
     CameraController::Register();
     RegisterPlayerInputComponents();
+    SoundManager::Register();
+    PoolSystem::Register();
+    UIManager::Register();
+    LocalizationManager::Register();
 }

@@ -2,7 +2,8 @@
 
 #include "core/frame/ApplicationManager.hpp"
 #include "core/log/HobLog.hpp"
-#include "core/frame/GameServices.hpp"
+#include "platform/PlatformManager.hpp"
+#include "world/InteractionsManager.hpp"
 #include "core/frame/GameSettings.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "core/utils/MathUtils.hpp"
@@ -71,8 +72,11 @@ namespace {
 // The in-game quit: save, wait until the save handler is idle, then the menu.
 engine::Routine QuitToMenu() {
     Hob::LogSystem::HobLog<DevShortcuts>{}.Debug("Quit to the main menu: saving");
-    GameServices::Interactions().SaveGame();
-    while (GameServices::SaveLoad().IsBusy()) co_await engine::WaitForNextFrame{};
+    if (InteractionsManager* im = InteractionsManager::Existing()) im->SaveGame();
+    while (IPlatformSaveLoadHandler* saves = PlatformManager::SaveLoadHandler()) {
+        if (!saves->IsBusy()) break;
+        co_await engine::WaitForNextFrame{};
+    }
     Hob::LogSystem::HobLog<DevShortcuts>{}.Debug("Quit to the main menu: saved");
     if (LevelManager* lm = LevelManager::instance()) lm->LoadMainMenu();
 }

@@ -3,6 +3,7 @@
 // interface language enumeration the platform handler answers with.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,24 @@ struct IPlatformDialogHandler {
     virtual ~IPlatformDialogHandler() = default;
     virtual void RunUpdate() = 0;
     virtual bool IsBusy() = 0;
+};
+
+struct SaveData;
+
+/// The platform's save handler (PlatformManager.PlatformSaveLoad): the
+/// settings-store one on desktop and phones.
+struct IPlatformSaveLoadHandler {
+    virtual ~IPlatformSaveLoadHandler() = default;
+    /// Saves `data`; `data` none deletes the stored game. `onDone` may be empty.
+    virtual void Save(const SaveData* data, std::function<void()> onDone) = 0;
+    /// Delivers the stored game (or none) to `onLoaded`: before Load returns
+    /// unless the handler is busy.
+    virtual void Load(std::function<void(const SaveData*)> onLoaded) = 0;
+    virtual bool IsBusy() const = 0;
+    /// Once per frame (the platform manager): drives the handler's work.
+    virtual void RunUpdate() = 0;
+    /// The quit path: every pending save is written before this returns.
+    virtual void FinishAllPending() = 0;
 };
 
 struct IPlatformServiceHandler {

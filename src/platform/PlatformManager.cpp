@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/frame/GameServices.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/runtime/Runtime.hpp"
 #include "engine/scene/Reflect.hpp"
@@ -19,14 +18,13 @@ void PlatformManager::SingletonAwake() {
     Singleton<PlatformManager>::SingletonAwake();
     engine::DontDestroyOnLoad(gameObject());
     engine::Handle<PlatformManager> self(this);
-    PlatformSaveLoad = std::make_unique<Hob::SaveLoadSystem::SaveLoad>(
-        [self](engine::Routine r) -> engine::RoutineHandle {
-            if (PlatformManager* pm = self.Get()) return pm->ProxyStartCoroutine(std::move(r));
-            return {};
-        });
-    GameServices::SetSaveLoad(PlatformSaveLoad.get());
-    _registeredSaveLoad = true;
-    PlayerServices::SetPlatform(this);
+    if (createSaveLoad) PlatformSaveLoad = createSaveLoad();
+    if (!PlatformSaveLoad)
+        PlatformSaveLoad = std::make_unique<Hob::SaveLoadSystem::SaveLoad>(
+            [self](engine::Routine r) -> engine::RoutineHandle {
+                if (PlatformManager* pm = self.Get()) return pm->ProxyStartCoroutine(std::move(r));
+                return {};
+            });
     if (engine::Runtime* rt = engine::Runtime::Current())
         rt->onQuit.push_back([self] {
             if (PlatformManager* pm = self.Get()) pm->FinishPendingSaves();
@@ -52,6 +50,11 @@ void PlatformManager::FinishPendingSaves() {
     if (PlatformSaveLoad) PlatformSaveLoad->FinishAllPending();
 }
 
+IPlatformSaveLoadHandler* PlatformManager::SaveLoadHandler() {
+    PlatformManager* pm = Existing();
+    return pm ? pm->PlatformSaveLoad.get() : nullptr;
+}
+
 bool PlatformManager::Authenticated() const { return GameServiceClient::IsAuthenticated(); }
 
 void PlatformManager::AuthenticateGameCenter() {
@@ -75,9 +78,6 @@ void PlatformManager::ProxyStopCoroutine(const engine::RoutineHandle& routine) {
 
 void PlatformManager::OnDestroy() {
     Singleton<PlatformManager>::OnDestroy();
-    if (_registeredSaveLoad && &GameServices::SaveLoad() == PlatformSaveLoad.get()) GameServices::SetSaveLoad(nullptr);
-    _registeredSaveLoad = false;
-    if (&PlayerServices::Platform() == static_cast<IPlayerPlatform*>(this)) PlayerServices::SetPlatform(nullptr);
 }
 
 void PlatformManager::SingletonOnDestroy() {
@@ -89,9 +89,4 @@ void PlatformManager::SingletonOnDestroy() {
     PlatformService.reset();
 }
 
-void RegisterPlatformComponents() {
-    PlatformManager::Register();
-    GameServices::addPlatformManager = [](engine::GameObject& app) {
-        if (!app.GetComponent<PlatformManager>() && !PlatformManager::Existing()) app.AddComponent<PlatformManager>();
-    };
-}
+void RegisterPlatformComponents() { PlatformManager::Register(); }

@@ -19,23 +19,28 @@
 #include "engine/object/Event.hpp"
 #include "engine/routine/Routine.hpp"
 #include "platform/PlatformHandlers.hpp"
-#include "player/PlayerServices.hpp"
 #include "world/saveload/SaveLoad.hpp"
 
-class PlatformManager : public Singleton<PlatformManager>, public IPlayerPlatform {
+class PlatformManager : public Singleton<PlatformManager> {
 public:
     static inline const Hob::LogSystem::HobLog<PlatformManager> Log{};
     static constexpr const char* LeaderboardId = "best_time";
 
     IPlatformHandler* Plataform = nullptr;
     IPlatformDialogHandler* PlatformDialog = nullptr;
-    std::unique_ptr<Hob::SaveLoadSystem::SaveLoad> PlatformSaveLoad;
+    std::unique_ptr<IPlatformSaveLoadHandler> PlatformSaveLoad;
     std::unique_ptr<IPlatformServiceHandler> PlatformService;
     engine::Event<> OnRunUpdate;
 
     /// Makes the store-service handler at start-up (the desktop store build
     /// sets it to make a ParlorPlatformService); none installs no service.
     static inline std::function<std::unique_ptr<IPlatformServiceHandler>()> createPlatformService;
+    /// Makes the save handler at start-up; empty makes the settings-store one
+    /// (Hob::SaveLoadSystem::SaveLoad).
+    static inline std::function<std::unique_ptr<IPlatformSaveLoadHandler>()> createSaveLoad;
+
+    /// The live manager's save handler, or none.
+    static IPlatformSaveLoadHandler* SaveLoadHandler();
 
     const char* TypeName() const override { return "PlatformManager"; }
     static void Register();
@@ -44,7 +49,7 @@ public:
     void AuthenticateGameCenter();
     /// Reports the play time (seconds) as milliseconds; `onDone(success)`.
     void SaveLeaderboardScore(float playTime, std::function<void(bool)> onDone);
-    void SaveLeaderboardScore(float playTime) override { SaveLeaderboardScore(playTime, nullptr); }
+    virtual void SaveLeaderboardScore(float playTime) { SaveLeaderboardScore(playTime, nullptr); }
     engine::RoutineHandle ProxyStartCoroutine(engine::Routine routine);
     void ProxyStopCoroutine(const engine::RoutineHandle& routine);
     void MainMenuEnabled() {}
@@ -61,11 +66,8 @@ protected:
     void SingletonOnDestroy() override;
 
 private:
-    bool _registeredSaveLoad = false;
     engine::Handle<engine::Component> _platformComponent;  ///< the handler's component, when it is one
 };
 
-/// Registers the platform components and installs the application start-up's
-/// hook that adds the PlatformManager to the application object. The game
-/// binary calls this once (after RegisterWorldComponents).
+/// Registers the platform components. The game binary calls this once.
 void RegisterPlatformComponents();

@@ -1,6 +1,8 @@
 // PlayerController: the dash (a double tap of one button), block breaking,
 // the jetpack (both buttons held) and the power-up levels.
 
+#include "audio/EffectSoundSource.hpp"
+#include "audio/SoundManager.hpp"
 #include "camera/CameraController.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "engine/object/GameObject.hpp"
@@ -8,7 +10,7 @@
 #include "engine/render/ParticleSystem.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "player/PlayerController.hpp"
-#include "player/PlayerServices.hpp"
+#include "ui/UIManager.hpp"
 
 namespace {
 constexpr const char* kDashResetTag = "dash_reset_coroutine";
@@ -172,20 +174,21 @@ void PlayerController::UpdateJetpack() {
         ex->SetActive(true);
         if (auto* ps = ex->GetComponent<engine::ParticleSystem>(); ps && !ps->isPlaying()) ps->Play();
     }
-    if (!jetpackSource && !jetpackClip.empty()) jetpackSource = PlayerServices::Audio().PlayLoop(jetpackClip, 1.f);
+    if (!jetpackSource && !jetpackClip.empty())
+        if (SoundManager* sm = Sound()) jetpackSource = sm->PlayAndLoop(jetpackClip, 1.f);
     _playerAnimationState.Jetpacking = true;
     _jetpackState = JetpackState::On;
     _velocity.y = kJetpackLift;
     jetpackTimer -= ApplicationManager::CurrDeltaTime();
-    PlayerServices::UI().ActivateJetpackBar();
+    if (UIManager* ui = UI()) ui->ActivateJetpackBar();
 }
 
 void PlayerController::CancelJetpack() {
     _jetpackState = JetpackState::Off;
-    if (jetpackSource) {
-        PlayerServices::Audio().StopLoop(jetpackSource);
-        jetpackSource = 0;
+    if (EffectSoundSource* source = jetpackSource.Get()) {
+        if (SoundManager* sm = Sound()) sm->StopSound(source);
     }
+    jetpackSource = nullptr;
     if (engine::GameObject* ex = jetpackParticles.Get())
         if (auto* ps = ex->GetComponent<engine::ParticleSystem>(); ps && ps->isPlaying()) ps->Stop();
     if (GotJetpack()) _playerAnimationState.Jetpacking = false;
@@ -194,7 +197,8 @@ void PlayerController::CancelJetpack() {
 void PlayerController::RefillJetpack() {
     jetpackTimer = jetpackDuration;
     _jetpackState = JetpackState::Off;
-    if (GotJetpack()) PlayerServices::UI().DeactivateJetpackBar();
+    if (GotJetpack())
+        if (UIManager* ui = UI()) ui->DeactivateJetpackBar();
 }
 
 void PlayerController::ResetJetpack() { RefillJetpack(); }
@@ -208,42 +212,45 @@ void PlayerController::SetAnimatorController(const std::string& name) {
     }
 }
 
-void PlayerController::OnPickBalletsuit(bool showHint) {
-    SetAnimatorController(BalletSuitAnimator);
-    pupLevel |= static_cast<int32_t>(PowerUpLevels::BalletSuit);
-    if (showHint) PlayerServices::UI().ShowPupHint(PUP_TYPE::BalletSuit);
+const std::array<PlayerController::PowerUp, 5>& PlayerController::PowerUps() {
+    // In the order SetPupLevel grants them. The endless jetpack keeps the
+    // armoured suit's look.
+    static const std::array<PowerUp, 5> table{{
+        {PUP_TYPE::BalletSuit, PowerUpLevels::BalletSuit, &PlayerController::BalletSuitAnimator},
+        {PUP_TYPE::InvisbleGauntlets, PowerUpLevels::InvisibleGauntlets, &PlayerController::InvisibleGauntletAnimator},
+        {PUP_TYPE::JetPack, PowerUpLevels::JetPack, &PlayerController::JetPackAnimator},
+        {PUP_TYPE::Armor, PowerUpLevels::ArmoredSuit, &PlayerController::ArmoredSuitAnimator},
+        {PUP_TYPE::EndlessJetpack, PowerUpLevels::EndlessJetpack, &PlayerController::ArmoredSuitAnimator},
+    }};
+    return table;
 }
 
-void PlayerController::OnPickGauntlets(bool showHint) {
-    SetAnimatorController(InvisibleGauntletAnimator);
-    pupLevel |= static_cast<int32_t>(PowerUpLevels::InvisibleGauntlets);
-    if (showHint) PlayerServices::UI().ShowPupHint(PUP_TYPE::InvisbleGauntlets);
+int32_t PlayerController::PupBit(PUP_TYPE type) {
+    for (const PowerUp& p : PowerUps())
+        if (p.type == type) return static_cast<int32_t>(p.bit);
+    return 0;
 }
 
-void PlayerController::OnPickJetpack(bool showHint) {
-    SetAnimatorController(JetPackAnimator);
-    pupLevel |= static_cast<int32_t>(PowerUpLevels::JetPack);
-    if (showHint) PlayerServices::UI().ShowPupHint(PUP_TYPE::JetPack);
+void PlayerController::OnPickPowerUp(PUP_TYPE type, bool showHint) {
+    for (const PowerUp& p : PowerUps()) {
+        if (p.type != type) continue;
+        SetAnimatorController(this->*p.animator);
+        pupLevel |= static_cast<int32_t>(p.bit);
+        if (showHint)
+            if (UIManager* ui = UI()) ui->ShowPupHint(type);
+        return;
+    }
 }
 
-void PlayerController::OnPickArmor(bool showHint) {
-    SetAnimatorController(ArmoredSuitAnimator);
-    pupLevel |= static_cast<int32_t>(PowerUpLevels::ArmoredSuit);
-    if (showHint) PlayerServices::UI().ShowPupHint(PUP_TYPE::Armor);
-}
-
-void PlayerController::OnPickEndlessJetpack(bool showHint) {
-    SetAnimatorController(ArmoredSuitAnimator);
-    pupLevel |= static_cast<int32_t>(PowerUpLevels::EndlessJetpack);
-    if (showHint) PlayerServices::UI().ShowPupHint(PUP_TYPE::EndlessJetpack);
-}
+void PlayerController::OnPickBalletsuit(bool showHint) { OnPickPowerUp(PUP_TYPE::BalletSuit, showHint); }
+void PlayerController::OnPickGauntlets(bool showHint) { OnPickPowerUp(PUP_TYPE::InvisbleGauntlets, showHint); }
+void PlayerController::OnPickJetpack(bool showHint) { OnPickPowerUp(PUP_TYPE::JetPack, showHint); }
+void PlayerController::OnPickArmor(bool showHint) { OnPickPowerUp(PUP_TYPE::Armor, showHint); }
+void PlayerController::OnPickEndlessJetpack(bool showHint) { OnPickPowerUp(PUP_TYPE::EndlessJetpack, showHint); }
 
 void PlayerController::SetPupLevel(int bits, bool showHint) {
-    if (bits & PowerUpLevels::BalletSuit) OnPickBalletsuit(showHint);
-    if (bits & PowerUpLevels::InvisibleGauntlets) OnPickGauntlets(showHint);
-    if (bits & PowerUpLevels::JetPack) OnPickJetpack(showHint);
-    if (bits & PowerUpLevels::ArmoredSuit) OnPickArmor(showHint);
-    if (bits & PowerUpLevels::EndlessJetpack) OnPickEndlessJetpack(showHint);
+    for (const PowerUp& p : PowerUps())
+        if (bits & p.bit) OnPickPowerUp(p.type, showHint);
 }
 
 void PlayerController::SetPupLevelProperty(int32_t value) {
@@ -255,7 +262,7 @@ void PlayerController::OnPickNone() {
     SetAnimatorController(NakedAnimator);
     CancelJetpack();
     ClearDashState();
-    PlayerServices::UI().DeactivateJetpackBar();
+    if (UIManager* ui = UI()) ui->DeactivateJetpackBar();
     pupLevel = 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "audio/EffectSoundSource.hpp"
+#include "audio/SoundManager.hpp"
 #include "camera/CameraAreas.hpp"
 #include "camera/CameraController.hpp"
 #include "core/frame/LevelManager.hpp"
@@ -20,10 +22,19 @@
 #include "engine/store/SettingsStore.hpp"
 #include "engine/time/Time.hpp"
 #include "engine/tween/Tweens.hpp"
-#include "player/PlayerContactTargets.hpp"
+#include "objects/C2Object.hpp"
+#include "objects/Collectibles.hpp"
+#include "objects/Doors.hpp"
+#include "objects/Fireballs.hpp"
+#include "objects/JumpBubbles.hpp"
+#include "objects/Portals.hpp"
+#include "objects/Triggerable.hpp"
+#include "objects/Zombies.hpp"
+#include "platform/PlatformManager.hpp"
 #include "player/PlayerController.hpp"
-#include "player/PlayerServices.hpp"
 #include "player/input/InputSettings.hpp"
+#include "ui/UIManager.hpp"
+#include "world/InteractionsManager.hpp"
 
 using engine::Vec3;
 
@@ -37,9 +48,13 @@ constexpr float kSafetyNetGrace = 1.f;  // s after a level load
 
 bool Is(const engine::GameObject& o, std::string_view tag) { return o.tag() == tag; }
 
-template <class I>
-I* Find(engine::GameObject& o) {
-    return o.GetComponent<I>();
+template <class C>
+C* Find(engine::GameObject& o) {
+    return o.GetComponent<C>();
+}
+
+void FadeOutMusicTheme(const std::string& nextMusic) {
+    if (SoundManager* sm = SoundManager::Existing()) sm->FadeOutMusicTheme(nextMusic);
 }
 }  // namespace
 
@@ -48,24 +63,23 @@ I* Find(engine::GameObject& o) {
 void PlayerController::OnTriggerEnterEvent(engine::Collider2D& col) {
     engine::GameObject* other = col.gameObject();
     if (!other) return;
-    TriggerGroup1(*other);
-    TriggerGroup2(*other, col);
-    TriggerGroup3(*other);
+    EnterJumpBubble(*other);
+    EnterTaggedArea(*other);
+    EnterLogoShower(*other);
     if (!TriggerSingles(*other)) return;  // the quick respawner skipped right after a respawn
     if (auto* t = Find<ITriggerable>(*other); t && _boxCollider) t->OnTrigger(*_boxCollider);
 }
 
-void PlayerController::TriggerGroup1(engine::GameObject& o) {
+void PlayerController::EnterJumpBubble(engine::GameObject& o) {
     const bool jump = Is(o, TagMap::JUMP);
     if (!jump && !Is(o, TagMap::JUMP_DESTROY)) return;
-    if (auto* b = Find<IJumpBubble>(o)) b->PlayJumpAnimation();
+    if (auto* b = Find<JumpBehaviour>(o)) b->DoJumpAnimation();
     Jump(!jump, o.transform().position());
     _inJumper = true;
 }
 
-void PlayerController::TriggerGroup2(engine::GameObject& o, engine::Collider2D& col) {
-    (void)col;
-    IPlayerWorld& world = PlayerServices::World();
+void PlayerController::EnterTaggedArea(engine::GameObject& o) {
+    InteractionsManager* world = World();
     if (Is(o, TagMap::CAMERA_HALTER)) {
         if (auto* d = Find<CameraHalterData>(o))
             if (CameraController* cam = Cam()) cam->HandleCameraHalter(*d);
@@ -78,13 +92,13 @@ void PlayerController::TriggerGroup2(engine::GameObject& o, engine::Collider2D& 
     } else if (Is(o, TagMap::INVISIBLE_DEAD)) {
         if (!GotArmor()) PlayerDies();
     } else if (Is(o, TagMap::DOOR_SWITCH)) {
-        if (auto* s = Find<IDoorSwitch>(o); s && s->locked()) world.OpenLockedDoor(s->doorId(), o);
+        if (auto* s = Find<DoorSwitch>(o); s && s->locked && world) world->OpenLockedDoor(s->doorId, o);
     } else if (Is(o, TagMap::DOOR_SEQ_SWITCH)) {
-        if (auto* s = Find<IDoorSwitch>(o); s && s->locked()) world.OpenSequentialDoor(s->doorId(), o);
+        if (auto* s = Find<DoorSwitch>(o); s && s->locked && world) world->OpenSequentialDoor(s->doorId, o);
     } else if (Is(o, TagMap::DOOR_TIMED_SWITCH)) {
-        if (auto* s = Find<IDoorSwitch>(o)) world.OpenTimedDoor(s->doorId(), o);
+        if (auto* s = Find<DoorSwitch>(o); s && world) world->OpenTimedDoor(s->doorId, o);
     } else if (Is(o, TagMap::ZOMBIE_AWAKENER)) {
-        world.ActivateNearbyZombies(transform().position(), awakeFireballClip);
+        if (world) world->ActivateNearbyZombies(transform().position(), awakeFireballClip);
     } else if (Is(o, TagMap::PORTAL)) {
         dashBuffer = lastDashDir = MOVE_DIR::NONE;
         _dashTimer = 0.f;
@@ -95,68 +109,69 @@ void PlayerController::TriggerGroup2(engine::GameObject& o, engine::Collider2D& 
         _canDash = false;
         currRunSpeed = groundRunSpeed;
         _ignoreFirstGroundPoundAudio = true;
-        if (auto* p = Find<IPortal>(o)) {
-            PlayerServices::Audio().FadeOutMusicTheme(p->nextTrack());
+        if (auto* p = Find<PortalScript>(o)) {
+            FadeOutMusicTheme(p->nextTrack);
             p->GotoDestLevel();
-            if (GameManager* gm = GM()) gm->currQuickRespawnerData.lastDestSpawner = p->destinationSpawner();
+            if (GameManager* gm = GM()) gm->currQuickRespawnerData.lastDestSpawner = p->destinationSpawner;
         }
     } else if (Is(o, TagMap::JUMP_MOVE_ACTIVATOR)) {
-        if (auto* a = Find<IJumpMoveActivator>(o); a && !a->BubbleIsActive()) {
-            a->ActivateBubble();
-            world.PseudoSaveJumpBubble(a->jumpId());
-        }
-    } else if (Is(o, TagMap::PUP)) {
-        if (auto* p = Find<IPupPickup>(o); p && !p->picked()) {
-            p->PickedUp(true);
-            switch (p->pup_type()) {
-                case PUP_TYPE::BalletSuit: OnPickBalletsuit(true); break;
-                case PUP_TYPE::JetPack: OnPickJetpack(true); break;
-                case PUP_TYPE::InvisbleGauntlets: OnPickGauntlets(true); break;
-                case PUP_TYPE::Armor: OnPickArmor(true); break;
-                case PUP_TYPE::EndlessJetpack: OnPickEndlessJetpack(true); break;
+        if (auto* a = Find<JumpMoveActivator>(o))
+            if (JumpBehaviour* bubble = a->jump.Get(); bubble && !bubble->active) {
+                bubble->Activate();
+                if (world) world->PseudoSaveJumpBubble(bubble->jumpId);
             }
-            GameServices::Sound().SetMusicVolume(0.f, true);
-            PlayerServices::Audio().FadeInMusicVolume(1.f, 2.f, 2.f);
+    } else if (Is(o, TagMap::PUP)) {
+        if (auto* p = Find<PupBaseBehaviour>(o); p && !p->pickedUp) {
+            p->PickedUp(true);
+            OnPickPowerUp(p->type, true);
+            if (SoundManager* sm = Sound()) {
+                sm->SetMusicVolume(0.f, true);
+                sm->FadeInMusicVolume(1.f, 2.f, 2.f);
+            }
         }
     } else if (Is(o, TagMap::AUTO_FIREBALL_PAUSER)) {
-        if (auto* p = Find<IAutoFireballPauser>(o)) world.SetAutofireballState(p->unpauseAll(), awakeFireballClip);
+        if (auto* p = Find<AutoFireballPauser>(o); p && world) world->SetAutofireballState(p->unpauseAll, awakeFireballClip);
     } else if (Is(o, TagMap::GLOOMWARP)) {
         HandleGloomwarp(o);
     } else if (Is(o, TagMap::FIREBALL_TILE_ACTIVATOR)) {
-        if (auto* f = Find<IFireballTileId>(o)) world.ActivateFireTiles(f->id());
+        if (auto* f = Find<FireballTileId>(o); f && world) world->ActivateFireTiles(f->id);
     } else if (Is(o, TagMap::ZOMBIE_WIPER)) {
-        world.WipeZombies();
+        if (world) world->WipeZombies();
     } else if (Is(o, TagMap::COLLECTIBLE)) {
-        if (auto* c = Find<ICollectible>(o); c && !c->Collected()) {
+        if (auto* c = Find<CollectibleScript>(o); c && !c->collected) {
             c->Collect();
             PlayClip(dvdCollectedClip);
         }
     }
 }
 
-void PlayerController::TriggerGroup3(engine::GameObject& o) {
+void PlayerController::EnterLogoShower(engine::GameObject& o) {
     const bool gloom = Is(o, TagMap::LOGO_SHOWER);
     if (!gloom && !Is(o, TagMap::LOGO_SHOW_MABELS)) return;
     GameManager* gm = GM();
     if (!gm || gm->logoShown) return;
-    if (gloom)
-        PlayerServices::UI().ShowGloomLogo();
-    else
-        PlayerServices::UI().ShowMabelsLogo();
+    if (UIManager* ui = UI()) {
+        if (gloom)
+            ui->ShowGloomLogo();
+        else
+            ui->ShowMabelsLogo();
+    }
     engine::Destroy(&o);
     gm->logoShown = true;
 }
 
 // Answers false when the contact must not be handled any further.
 bool PlayerController::TriggerSingles(engine::GameObject& o) {
-    IPlayerWorld& world = PlayerServices::World();
+    InteractionsManager* world = World();
     if (Is(o, TagMap::AUTO_SAVE_TRIGGER)) {
-        if (auto* a = Find<IAutoSaveTrigger>(o); a && (!a->used() || !a->isDisposble())) {
-            PlayerServices::UI().ShowSaveIndicator();
-            a->SetUsed(true);
-            world.PseudoSaveAutoSave(a->Uid());
-            world.SaveGame();
-            if (a->isDisposble()) engine::Destroy(&o);
+        if (auto* a = Find<AutoSaveTriggerScript>(o); a && (!a->used || !a->isDisposble)) {
+            if (UIManager* ui = UI()) ui->ShowSaveIndicator();
+            a->used = true;
+            if (world) {
+                world->PseudoSaveAutoSave(UidOf(o));
+                world->SaveGame();
+            }
+            if (a->isDisposble) engine::Destroy(&o);
         }
     }
     if (Is(o, TagMap::QUICK_RESPAWNER)) {
@@ -174,7 +189,7 @@ bool PlayerController::TriggerSingles(engine::GameObject& o) {
             if (LevelManager* lm = LevelManager::Existing()) r.levelName = lm->currLevelName;
             r.playerFacingDirection = transform().localScale().x;
         }
-        world.SaveCommitedObjs(true);
+        if (world) world->SaveCommitedObjs(true);
     }
     if (Is(o, TagMap::TRACTOR_RAY)) {
         if (!_inTractorRay) {
@@ -182,21 +197,20 @@ bool PlayerController::TriggerSingles(engine::GameObject& o) {
                 CancelJetpack();
                 RefillJetpack();
             }
-            if (!tractorRaySource && !tractorRayClip.empty())
-                tractorRaySource = PlayerServices::Audio().PlayLoop(tractorRayClip, 1.f);
+            StartTractorRaySound();
             _inTractorRay = true;
             StartDashReset(true);
             currRunSpeed = groundRunSpeed;
-            const auto* ray = Find<ITractorRay>(o);
-            _currTractorRaySpeed = ((ray ? ray->speed() : 25.f) - 25.f) * 0.01f;
-            PlayerServices::UI().DeactivateJetpackBar();
+            const auto* ray = Find<TractorRayData>(o);
+            _currTractorRaySpeed = ((ray ? ray->speed : 25.f) - 25.f) * 0.01f;
+            if (UIManager* ui = UI()) ui->DeactivateJetpackBar();
         }
     }
     if (Is(o, TagMap::IMPOSSIBLE_ENDER)) {
         inputLocked = true;
         OnImpossibleEnder.Raise();
-        PlayerServices::UI().ActivateWhiteCourtain();
-        PlayerServices::Audio().FadeOutMusicTheme({});
+        if (UIManager* ui = UI()) ui->ActivateWhiteCourtain();
+        FadeOutMusicTheme({});
         PlayClip(wakeUp);
         if (CameraController* cam = Cam()) cam->MabelsDreamEndCameraShake();
     }
@@ -213,10 +227,11 @@ bool PlayerController::SafetyNetAllowed() const {
 
 void PlayerController::HandleGloomwarp(engine::GameObject& o) {
     inputLocked = true;
-    PlayerServices::Audio().FadeOutMusicTheme({});
+    FadeOutMusicTheme({});
     CancelJetpack();
-    const auto* warp = Find<IGloomwarp>(o);
-    const std::string type = warp ? warp->type() : std::string();
+    const auto* warp = Find<GloomwarpScript>(o);
+    const std::string type = warp ? warp->type : std::string();
+    UIManager* ui = UI();
     GameManager* gm = GM();
     if (type == "earth") {
         Log.Debug("Touch Gloomwarp:earth. Game ended");
@@ -226,7 +241,7 @@ void PlayerController::HandleGloomwarp(engine::GameObject& o) {
             store.SetInt("SentLeaderboard", 0);
             const float playTime = gm ? gm->playTime : 0.f;
             if (!store.Has("BestTime") || store.GetFloat("BestTime") > playTime) {
-                PlayerServices::Platform().SaveLeaderboardScore(playTime);
+                if (PlatformManager* pm = PlatformManager::Existing()) pm->SaveLeaderboardScore(playTime);
                 store.SetFloat("BestTime", playTime);
             }
         } else {
@@ -235,17 +250,21 @@ void PlayerController::HandleGloomwarp(engine::GameObject& o) {
         PlayClip(gloomwarpClip);
         if (gm) gm->PauseGame(false, false, 1.f);
         OnGameOver.Raise(GameManager::GameMode::Normal);
-        PlayerServices::UI().ShowEndgameZerada();
+        if (ui) ui->ShowEndgameZerada();
     } else if (type == "endimpossible") {
         Log.Debug("Touch Gloomwarp:endimpossible. Game ended");
         if (gm) gm->PauseGame(false, false, 1.f);
-        PlayerServices::UI().ShowMabelEndZerada();
+        if (ui) ui->ShowMabelEndZerada();
     } else {
         if (gm) transform().SetParent(&gm->transform(), true);
-        PlayerServices::UI().ShowWarpToEntrance([] {
+        auto warpToEntrance = [] {
             if (LevelManager* lm = LevelManager::Existing()) lm->LoadLevel(2, false, false, 1);
-        });
-        PlayerServices::World().SaveCommitedObjs(false);
+        };
+        if (ui)
+            ui->ShowWarpToEntrance(warpToEntrance);
+        else
+            warpToEntrance();
+        if (InteractionsManager* im = World()) im->SaveCommitedObjs(false);
     }
 }
 
@@ -280,9 +299,9 @@ void PlayerController::OnHitboxTriggerEnterEvent(engine::Collider2D& col) {
     } else if (Is(*o, TagMap::SPIKE)) {
         if (!GotArmor()) PlayerDies();
     } else if (Is(*o, TagMap::TORCH)) {
-        if (auto* t = Find<ITorch>(*o)) t->LightUp();
+        if (auto* t = Find<TorchBehaviour>(*o)) t->LightUp();
     } else if (Is(*o, TagMap::ZOMBIE)) {
-        auto* z = Find<IZombie>(*o);
+        auto* z = Find<ZombieBehaviour>(*o);
         const bool headOn = z && engine::math::Sign(_velocity.x) == -engine::math::Sign(z->velocity().x);
         if (_isDashing && GotGauntlets() && headOn) {
             Vibrate();
@@ -299,7 +318,7 @@ void PlayerController::OnControllerCollider(const engine::RaycastHit2D& hit) {
     engine::GameObject* o = c ? c->gameObject() : nullptr;
     if (!o) return;
     if (Is(*o, TagMap::DOOR_UNLOCKED)) {
-        if (auto* d = Find<IBumpDoor>(*o); d && d->IsClosed()) d->Open(true);
+        if (auto* d = Find<DoorBehaviour>(*o); d && d->IsClosed()) d->Open(true);
     } else if (Is(*o, TagMap::SOLID_TILE_BREAKABLE) && !_justBrokeTile && GotGauntlets() && _isDashing) {
         BreakTile(*o);
     }
@@ -315,11 +334,11 @@ void PlayerController::BreakTile(engine::GameObject& tile) {
     }
     Vibrate();
     int32_t uid = 0;
-    if (auto* p = Find<IPersistentObject>(tile))
+    if (auto* p = Find<C2Object>(tile))
         uid = p->Uid();
     else if (auto* b = tile.GetComponent<engine::tiled::BreakableTile>())
         uid = b->uid;
-    PlayerServices::World().PseudoSaveSolidTile(uid);
+    if (InteractionsManager* im = World()) im->PseudoSaveSolidTile(uid);
     engine::Destroy(&tile);
 }
 
@@ -329,18 +348,21 @@ void PlayerController::Vibrate() {
 
 // ---- Tractor ray --------------------------------------------------------------------------------
 
-void PlayerController::ApplyTractorRay() {
+void PlayerController::StartTractorRaySound() {
     if (!tractorRaySource && !tractorRayClip.empty())
-        tractorRaySource = PlayerServices::Audio().PlayLoop(tractorRayClip, 1.f);
+        if (SoundManager* sm = Sound()) tractorRaySource = sm->PlayAndLoop(tractorRayClip, 1.f);
+}
+
+void PlayerController::ApplyTractorRay() {
+    StartTractorRaySound();
     gravity = 0.f;
     _velocity.y = _currTractorRaySpeed;
 }
 
 void PlayerController::ExitTractorRay() {
-    if (tractorRaySource) {
-        PlayerServices::Audio().StopLoop(tractorRaySource);
-        tractorRaySource = 0;
-    }
+    if (EffectSoundSource* source = tractorRaySource.Get())
+        if (SoundManager* sm = Sound()) sm->StopSound(source);
+    tractorRaySource = nullptr;
     _canDash = true;
     gravity = _initialGravity;
     _inTractorRay = false;
@@ -352,10 +374,10 @@ void PlayerController::PlayerDies() {
     if (DEBUG_INVINCIBLE || _isDead) return;
     GameManager::PlayerDying = true;
     ExitTractorRay();
-    if (_controller) _controller->SetIgnoreCollisions(true);
+    if (_controller) _controller->ignoreCollisions = true;
     PlayClip(deathClip);
     _velocity = Vec3::Zero();
-    if (_controller) _controller->SetVelocity(Vec3::Zero());
+    if (_controller) _controller->velocity = Vec3::Zero();
     _canMove = false;
     if (_animator) _animator->SetSpeed(0.f);
     auto& sched = engine::RoutineScheduler::Get();
@@ -369,7 +391,7 @@ void PlayerController::PlayerDies() {
     Vibrate();
     if (GotJetpack()) {
         CancelJetpack();
-        PlayerServices::UI().DeactivateJetpackBar();
+        if (UIManager* ui = UI()) ui->DeactivateJetpackBar();
     }
     _playerAnimationState.Grounded = true;
     _playerAnimationState.Walk = 0.f;
@@ -410,7 +432,7 @@ void PlayerController::Respawn() {
     _controller->ResetCollisionFlags();
     _controller->UnparentMovingBlock();
     _controller->UnparentOneWayMoving();
-    _controller->SetVelocity(Vec3::Zero());
+    _controller->velocity = Vec3::Zero();
     _velocity = Vec3::Zero();
     gravity = _initialGravity;
     currRunSpeed = groundRunSpeed;
@@ -424,8 +446,10 @@ void PlayerController::Respawn() {
         s.x = r.playerFacingDirection != 0.f ? r.playerFacingDirection : -1.f;
         transform().SetLocalScale(s);
     }
-    PlayerServices::World().ResetZombiesPosition();
-    PlayerServices::World().ResetZombies();
+    if (InteractionsManager* im = World()) {
+        im->ResetZombiesPosition();
+        im->ResetZombies();
+    }
 
     if (_spriteRenderer) {
         _spriteRenderer->material().SetFloat("_FlashAmount", 0.f);
@@ -455,7 +479,7 @@ void PlayerController::Respawn() {
 
     const bool grounded = CheckGrounded();
     _canMove = !grounded;
-    _controller->collisionState().becameGroundedThisFrame = grounded;
+    _controller->collisionState.becameGroundedThisFrame = grounded;
     if (gameObject()->activeInHierarchy()) StartCoroutine(UnlockAfterRespawn());
     if (CameraController* cam = Cam()) cam->SetStateFromRespawn();
     OnPlayerRespawn.Raise();
@@ -464,8 +488,9 @@ void PlayerController::Respawn() {
 
 void PlayerController::OnCompleteRespawn() {
     if (_spriteRenderer) _spriteRenderer->SetColor(engine::Color::White());
-    if (!_inDontAwakeZombieArea) PlayerServices::World().ActivateNearbyZombies(transform().position(), {});
-    if (_controller) _controller->SetIgnoreCollisions(false);
+    if (!_inDontAwakeZombieArea)
+        if (InteractionsManager* im = World()) im->ActivateNearbyZombies(transform().position(), std::string());
+    if (_controller) _controller->ignoreCollisions = false;
 }
 
 engine::Routine PlayerController::UnlockAfterRespawn() {

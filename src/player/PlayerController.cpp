@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "audio/SoundManager.hpp"
 #include "camera/CameraController.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/LevelManager.hpp"
@@ -15,9 +16,15 @@
 #include "engine/render/SpriteRenderer.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "player/PlayerHitbox.hpp"
-#include "player/PlayerServices.hpp"
 #include "player/input/InputSettings.hpp"
 #include "player/input/PlayerControllerActions.hpp"
+#include "ui/UIManager.hpp"
+#include "world/InteractionsManager.hpp"
+
+namespace {
+/// The player controller enabled last (and not disabled since).
+engine::Handle<PlayerController> gLive;
+}  // namespace
 
 PlayerController::PlayerController() = default;
 PlayerController::~PlayerController() = default;
@@ -74,7 +81,7 @@ void PlayerController::OnEnable() {
         HackWorldPlayerHalfWidth = HackWorldPlayerWidth * 0.5f;
         HackWorldPlayerHalfHeight = HackWorldPlayerHeight * 0.5f;
     }
-    GameServices::SetPlayer(this);
+    gLive = this;
     // The level-transition reset is taken at the first frame; an object
     // switched off and on again takes it back here.
     if (_firstFrameDone && !_levelToken) _levelToken = LevelManager::OnLevelLoaded.Add([this] { OnLevelTransition(); });
@@ -83,26 +90,25 @@ void PlayerController::OnEnable() {
 void PlayerController::OnDisable() {
     LevelManager::OnLevelLoaded.Remove(_levelToken);
     _levelToken = 0;
-    if (GameServices::Player() == this) GameServices::SetPlayer(nullptr);
+    if (gLive.Get() == this) gLive = nullptr;
 }
 
 void PlayerController::Start() { OnFirstFrame(); }
 
 void PlayerController::OnFirstFrame() {
     _animator = GetComponent<engine::Animator>();
-    for (const auto& c : gameObject()->components())
-        if ((_controller = dynamic_cast<ICharacterMotion*>(c.get()))) break;
+    _controller = GetComponent<CharacterController2D>();
     if (!_controller) Log.Error("PlayerController on {0} has no character motion controller; it cannot move", gameObject()->Path());
     _spriteRenderer = GetComponent<engine::SpriteRenderer>();
     if (!_spriteRenderer) _spriteRenderer = GetComponentInChildren<engine::SpriteRenderer>();
     if (transform().childCount() > 0) _hitbox = transform().GetChild(0)->gameObject()->GetComponent<PlayerHitbox>();
 
     if (_controller) {
-        _collidedToken = _controller->onControllerCollidedEvent().Add(
+        _collidedToken = _controller->onControllerCollidedEvent.Add(
             [this](const engine::RaycastHit2D& h) { OnControllerCollider(h); });
-        _enterToken = _controller->onTriggerEnterEvent().Add([this](engine::Collider2D& c) { OnTriggerEnterEvent(c); });
-        _stayToken = _controller->onTriggerStayEvent().Add([this](engine::Collider2D& c) { OnTriggerStayEvent(c); });
-        _exitToken = _controller->onTriggerExitEvent().Add([this](engine::Collider2D& c) { OnTriggerExitEvent(c); });
+        _enterToken = _controller->onTriggerEnterEvent.Add([this](engine::Collider2D& c) { OnTriggerEnterEvent(c); });
+        _stayToken = _controller->onTriggerStayEvent.Add([this](engine::Collider2D& c) { OnTriggerStayEvent(c); });
+        _exitToken = _controller->onTriggerExitEvent.Add([this](engine::Collider2D& c) { OnTriggerExitEvent(c); });
     }
     if (_hitbox) _hitboxToken = _hitbox->onTriggerEnterEvent.Add([this](engine::Collider2D& c) { OnHitboxTriggerEnterEvent(c); });
     if (!_levelToken) _levelToken = LevelManager::OnLevelLoaded.Add([this] { OnLevelTransition(); });
@@ -128,7 +134,8 @@ void PlayerController::OnFirstFrame() {
 
 void PlayerController::OnApplicationPause(bool paused) {
     // Sent to the background: save, whatever GameManager.InSaveBlocker says.
-    if (paused) PlayerServices::World().SaveGame();
+    if (paused)
+        if (InteractionsManager* im = World()) im->SaveGame();
 }
 
 // ---- Step drivers ----------------------------------------------------------------------
@@ -175,5 +182,10 @@ GameManager* PlayerController::GM() const { return GameManager::Existing(); }
 
 CameraController* PlayerController::Cam() const {
     if (CameraController* c = _cameraController.Get()) return c;
-    return dynamic_cast<CameraController*>(GameServices::Camera());
+    return engine::FindObjectOfType<CameraController>();
 }
+
+PlayerController* PlayerController::Live() { return gLive.Get(); }
+InteractionsManager* PlayerController::World() { return InteractionsManager::Existing(); }
+UIManager* PlayerController::UI() { return UIManager::Existing(); }
+SoundManager* PlayerController::Sound() { return SoundManager::Existing(); }

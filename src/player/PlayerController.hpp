@@ -10,22 +10,22 @@
 // CurrDeltaTime. The animator parameters are pushed once per frame either
 // way, after the update.
 //
-// It moves through an ICharacterMotion found on its own object (the
-// character motion controller) and listens to that controller's contact
-// events and to the PlayerHitbox on its first child.
+// It moves through the CharacterController2D on its own object and listens
+// to that controller's contact events and to the PlayerHitbox on its first
+// child.
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include "camera/CameraTarget.hpp"
 #include "core/frame/GameEvents.hpp"
 #include "core/frame/GameManager.hpp"
-#include "core/frame/GameServices.hpp"
 #include "core/log/HobLog.hpp"
 #include "engine/object/Component.hpp"
 #include "engine/object/Event.hpp"
 #include "engine/routine/Routine.hpp"
-#include "player/CharacterMotion.hpp"
+#include "player/motion/CharacterController2D.hpp"
 #include "player/PlayerTypes.hpp"
 #include "player/input/GloomInputState.hpp"
 #include "timers/Timer.hpp"
@@ -39,13 +39,14 @@ class SpriteRenderer;
 struct RaycastHit2D;
 }  // namespace engine
 class CameraController;
+class EffectSoundSource;
+class InteractionsManager;
+class SoundManager;
+class UIManager;
 class PlayerControllerActions;
 class PlayerHitbox;
 
-class PlayerController : public engine::Component,
-                         public IPlayerControl,
-                         public ICameraTarget,
-                         public IJumperOwner {
+class PlayerController : public engine::Component, public ICameraTarget {
 public:
     enum class JetpackState : int32_t { Off = 0, WarmingUp = 1, On = 2, Overheat = 3 };
 
@@ -110,7 +111,7 @@ public:
     float jetpackWarmupTime = 0.05f;  ///< authored
     static constexpr float JetpackReUsePunishment = 0.025f;
     JetpackState _jetpackState = JetpackState::Off;
-    int jetpackSource = 0;  ///< the looping jetpack sound (0: none)
+    engine::Handle<EffectSoundSource> jetpackSource;  ///< the looping jetpack sound
     engine::Handle<engine::GameObject> jetpackParticles;  ///< authored exhaust
 
     // ---- Power-ups -------------------------------------------------------------------------
@@ -126,7 +127,7 @@ public:
     bool _ignoreFirstQuickRespawnerAfterDeath = false;
     bool _inTractorRay = false;
     float _currTractorRaySpeed = 0.f;
-    int tractorRaySource = 0;
+    engine::Handle<EffectSoundSource> tractorRaySource;
     bool _inDontAwakeZombieArea = false;
 
     // Clips (authored).
@@ -137,8 +138,8 @@ public:
     virtual void CalcMoveVelocity();
     virtual void SetMoveDir(int dir);
     virtual void Jump(bool destroy, engine::Vec3 jumpPos);
-    void LockInput() override;
-    void UnlockInput() override;
+    void LockInput();
+    void UnlockInput();
     void IgnoreNextGroundPoundAudio() { _ignoreFirstGroundPoundAudio = true; }
     void HackFixPosition(engine::Vec2 offset);
     void OnLevelTransition();
@@ -147,9 +148,21 @@ public:
     // ---- Abilities -------------------------------------------------------------------------------
     int32_t PupLevel() const { return pupLevel; }
     /// The game state restoring a save: SetPupLevel(value, false), then pupLevel = value exactly.
-    void SetPupLevelProperty(int32_t value) override;
-    int PupLevelBits() const override { return pupLevel; }
-    void SetPupLevel(int pupLevel, bool showHint) override;
+    void SetPupLevelProperty(int32_t value);
+    void SetPupLevel(int pupLevel, bool showHint);
+    /// Grants one power-up: its animator controller, its bit, its hint.
+    void OnPickPowerUp(PUP_TYPE type, bool showHint);
+
+    /// The power-ups: the pickup kind, the bit it grants, the animator
+    /// controller it wears (the one table every mapping reads).
+    struct PowerUp {
+        PUP_TYPE type;
+        PowerUpLevels bit;
+        std::string PlayerController::*animator;
+    };
+    static const std::array<PowerUp, 5>& PowerUps();
+    /// The PowerUpLevels bit a pickup kind grants.
+    static int32_t PupBit(PUP_TYPE type);
     void OnPickBalletsuit(bool showHint);
     void OnPickGauntlets(bool showHint);
     void OnPickJetpack(bool showHint);
@@ -177,18 +190,22 @@ public:
 
     // ---- Input ---------------------------------------------------------------------------------
     PlayerControllerActions& CharacterInput();
-    void UpdatePlayerInputSetup() override;
+    void UpdatePlayerInputSetup();
 
-    // ---- IPlayerControl, ICameraTarget, IJumperOwner ----------------------------------------------------
-    engine::GameObject* PlayerObject() override { return gameObject(); }
-    void ResetForLevelLoad() override;
+    /// The live player controller (the one on "Player1" in the game), or none.
+    static PlayerController* Live();
+    /// The level loader's reset: input unlocked, normalized horizontal speed
+    /// 0, dash buffer NONE.
+    void ResetForLevelLoad();
     float CameraTargetYVelocity() const override { return _velocity.y; }
     float CameraTargetYVelocityMin() const override { return yVelocityMin; }
-    bool InJumper() const override { return _inJumper; }
+    /// Inside a jump bubble (the motion controller then casts every
+    /// horizontal ray and climbs no slope).
+    bool InJumper() const { return _inJumper; }
 
     // ---- Read-outs ----------------------------------------------------------------------------------
     JetpackState jetpackState() const { return _jetpackState; }
-    ICharacterMotion* motionController() const { return _controller; }
+    CharacterController2D* motionController() const { return _controller; }
     engine::BoxCollider2D* BoxCollider() const { return _boxCollider; }
     /// +1 facing right, -1 left (the sign of the horizontal scale).
     float Facing() const;
@@ -247,12 +264,15 @@ private:
     engine::Routine AfterDashRoutine(float delay);
 
     // Contacts.
-    void TriggerGroup1(engine::GameObject& other);
-    void TriggerGroup2(engine::GameObject& other, engine::Collider2D& col);
-    void TriggerGroup3(engine::GameObject& other);
+    /// The enter dispatch, in order: jump bubbles, the tagged areas and
+    /// pickups, the logo showers, then the single tags (TriggerSingles).
+    void EnterJumpBubble(engine::GameObject& other);
+    void EnterTaggedArea(engine::GameObject& other);
+    void EnterLogoShower(engine::GameObject& other);
     bool TriggerSingles(engine::GameObject& other);
     void HandleGloomwarp(engine::GameObject& other);
     void ApplyTractorRay();
+    void StartTractorRaySound();
     void OnCompleteRespawn();
     void BreakTile(engine::GameObject& tile);
     void Vibrate();
@@ -262,9 +282,12 @@ private:
 
     GameManager* GM() const;
     CameraController* Cam() const;
+    static InteractionsManager* World();
+    static UIManager* UI();
+    static SoundManager* Sound();
 
     engine::BoxCollider2D* _boxCollider = nullptr;
-    ICharacterMotion* _controller = nullptr;
+    CharacterController2D* _controller = nullptr;
     engine::Animator* _animator = nullptr;
     engine::SpriteRenderer* _spriteRenderer = nullptr;
     PlayerHitbox* _hitbox = nullptr;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/frame/ApplicationManager.hpp"
-#include "core/frame/GameServices.hpp"
+#include "audio/SoundManager.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/physics/Collider2D.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
@@ -13,7 +13,7 @@
 #include "engine/time/Time.hpp"
 #include "engine/tween/Tweens.hpp"
 #include "player/PlayerController.hpp"
-#include "player/PlayerServices.hpp"
+#include "ui/UIManager.hpp"
 #include "player/PlayerTrace.hpp"
 #include "player/input/InputSettings.hpp"
 #include "player/input/PlayerControllerActions.hpp"
@@ -41,7 +41,7 @@ void PlayerController::PlayerUpdateSteps() {
 
     _inputState = Gloom::GloomInputState::Take(CharacterInput(), engine::Time::frameCount(), _lastInputState);
 
-    if (_controller->isGrounded() || _controller->isOnOneWayPlatform()) {
+    if (_controller->isGrounded() || _controller->isOnOneWayPlatform) {
         if (_jetpackState != JetpackState::WarmingUp && _jetpackState != JetpackState::On) RefillJetpack();
         _canDash = true;
         _justBrokeTile = false;
@@ -51,7 +51,8 @@ void PlayerController::PlayerUpdateSteps() {
 
     if (_canMove) {
         if (!inputLocked) HandleInput();
-        if (GotJetpack()) PlayerServices::UI().UpdateJetpackBar(jetpackTimer);
+        if (GotJetpack())
+            if (UIManager* ui = UI()) ui->UpdateJetpackBar(jetpackTimer);
         if (GotBalletsuit() && _jetpackState != JetpackState::On) AdvanceDashBuffer();
         if (_inTractorRay) ApplyTractorRay();
         UpdateWalkAnimation();
@@ -59,7 +60,7 @@ void PlayerController::PlayerUpdateSteps() {
         LandingSound();
     } else {
         _velocity = Vec3::Zero();
-        _controller->SetVelocity(Vec3::Zero());
+        _controller->velocity = Vec3::Zero();
         _playerAnimationState.Grounded = true;
         _playerAnimationState.Walk = 0.f;
         _playerAnimationState.yVelocity = 0.f;
@@ -108,7 +109,7 @@ void PlayerController::CalcMoveVelocity() {
         _velocity.y = engine::math::Clamp(_velocity.y + gravity * dt, yVelocityMin, yVelocityMax);
     if (_waitJumpApex && _velocity.y <= 0.f) _waitJumpApex = false;
     _controller->move(_velocity * dt);
-    _velocity = _controller->velocity();
+    _velocity = _controller->velocity;
     appliedHorizontalSpeed = normalizedHorizontalSpeed;
     normalizedHorizontalSpeed = 0.f;
 }
@@ -116,7 +117,7 @@ void PlayerController::CalcMoveVelocity() {
 void PlayerController::UpdateWalkAnimation() {
     const bool grounded = _controller->isGrounded();
     if (!grounded) _playerAnimationState.yVelocity = _velocity.y >= 0.f ? 1.f : 0.f;
-    if (grounded && _controller->hitWall())
+    if (grounded && _controller->hitWall)
         _playerAnimationState.Walk = 0.f;
     else
         _playerAnimationState.Walk = std::fabs(normalizedHorizontalSpeed);
@@ -125,7 +126,7 @@ void PlayerController::UpdateWalkAnimation() {
 // The skip flag is consumed by the next landing (not by the next update), so
 // the first landing after a level entry or a UI reset is the silent one.
 void PlayerController::LandingSound() {
-    if (!_controller->collisionState().becameGroundedThisFrame) return;
+    if (!_controller->collisionState.becameGroundedThisFrame) return;
     if (_ignoreFirstGroundPoundAudio) {
         _ignoreFirstGroundPoundAudio = false;
         return;
@@ -138,7 +139,8 @@ void PlayerController::LandingSound() {
 }
 
 void PlayerController::PlayClip(const std::string& clip) {
-    if (!clip.empty()) GameServices::Sound().PlayOneShot(clip);
+    if (clip.empty()) return;
+    if (SoundManager* sm = Sound()) sm->PlayAndDestroy(clip);
 }
 
 void PlayerController::Jump(bool destroy, Vec3 jumpPos) {
@@ -146,7 +148,7 @@ void PlayerController::Jump(bool destroy, Vec3 jumpPos) {
     if (now - _lastJumpTime < kJumpRepeatGuard || _isDead) return;
     CancelJetpack();
     RefillJetpack();
-    PlayerServices::UI().DeactivateJetpackBar();
+    if (UIManager* ui = UI()) ui->DeactivateJetpackBar();
     // Pulled to the bubble's height while it starts rising: a relative move
     // that adds to the character's other motion.
     engine::tween::BlendableMoveBy(transform(), {0.f, jumpPos.y - transform().position().y, 0.f}, kInJumperTime);
@@ -202,5 +204,5 @@ bool PlayerController::CheckGrounded() const {
     const engine::Vec2 o{p.x + _boxCollider->offset.x - HackWorldPlayerHalfWidth,
                          p.y + _boxCollider->offset.y - HackWorldPlayerHalfHeight};
     engine::RaycastHit2D hit;
-    return engine::Physics2D::Raycast(o, {0.f, -1.f}, _controller->skinWidth(), _controller->platformMask(), hit);
+    return engine::Physics2D::Raycast(o, {0.f, -1.f}, _controller->skinWidth(), _controller->platformMask, hit);
 }

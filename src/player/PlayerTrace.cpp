@@ -43,7 +43,7 @@ PlayerTrace* PlayerTrace::Active() { return Slot().get(); }
 void PlayerTrace::Write(const PlayerController& p, bool fixedStep) {
     if (!_file) return;
     const engine::Vec3 pos = p.transform().position();
-    const ICharacterMotion* c = p.motionController();
+    const CharacterController2D* c = p.motionController();
     std::fprintf(_file, "%d,%s,%d,%d,%.6g,%.6g,%.6g,%.6g,%d,%.6g,%.6g,%.6g,%d,%.6g,%d,%d,%d,%d,%.6g\n",
                  engine::Time::frameCount(), fixedStep ? "fixed" : "frame", p._inputState.RightIsPressed ? 1 : 0,
                  p._inputState.LeftIsPressed ? 1 : 0, pos.x, pos.y, p._velocity.x, p._velocity.y,

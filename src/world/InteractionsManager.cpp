@@ -1,5 +1,8 @@
 #include "world/InteractionsManager.hpp"
 
+#include "platform/PlatformManager.hpp"
+#include "world/RegistryCalls.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -17,26 +20,27 @@
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "player/PlayerController.hpp"
-#include "world/WorldServices.hpp"
 #include "world/saveload/SaveLoad.hpp"
+
+using namespace registry_calls;
 
 namespace {
 
 /// The player controller: the one the game state found, else the registered one.
-IPlayerControl* Player() {
-    if (GameManager* gm = GameManager::Existing(); gm && gm->PlayerController) return gm->PlayerController;
-    return GameServices::Player();
+PlayerController* Player() {
+    if (GameManager* gm = GameManager::Existing())
+        if (PlayerController* p = gm->PlayerController.Get()) return p;
+    return PlayerController::Live();
 }
 
 engine::Vec3 PlayerPosition() {
-    if (IPlayerControl* p = Player())
-        if (engine::GameObject* go = p->PlayerObject()) return go->transform().position();
+    if (PlayerController* p = Player()) return p->transform().position();
     return {};
 }
 
 int32_t PlayerPupLevel() {
-    IPlayerControl* p = Player();
-    return p ? p->PupLevelBits() : 0;
+    PlayerController* p = Player();
+    return p ? p->PupLevel() : 0;
 }
 
 float Distance(engine::Vec3 a, engine::Vec3 b) {
@@ -52,18 +56,6 @@ T* Live(const engine::Handle<T>& h) {
 
 void DestroyObjectOf(engine::Component* c) {
     if (c && c->gameObject()) engine::Destroy(c->gameObject());
-}
-
-/// The bit of PowerUpLevels that a pickup kind grants.
-int32_t PupBit(PUP_TYPE type) {
-    switch (type) {
-        case PUP_TYPE::BalletSuit: return static_cast<int32_t>(PowerUpLevels::BalletSuit);
-        case PUP_TYPE::InvisbleGauntlets: return static_cast<int32_t>(PowerUpLevels::InvisibleGauntlets);
-        case PUP_TYPE::JetPack: return static_cast<int32_t>(PowerUpLevels::JetPack);
-        case PUP_TYPE::Armor: return static_cast<int32_t>(PowerUpLevels::ArmoredSuit);
-        case PUP_TYPE::EndlessJetpack: return static_cast<int32_t>(PowerUpLevels::EndlessJetpack);
-    }
-    return 0;
 }
 
 /// A stored music theme name becomes a resource path only when it is a plain
@@ -101,16 +93,12 @@ int MainLevelIndex(std::string_view name) {
 // ---- Lifecycle -----------------------------------------------------------------
 
 void InteractionsManager::OnEnable() {
-    GameServices::SetInteractions(this);
-    PlayerServices::SetWorld(this);
     if (!_respawnToken) _respawnToken = PlayerController::OnPlayerRespawn.Add([this] { OnPlayerRespawn(); });
 }
 
 void InteractionsManager::OnDisable() {
     if (_respawnToken) PlayerController::OnPlayerRespawn.Remove(_respawnToken);
     _respawnToken = 0;
-    if (&GameServices::Interactions() == static_cast<IInteractions*>(this)) GameServices::SetInteractions(nullptr);
-    if (&PlayerServices::World() == static_cast<IPlayerWorld*>(this)) PlayerServices::SetWorld(nullptr);
 }
 
 std::string InteractionsManager::CurrLevelName() {
@@ -252,7 +240,7 @@ void InteractionsManager::ActivateNearbyZombies(engine::Vec3, const std::string*
             z->DisableZombie();
         }
     }
-    if (count > 0 && awakeFireballClip) WorldServices::Sound().PlayOneShot(*awakeFireballClip);
+    if (count > 0 && awakeFireballClip) PlayOneShot(*awakeFireballClip);
 }
 
 std::vector<AutoFireballBehaviour*> InteractionsManager::UnsavedFireballs() const {
@@ -277,7 +265,7 @@ void InteractionsManager::SetAutofireballState(bool active, const std::string* a
         if (active) {
             if (!f->canChasePlayer) {
                 f->canChasePlayer = true;
-                if (awakeClip) WorldServices::Sound().PlayOneShot(*awakeClip);
+                if (awakeClip) PlayOneShot(*awakeClip);
             }
         } else if (f->canChasePlayer) {
             f->Stop();
@@ -463,13 +451,15 @@ void InteractionsManager::SetPlayerStartingPosition(int destinationSpawner) {
     engine::Vec3 camera = p + engine::Vec3{spawner->CameraStartPos.x * 0.01f * 0.89f,
                                            spawner->CameraStartPos.y * 0.01f * 0.89f, 0.f};
     if (gm) gm->CenterCamera(camera);
-    IWorldCamera& cam = WorldServices::Camera();
-    cam.ResetCamera();
-    cam.SetHaltX(true);
-    cam.SetCameraOffsetX(spawner->CameraStartPos.x * 0.01f * -0.89f);
+    CameraController* cam = Camera();
+    if (cam) {
+        cam->ResetCamera();
+        cam->SetHaltX(true);
+        cam->cameraOffset.x = spawner->CameraStartPos.x * 0.01f * -0.89f;
+    }
     if (gm) {
         gm->currQuickRespawnerData.currentRespawnPos = {p.x, p.y};
-        gm->currQuickRespawnerData.cameraState = cam.GetCameraStateData();
+        gm->currQuickRespawnerData.cameraState = CameraState(cam);
         gm->currQuickRespawnerData.levelName = CurrLevelName();
     }
 }
@@ -541,13 +531,13 @@ void InteractionsManager::PseudoLoad() {
 
 void InteractionsManager::SetLevelPUPState(int32_t powerUpLevel) {
     PupBaseBehaviour* pup = Live(levelEntities.pup);
-    if (pup && (powerUpLevel & PupBit(pup->type)) != 0) pup->PickedUp(false);
+    if (pup && (powerUpLevel & PlayerController::PupBit(pup->type)) != 0) pup->PickedUp(false);
 }
 
 void InteractionsManager::HandleDoorOverlap(engine::Vec3& playerPos) {
     float h = 0.5f;
-    if (IPlayerControl* p = Player())
-        if (engine::GameObject* go = p->PlayerObject())
+    if (PlayerController* p = Player())
+        if (engine::GameObject* go = p->gameObject())
             if (auto* box = go->GetComponent<engine::BoxCollider2D>())
                 h = box->size.x * std::fabs(go->transform().lossyScale().x) * 0.5f;
     uint32_t mask = engine::Layers::GetMask({"Solid", "MovingPlatform"}) & ~engine::Layers::GetMask({"PlayerHitBox", "Default"});
@@ -741,7 +731,7 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
     SetIfChanged(data->logoShown, gm->logoShown);
     SetIfChanged(data->deathCount, gm->deathCounter);
     SetIfChanged(data->playTime, gm->playTime);
-    SetIfChanged(data->currentMusicTheme, WorldServices::Sound().CurrentMusicThemeName());
+    SetIfChanged(data->currentMusicTheme, CurrentMusicTheme());
     SetIfChanged(data->torchesLit, std::uint16_t{0});
 
     SerializableV2 pos = qr.currentRespawnPos;
@@ -750,7 +740,7 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
         if (const PlayerSpawnerData* s = FindSpawnerOrFallback(1, "save position")) {
             pos = {s->position.x + s->playerOffsetX * 0.01f, s->position.y};
         }
-        cam = WorldServices::Camera().GetCameraStateData();
+        cam = CameraState(Camera());
     }
 
     SaveCommitedObjs(false);
@@ -820,13 +810,14 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
 void InteractionsManager::SaveGame() {
     std::shared_ptr<SaveData> data = BuildSaveData();
     if (!data) return;
-    IPlatformSaveLoadHandler& handler = GameServices::SaveLoad();
+    IPlatformSaveLoadHandler* handler = PlatformManager::SaveLoadHandler();
+    if (!handler) return;
     // Our own handler takes the record as it is (built for this save alone);
     // any other copies it.
-    if (auto* own = dynamic_cast<Hob::SaveLoadSystem::SaveLoad*>(&handler))
+    if (auto* own = dynamic_cast<Hob::SaveLoadSystem::SaveLoad*>(handler))
         own->Save(std::shared_ptr<const SaveData>(std::move(data)), nullptr);
     else
-        handler.Save(data.get(), nullptr);
+        handler->Save(data.get(), nullptr);
 }
 
 // ---- Restore -------------------------------------------------------------------------------
@@ -869,14 +860,13 @@ void InteractionsManager::LoadPseudoDics(const PerLevelSaveDataDictionary& dicti
 }
 
 void InteractionsManager::PlayRestoredMusic(const SaveData& saveData) {
-    IWorldSound& sound = WorldServices::Sound();
     if (saveData.currentMusicTheme) {
         const std::string& name = *saveData.currentMusicTheme;
         if (IsPlainClipName(name)) {
             if (EndsWith(name, "intro"))
-                sound.PlayMusicTheme("Sounds/Level/" + name, "Sounds/Level/" + ReplaceAll(name, "intro", "loop"));
+                PlayMusicTheme("Sounds/Level/" + name, "Sounds/Level/" + ReplaceAll(name, "intro", "loop"));
             else
-                sound.PlayMusicTheme("Sounds/Level/" + name);
+                PlayMusicTheme("Sounds/Level/" + name);
             return;
         }
         Log.Warning("The saved music theme \"{0}\" is not a plain clip name; the level's own theme plays", name);
@@ -892,7 +882,7 @@ void InteractionsManager::PlayRestoredMusic(const SaveData& saveData) {
         if (!script && !scripts.empty()) script = scripts.front();
     }
     if (script)
-        sound.PlayMusicTheme(script->levelTheme.intro, script->levelTheme.loop);
+        PlayMusicTheme(script->levelTheme.intro, script->levelTheme.loop);
     else
         Log.Warning("Level \"{0}\" has no LevelScript; no music theme to play", CurrLevelName());
 }
@@ -1007,8 +997,10 @@ void InteractionsManager::ProcessLoadedSaveData(const SaveData* saveData) {
     if (std::fabs(p.x) < 0.00001f && std::fabs(p.y) < 0.00001f) p = {record.playerPosition.x, record.playerPosition.y, 0.f};
     HandleDoorOverlap(p);
     // 13. Camera.
-    WorldServices::Camera().CenterCamera(p);
-    WorldServices::Camera().SetCameraStateData(record.currCameraState);
+    if (CameraController* cam = Camera()) {
+        cam->CenterCamera(p);
+        cam->cameraStateData = record.currCameraState;
+    }
     // 14. Player and counters.
     if (gm) {
         gm->SetPlayerPosition(p);

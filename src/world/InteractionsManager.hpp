@@ -22,13 +22,18 @@
 #include <string>
 #include <vector>
 
-#include "core/frame/GameServices.hpp"
 #include "core/frame/LevelEntities.hpp"
 #include "core/frame/Singleton.hpp"
 #include "engine/math/Vector.hpp"
 #include "engine/object/Event.hpp"
-#include "player/PlayerServices.hpp"
-#include "world/LevelObjects.hpp"
+#include "objects/C2Object.hpp"
+#include "objects/Collectibles.hpp"
+#include "objects/Doors.hpp"
+#include "objects/Fireballs.hpp"
+#include "objects/JumpBubbles.hpp"
+#include "objects/Movers.hpp"
+#include "objects/Portals.hpp"
+#include "objects/Zombies.hpp"
 #include "world/saveload/SaveData.hpp"
 
 /// One set: level name to the ids of that level, in insertion order.
@@ -36,7 +41,7 @@ using PerLevelIds = std::map<std::string, std::vector<int32_t>, std::less<>>;
 /// A set that may be absent; created on first use.
 using PerLevelIdSet = std::optional<PerLevelIds>;
 
-class InteractionsManager : public Singleton<InteractionsManager>, public IInteractions, public IPlayerWorld {
+class InteractionsManager : public Singleton<InteractionsManager> {
 public:
     static inline const Hob::LogSystem::HobLog<InteractionsManager> Log{};
     /// Raised at the end of a restore.
@@ -70,20 +75,20 @@ public:
     void OnDisable() override;
 
     // ---- The level loader's calls ----------------------------------------
-    void SetLevelEntities(const LevelEntities& entities) override { levelEntities = entities; }
-    void ResetPseudoSave() override;
-    void ProcessLoadedSaveData(const SaveData* saveData) override;
-    void PseudoLoad() override;
-    void SetPlayerStartingPosition(int destinationSpawner) override;
-    void SaveGame() override;
+    virtual void SetLevelEntities(const LevelEntities& entities) { levelEntities = entities; }
+    virtual void ResetPseudoSave();
+    virtual void ProcessLoadedSaveData(const SaveData* saveData);
+    virtual void PseudoLoad();
+    virtual void SetPlayerStartingPosition(int destinationSpawner);
+    virtual void SaveGame();
 
     // ---- Pseudo-saves ------------------------------------------------------
     void PseudoSaveNote(int32_t index) { PseduoSaveObj(index, notesRead); }
     void PseudoSaveDvd(int32_t uid) { PseduoSaveObj(uid, dvdsCollected); }
     void PseudoSaveTorch(int32_t uid) { PseduoSaveObj(uid, torchesLit); }
-    void PseudoSaveAutoSave(int32_t uid) override { PseduoSaveObj(uid, usedAutosaves); }
-    void PseudoSaveSolidTile(int32_t uid) override { PseduoSaveObj(uid, brokenSolidTiles); }
-    void PseudoSaveJumpBubble(int32_t jumpId) override { PseduoSaveObj(jumpId, activeJumpBubbles); }
+    virtual void PseudoSaveAutoSave(int32_t uid) { PseduoSaveObj(uid, usedAutosaves); }
+    virtual void PseudoSaveSolidTile(int32_t uid) { PseduoSaveObj(uid, brokenSolidTiles); }
+    virtual void PseudoSaveJumpBubble(int32_t jumpId) { PseduoSaveObj(jumpId, activeJumpBubbles); }
     /// The zombie argument is not used.
     void CommitSaveZombie(int32_t enemyId, ZombieBehaviour* zombie = nullptr);
     /// Adds `uid` to the current level's list of `set` unless it is there.
@@ -96,9 +101,9 @@ public:
     void LockTimedDoorSwitches(int32_t doorId);
     // The player's contacts name the touched switch object; its switch
     // component is looked up here (a switch object without one is logged).
-    void OpenLockedDoor(int doorId, engine::GameObject& doorSwitch) override;
-    void OpenSequentialDoor(int doorId, engine::GameObject& doorSeqSwitch) override;
-    void OpenTimedDoor(int doorId, engine::GameObject& doorSwitch) override;
+    virtual void OpenLockedDoor(int doorId, engine::GameObject& doorSwitch);
+    virtual void OpenSequentialDoor(int doorId, engine::GameObject& doorSeqSwitch);
+    virtual void OpenTimedDoor(int doorId, engine::GameObject& doorSwitch);
     void ResetSeqDoorSwitches(DoorLockedBaseBehaviour* door);
 
     // ---- Zombies, fireballs, fire tiles -------------------------------------
@@ -107,16 +112,16 @@ public:
     void ActivateNearbyZombies(engine::Vec3 playerPos, const std::string* awakeFireballClip);
     void SetAutofireballState(bool active, const std::string* awakeClip);
     /// The same with an empty clip name for no clip.
-    void ActivateNearbyZombies(engine::Vec3 playerPos, const std::string& awakeFireballClip) override;
-    void SetAutofireballState(bool active, const std::string& awakeClip) override;
-    void ActivateFireTiles(int32_t id) override;
-    void WipeZombies() override;
+    virtual void ActivateNearbyZombies(engine::Vec3 playerPos, const std::string& awakeFireballClip);
+    virtual void SetAutofireballState(bool active, const std::string& awakeClip);
+    virtual void ActivateFireTiles(int32_t id);
+    virtual void WipeZombies();
     void KillZombie(ZombieBehaviour& zombie);
-    void ResetZombies() override;
-    void ResetZombiesPosition() override;
+    virtual void ResetZombies();
+    virtual void ResetZombiesPosition();
 
     // ---- Commit and respawn --------------------------------------------------
-    void SaveCommitedObjs(bool checkpoint) override;
+    virtual void SaveCommitedObjs(bool checkpoint);
     void OnPlayerRespawn();
 
     // ---- Restore helpers ------------------------------------------------------

@@ -21,11 +21,12 @@ FrameFixture::FrameFixture() {
     std::filesystem::create_directories(dir);
     store = std::make_unique<engine::SettingsStore>(engine::SettingsStore::FileIn(dir));
     Prefs::SetStore(store.get());
-    GameServices::ResetToStandIns();
     StandIns::Clear();
+    InstallDoubles(kAllDoubles);
     ApplicationManager::Register();
     GameManager::Register();
     LevelManager::Register();
+    engine::ComponentRegistry::Get().Register<RecordingPoolSystem>("RecordingPoolSystem");
     engine::ComponentRegistry::Get().Register<LevelScript>("LevelScript");
     LevelScript::Register();
     LevelManager::InLevelTransition = false;
@@ -45,7 +46,7 @@ FrameFixture::~FrameFixture() {
     Prefs::SetStore(nullptr);
     store.reset();
     std::filesystem::remove_all(dir);
-    GameServices::ResetToStandIns();
+    PoolDictionary::Reset();
     engine::Prefabs::ClearCache();
 }
 
@@ -71,7 +72,7 @@ void FrameFixture::AddStandardScenesOn(engine::SceneManager& m) {
     engine::Value app;
     std::string err;
     engine::Value pool;
-    engine::Value::ParseJson(R"({"name":"SoundPool"})", pool, err);
+    engine::Value::ParseJson(R"({"name":"SoundPool","components":[{"type":"RecordingPoolSystem"}]})", pool, err);
     engine::Prefabs::Register("prefabs/SoundPool", pool);
     engine::Value::ParseJson(std::string(R"({"name":"Application","components":[{"type":"ApplicationManager","soundPoolSystem":"prefabs/SoundPool"},
         {"type":"LevelManager",)") + levels + "}]}", app, err);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/frame/StandIns.hpp"
+#include "support/Doubles.hpp"
 #include "engine/input/InputSystem.hpp"
 #include "engine/log/Log.hpp"
 #include "engine/runtime/Runtime.hpp"
@@ -40,4 +40,5 @@ protected:
     engine::InputSystem input;
     engine::LogCapture capture{true};
     RecordingVibration vibration;
+    MemorySaves saves;
 };

@@ -5,22 +5,10 @@
 #include "core/frame/GameSettings.hpp"
 #include "core/frame/Prefs.hpp"
 #include "engine/time/Time.hpp"
+#include "player/PlayerController.hpp"
 #include "player/input/GeneralControlActions.hpp"
 
 namespace {
-
-struct FakePlayer : engine::Component, IPlayerControl {
-    std::vector<std::string> calls;
-    engine::GameObject* PlayerObject() override { return gameObject(); }
-    void LockInput() override { calls.push_back("LockInput"); }
-    void UnlockInput() override { calls.push_back("UnlockInput"); }
-    void SetPupLevel(int l, bool hint) override {
-        calls.push_back("SetPupLevel(" + std::to_string(l) + "," + (hint ? "true" : "false") + ")");
-    }
-    void ResetForLevelLoad() override { calls.push_back("ResetForLevelLoad"); }
-    void UpdatePlayerInputSetup() override { calls.push_back("UpdatePlayerInputSetup"); }
-    void SetPupLevelProperty(int32_t v) override { calls.push_back("SetPupLevelProperty(" + std::to_string(v) + ")"); }
-};
 
 class GameManagerTest : public FrameFixture {
 protected:
@@ -28,7 +16,8 @@ protected:
         auto* go = engine::GameObject::Create("Game");
         return go->AddComponent<GameManager>();
     }
-    FakePlayer* MakePlayer() { return engine::GameObject::Create("Player1")->AddComponent<FakePlayer>(); }
+    /// The player the game state finds on "Player1" (no body: it does not move).
+    PlayerController* MakePlayer() { return engine::GameObject::Create("Player1")->AddComponent<PlayerController>(); }
 };
 
 TEST_F(GameManagerTest, StartsPausedAndPlayTimeOnlyRunsWhileUnpaused) {
@@ -48,31 +37,31 @@ TEST_F(GameManagerTest, StartsPausedAndPlayTimeOnlyRunsWhileUnpaused) {
 
 TEST_F(GameManagerTest, PauseRefusedWhileCanPauseIsFalse) {
     GameManager* gm = MakeGame();
-    FakePlayer* p = MakePlayer();
+    PlayerController* p = MakePlayer();
     rt.RunFrame();
     gm->UnpauseGame(false);
-    p->calls.clear();
+    ASSERT_FALSE(p->inputLocked);
     StandIns::Clear();
     gm->CanPause = false;
     gm->PauseGame(true, true, 0.f);
     EXPECT_FALSE(gm->paused);
     EXPECT_EQ(engine::Time::timeScale(), 1.f);
-    EXPECT_TRUE(p->calls.empty());
+    EXPECT_FALSE(p->inputLocked);
     EXPECT_TRUE(StandIns::Calls().empty());
     gm->CanPause = true;
     gm->PauseGame(true, true, 0.f);
     EXPECT_TRUE(gm->paused);
     EXPECT_EQ(engine::Time::timeScale(), 0.f);
-    EXPECT_EQ(p->calls, (std::vector<std::string>{"LockInput"}));
+    EXPECT_TRUE(p->inputLocked);
     EXPECT_EQ(StandIns::Calls(), (std::vector<std::string>{"Vibration.StopVibration", "SoundManager.PauseAll",
                                                           "UIManager.ShowPause",
-                                                          "SoundManager.PlayOneShot(Sounds/SFX/pause)"}));
+                                                          "SoundManager.PlayAndDestroy(Sounds/SFX/pause)"}));
     EXPECT_TRUE(LogHas("GameManager - [DEBUG] - XXX Pause game called"));
 }
 
 TEST_F(GameManagerTest, FifthDvdUnlocksBonusAndTwentiethGivesEndlessJetpackASecondLater) {
     GameManager* gm = MakeGame();
-    FakePlayer* p = MakePlayer();
+    PlayerController* p = MakePlayer();
     gm->UnpauseGame(false);
     rt.RunFrame();
     struct Case {
@@ -87,13 +76,15 @@ TEST_F(GameManagerTest, FifthDvdUnlocksBonusAndTwentiethGivesEndlessJetpackASeco
     }
     Prefs::Store().Delete(GameSettings::Keys::BonusUnlocked);
     gm->SetDvdsCollected(20);
-    p->calls.clear();
+    StandIns::Clear();
     GameEvents::OnCollected.Raise();
     EXPECT_FALSE(GameSettings::IsBonusUnlocked()) << "the 20th DVD does not write the bonus flag in that call";
     rt.RunFrames(59);
-    EXPECT_TRUE(p->calls.empty()) << "not before one second";
+    EXPECT_EQ(p->pupLevel, 0) << "not before one second";
     rt.RunFrames(2);
-    EXPECT_EQ(p->calls, (std::vector<std::string>{"SetPupLevel(16,true)"}));
+    EXPECT_EQ(p->pupLevel, 16);
+    EXPECT_TRUE(StandIns::Called("UIManager.ShowPupHint(4)")) << "with its hint";
+    EXPECT_TRUE(StandIns::Called("SoundManager.PlayAndDestroy(Sounds/SFX/puppickup)"));
 }
 
 TEST_F(GameManagerTest, HackForceFixedMovesTheUpdateToThePhysicsStep) {
@@ -116,10 +107,11 @@ TEST_F(GameManagerTest, DeferredSettersActOnceThePlayerExists) {
     gm->SetPlayerPosition({7, 8, 0});
     gm->SetPlayerPupLevel(5);
     rt.RunFrame();
-    FakePlayer* p = MakePlayer();
+    PlayerController* p = MakePlayer();
+    p->pupLevel = 2;
     rt.RunFrames(3);
     EXPECT_EQ(p->transform().position(), engine::Vec3(7, 8, 0));
-    EXPECT_EQ(p->calls, (std::vector<std::string>{"SetPupLevelProperty(5)"})) << "a restore sets the level exactly";
+    EXPECT_EQ(p->pupLevel, 5) << "a restore sets the level exactly (the bit held before is gone)";
 }
 
 TEST_F(GameManagerTest, SaveBlockerStopsTheApplicationSaves) {

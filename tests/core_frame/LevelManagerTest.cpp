@@ -128,7 +128,7 @@ TEST_F(LevelManagerTest, ReturnToMainMenuKeepsOneApplicationAndResetsPoolNotRecr
     EXPECT_EQ(GameManager::instance(), nullptr) << "the common scene went with the level";
     EXPECT_TRUE(StandIns::Called("SoundManager.StopMusicTheme"));
     EXPECT_TRUE(StandIns::Called("SaveLoad.Load")) << "Init ran again";
-    EXPECT_TRUE(StandIns::Called("PoolDictionary.ResetPool(prefabs/SoundPool)")) << "the pool is reset, not made again";
+    EXPECT_TRUE(StandIns::Called("PoolSystem.ResetPool(SoundPool)")) << "the pool is reset, not made again";
     std::vector<engine::GameObject*> pools;
     for (engine::GameObject* g : rt.world().objects())
         if (g->name() == "SoundPool") pools.push_back(g);

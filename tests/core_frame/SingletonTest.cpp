@@ -6,10 +6,11 @@ namespace {
 class SingletonTest : public FrameFixture {};
 
 TEST_F(SingletonTest, LookupNeverCreatesAndWarnsWithTheTypeName) {
+    const size_t before = rt.world().objectCount();  // the fixture's recording managers
     EXPECT_EQ(GameManager::instance(), nullptr);
     EXPECT_TRUE(LogHas("[Singleton] Could not find instance of singleton:GameManager and will not create a new one! Fix this now!"))
         << capture.Dump();
-    EXPECT_EQ(rt.world().objectCount(), 0u);
+    EXPECT_EQ(rt.world().objectCount(), before);
 }
 
 TEST_F(SingletonTest, SecondObjectCreatedLaterDestroysItself) {

@@ -39,10 +39,13 @@ protected:
     LocalizationLanguageTest() {
         LocalizationManager::Register();
         RegisterPlatformComponents();
+        // The real manager is under test: the fixture's recording one goes.
+        if (LocalizationManager* recording = LocalizationManager::Existing()) engine::Destroy(recording);
+        rt.RunFrame();
+        EXPECT_EQ(LocalizationManager::Existing(), nullptr);
     }
     ~LocalizationLanguageTest() override {
         PlatformManager::createPlatformService = nullptr;
-        GameServices::addPlatformManager = nullptr;
     }
     /// The application object with the platform manager (the desktop
     /// handler, which reads the locale) and the localization manager.

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "../world/WorldFixture.hpp"
-#include "core/frame/GameServices.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/time/Time.hpp"
 #include "platform/GameServiceClient.hpp"
@@ -77,24 +76,27 @@ protected:
     }
     ~PlatformTest() override {
         PlatformManager::createPlatformService = nullptr;
-        GameServices::addPlatformManager = nullptr;
         gOrder = nullptr;
     }
     PlatformManager* AddManager() {
-        engine::GameObject* app = engine::GameObject::Create("Application");
-        GameServices::addPlatformManager(*app);
+        engine::GameObject::Create("Application")->AddComponent<PlatformManager>();
         return PlatformManager::Existing();
+    }
+    static Hob::SaveLoadSystem::SaveLoad& OwnHandler(PlatformManager* pm) {
+        return dynamic_cast<Hob::SaveLoadSystem::SaveLoad&>(*pm->PlatformSaveLoad);
     }
     std::vector<std::string> order;
 };
 
-TEST_F(PlatformTest, TheStartUpHookAddsOneManagerThatBecomesTheSaveHandler) {
+TEST_F(PlatformTest, TheManagerHoldsTheSettingsStoreSaveHandlerAndASecondOneRemovesItself) {
     PlatformManager* pm = AddManager();
     ASSERT_NE(pm, nullptr);
-    EXPECT_EQ(&GameServices::SaveLoad(), static_cast<IPlatformSaveLoadHandler*>(pm->PlatformSaveLoad.get()));
+    EXPECT_EQ(PlatformManager::SaveLoadHandler(), pm->PlatformSaveLoad.get());
+    EXPECT_NE(dynamic_cast<Hob::SaveLoadSystem::SaveLoad*>(pm->PlatformSaveLoad.get()), nullptr);
     ASSERT_NE(pm->Plataform, nullptr);
     EXPECT_NE(pm->gameObject()->GetComponent<MobilePlatform>(), nullptr);
-    GameServices::addPlatformManager(*pm->gameObject());
+    engine::GameObject::Create("Second")->AddComponent<PlatformManager>();
+    rt.RunFrame();
     std::vector<PlatformManager*> all;
     rt.world().FindObjectsOfType<PlatformManager>(all);
     EXPECT_EQ(all.size(), 1u);
@@ -127,10 +129,10 @@ TEST_F(PlatformTest, TheSaveHandlerRunsWhileTheGameIsPaused) {
     SaveData a, b;
     a.deathCount = 1;
     b.deathCount = 2;
-    GameServices::SaveLoad().Save(&a, nullptr);
-    GameServices::SaveLoad().Save(&b, nullptr);  // queued: needs the end-of-frame routine too
-    RunUntil([&] { return !GameServices::SaveLoad().IsBusy() && pm->PlatformSaveLoad->QueuedCount() == 0 &&
-                          !pm->PlatformSaveLoad->isBusyFlag(); });
+    pm->PlatformSaveLoad->Save(&a, nullptr);
+    pm->PlatformSaveLoad->Save(&b, nullptr);  // queued: needs the end-of-frame routine too
+    RunUntil([&] { return !pm->PlatformSaveLoad->IsBusy() && OwnHandler(pm).QueuedCount() == 0 &&
+                          !OwnHandler(pm).isBusyFlag(); });
     auto stored = Hob::SaveLoadSystem::DecodeSaveDataText(store->GetString("GloomvaultSaveData"));
     ASSERT_TRUE(stored) << stored.error.message;
     EXPECT_EQ(stored.value->deathCount, 2);
@@ -144,11 +146,11 @@ TEST_F(PlatformTest, TheLastSaveIsWrittenAtQuitWithoutAnotherFrame) {
     // What GameManager's quit handler does: a save right before the exit.
     struct Saver : engine::Component {
         SaveData* d = nullptr;
-        void OnApplicationQuit() override { GameServices::SaveLoad().Save(d, nullptr); }
+        void OnApplicationQuit() override { PlatformManager::SaveLoadHandler()->Save(d, nullptr); }
     };
     engine::GameObject::Create("Game")->AddComponent<Saver>()->d = &d;
     rt.SendApplicationQuit();
-    EXPECT_FALSE(GameServices::SaveLoad().IsBusy());
+    EXPECT_FALSE(PlatformManager::SaveLoadHandler()->IsBusy());
     auto disk = ReopenStore();
     auto stored = Hob::SaveLoadSystem::DecodeSaveDataText(disk->GetString("GloomvaultSaveData"));
     ASSERT_TRUE(stored) << stored.error.message;
@@ -163,7 +165,7 @@ TEST_F(PlatformTest, DestroyingTheManagerDeInitsThePlatformHandler) {
     EXPECT_TRUE(capture.Contains("PlatformManager - [DEBUG] - SingletonOnDestroy")) << capture.Dump();
     EXPECT_TRUE(capture.Contains("PlatformManager - [DEBUG] - DeInit")) << capture.Dump();
     // The handler that went with it is no longer the game's save handler.
-    EXPECT_EQ(dynamic_cast<Hob::SaveLoadSystem::SaveLoad*>(&GameServices::SaveLoad()), nullptr);
+    EXPECT_EQ(PlatformManager::SaveLoadHandler(), nullptr);
 }
 
 TEST(MobilePlatformTest, DeviceLanguageFromTheDesktopLocale) {
@@ -316,7 +318,7 @@ TEST_F(PlatformTest, AtStartUpAnUnreadableSaveIsNoSavedGameForTheApplication) {
     d.deathCount = 3;
     store->SetString("GloomvaultSaveData", Hob::SaveLoadSystem::EncodeSaveDataText(d));
     bool answered = false;
-    GameServices::SaveLoad().Load([&](const SaveData* r) {
+    PlatformManager::SaveLoadHandler()->Load([&](const SaveData* r) {
         answered = true;
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(*r, d);

@@ -40,7 +40,7 @@ TEST_P(DashTaps, DashOnlyOnASecondTapInTime) {
     Build(FlatMap(), 10.f, 1.f, kBallet);
     Play(c.script);
     Frames(40);
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(dash)"), c.dashes) << c.name;
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(dash)"), c.dashes) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,12 +107,12 @@ TEST_F(Abilities, OneDashPerFlightUntilAJumpBubble) {
     Frames(36);
     ASSERT_FALSE(pc->_isDashing);
     ASSERT_FALSE(cc->isGrounded());
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(dash)"), 1) << "a second dash in the same flight";
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(dash)"), 1) << "a second dash in the same flight";
     pc->Jump(false, player->transform().position());
     EXPECT_TRUE(pc->_canDash);
     Play(Script().Tap(40, "R").Tap(43, "R"));
     Frames(8);
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(dash)"), 2) << "a jump bubble gives the dash back";
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(dash)"), 2) << "a jump bubble gives the dash back";
 }
 
 TEST_F(Abilities, JetpackWarmsUpOnAFullTankThenLifts) {
@@ -195,7 +195,7 @@ TEST_F(Abilities, TheEndlessJetpackRefillsOnEveryDash) {
     Frames(30);
     ASSERT_LT(pc->jetpackTimer, pc->jetpackDuration - 0.1f);
     Frames(3);
-    ASSERT_EQ(Count("SoundManager.PlayOneShot(dash)"), 1);
+    ASSERT_EQ(Count("SoundManager.PlayAndDestroy(dash)"), 1);
     EXPECT_FALSE(cc->isGrounded());
     EXPECT_EQ(pc->jetpackTimer, pc->jetpackDuration);
 }

@@ -8,7 +8,11 @@
 #include "camera/CameraAreas.hpp"
 #include "core/frame/Prefs.hpp"
 #include "engine/physics/Collider2D.hpp"
-#include "player/PlayerContactTargets.hpp"
+#include "objects/C2Object.hpp"
+#include "objects/Collectibles.hpp"
+#include "objects/Portals.hpp"
+#include "objects/Triggerable.hpp"
+#include "objects/Zombies.hpp"
 #include "player/PlayerRig.hpp"
 
 using namespace playertest;
@@ -23,27 +27,17 @@ std::string FlatMap(int height = 12) {
 }
 constexpr int kBallet = 1, kGauntlets = 2, kJetpack = 4, kArmor = 8;
 
-struct AutoSave : engine::Component, IAutoSaveTrigger {
-    bool _used = false, disposable = false;
-    int uid = 7;
-    bool used() const override { return _used; }
-    void SetUsed(bool v) override { _used = v; }
-    bool isDisposble() const override { return disposable; }
-    int32_t Uid() const override { return uid; }
-};
-struct Ray : engine::Component, ITractorRay {
-    float s = 225.f;
-    float speed() const override { return s; }
-};
-struct Zombie : engine::Component, IZombie {
-    engine::Vec3 v;
+AutoSaveTriggerScript* AutoSave(engine::GameObject& o, int uid, bool disposable) {
+    o.AddComponent<C2Object>()->SetUid(uid);
+    auto* a = o.AddComponent<AutoSaveTriggerScript>();
+    a->isDisposble = disposable;
+    return a;
+}
+/// A zombie walking at a set velocity that counts its deaths.
+struct Zombie : ZombieBehaviour {
     int deaths = 0;
-    engine::Vec3 velocity() const override { return v; }
+    void SetVelocity(engine::Vec3 v) { _velocity = v; }
     void ZombieDies(engine::Vec3) override { ++deaths; }
-};
-struct Warp : engine::Component, IGloomwarp {
-    std::string t;
-    std::string type() const override { return t; }
 };
 struct Sound : engine::Component, ITriggerable {
     int calls = 0;
@@ -76,7 +70,7 @@ TEST_P(Armour, ProtectsFromSpikesAndInvisibleDeathButNotLethalAreas) {
     Frames(5);
     EXPECT_EQ(pc->isDead(), c.dies) << c.tag;
     EXPECT_EQ(gm->deathCounter, c.dies ? 1 : 0);
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(death)"), c.dies ? 1 : 0);
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(death)"), c.dies ? 1 : 0);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, Armour,
                          ::testing::Values(ArmourCase{"Spike", false, true}, ArmourCase{"Spike", true, false},
@@ -99,7 +93,7 @@ TEST_F(Contacts, DeathFlashesAndRespawnsAtTheRespawnPointThreeTenthsLater) {
     Frames(3);  // 0.317 s
     EXPECT_FALSE(Dead());
     EXPECT_NEAR(X(), 4.f, 1e-4f);
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(respawn)"), 1);
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(respawn)"), 1);
     EXPECT_FALSE(GameManager::PlayerDying);
     EXPECT_TRUE(Called("InteractionsManager.ResetZombiesPosition"));
     EXPECT_TRUE(Called("InteractionsManager.ResetZombies"));
@@ -125,7 +119,7 @@ TEST_F(Contacts, NoSecondDeathWhileDead) {
     AddTrigger("Lethal", 10.f, 1.3f, 1.f, 1.f);
     Frames(2);
     EXPECT_EQ(gm->deathCounter, 1);
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(death)"), 1);
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(death)"), 1);
     pc->DEBUG_INVINCIBLE = true;
     Frames(40);
     pc->PlayerDies();
@@ -168,11 +162,9 @@ TEST_F(Contacts, TheQuickRespawnerRightAfterARespawnIsSkippedTheNextOneCommits) 
 TEST_F(Contacts, NonDisposableAutosavesSaveOnEveryEntryDisposableOnesOnce) {
     Build(FlatMap(), 10.f, 1.f);
     engine::GameObject* keep = AddTrigger("AutoSaveTrigger", 20.f, 2.f, 1.f, 1.f, "Keep");
-    keep->AddComponent<AutoSave>()->uid = 3;
+    AutoSave(*keep, 3, false);
     engine::GameObject* once = AddTrigger("AutoSaveTrigger", 25.f, 2.f, 1.f, 1.f, "Once");
-    auto* o = once->AddComponent<AutoSave>();
-    o->uid = 4;
-    o->disposable = true;
+    AutoSave(*once, 4, true);
     Frames(2);
     pc->OnTriggerEnterEvent(Col(keep));
     pc->OnTriggerEnterEvent(Col(keep));
@@ -204,7 +196,7 @@ TEST_F(Contacts, TheHaltStateComesBackFromTheRespawnPoint) {
 TEST_F(Contacts, ATractorRayStopsARunningJetpackRefillsItAndLifts) {
     Build(FlatMap(), 10.f, 1.f, kJetpack);
     engine::GameObject* ray = AddTrigger("TractorRay", 30.f, 6.f, 1.f, 1.f, "Ray");
-    ray->AddComponent<Ray>()->s = 225.f;
+    ray->AddComponent<TractorRayData>()->speed = 225.f;
     Play(Script().Down(5, "R").Down(5, "L"));
     Frames(20);
     ASSERT_EQ(pc->jetpackState(), PlayerController::JetpackState::On);
@@ -212,7 +204,7 @@ TEST_F(Contacts, ATractorRayStopsARunningJetpackRefillsItAndLifts) {
     pc->OnTriggerEnterEvent(Col(ray));
     EXPECT_EQ(pc->jetpackState(), PlayerController::JetpackState::Off);
     EXPECT_EQ(pc->jetpackTimer, pc->jetpackDuration);
-    EXPECT_TRUE(Called("SoundManager.PlayLoop(tractor,1)"));
+    EXPECT_TRUE(Called("SoundManager.PlayAndLoop(tractor,1)"));
     Frames(5);
     // (225 - 25) × 0.01 = 2 units/s, gravity off.
     EXPECT_NEAR(pc->_velocity.y, 2.f, 1e-4f);
@@ -220,7 +212,7 @@ TEST_F(Contacts, ATractorRayStopsARunningJetpackRefillsItAndLifts) {
     EXPECT_EQ(pc->jetpackState(), PlayerController::JetpackState::Off) << "jetpack input is ignored in a ray";
     pc->OnTriggerExitEvent(Col(ray));
     EXPECT_EQ(pc->gravity, -25.f);
-    EXPECT_TRUE(Called("SoundManager.StopLoop"));
+    EXPECT_TRUE(Called("SoundManager.StopSound"));
 }
 
 struct ZombieCase {
@@ -239,7 +231,7 @@ TEST_P(ZombieHits, HeadOnDashWithGauntletsKillsTheZombieOtherwiseThePlayerDies) 
     ASSERT_EQ(pc->_isDashing, c.dashing);
     engine::GameObject* z = AddTrigger("Zombie", 30.f, 5.f, 0.5f, 0.5f, "Z");
     auto* zb = z->AddComponent<Zombie>();
-    zb->v = {c.zombieVx, 0.f, 0.f};
+    zb->SetVelocity({c.zombieVx, 0.f, 0.f});
     pc->OnHitboxTriggerEnterEvent(Col(z));
     EXPECT_EQ(zb->deaths, c.zombieDies ? 1 : 0) << c.name;
     EXPECT_EQ(pc->isDead(), !c.zombieDies) << c.name;
@@ -261,7 +253,7 @@ TEST_F(Contacts, ADashWithGauntletsBreaksABreakableTileOnce) {
     Play(Script().Tap(5, "R").Down(8, "R").Up(30, "R"));
     Frames(12);
     EXPECT_EQ(Count("InteractionsManager.PseudoSaveSolidTile(0)"), 1);
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(breaker)"), 1);
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(breaker)"), 1);
     EXPECT_EQ(engine::GameObject::Find("Breakable"), nullptr);
     EXPECT_FALSE(pc->_isDashing);
     Frames(15);
@@ -272,7 +264,9 @@ TEST_F(Contacts, TheEarthWarpStoresTheEndOfTheGameAndTheBestTime) {
     Build(FlatMap(), 10.f, 1.f);
     Prefs::Store().SetFloat("BestTime", 120.f);
     engine::GameObject* w = AddTrigger("Gloomwarp", 30.f, 6.f, 1.f, 1.f, "Warp");
-    w->AddComponent<Warp>()->t = "earth";
+    w->AddComponent<GloomwarpScript>()->type = "earth";
+    MemorySaves saves;
+    engine::GameObject::Create("Platform")->AddComponent<RecordingPlatformManager>();
     int gameOvers = 0;
     pc->OnGameOver.Add([&](GameManager::GameMode m) { gameOvers += m == GameManager::GameMode::Normal; });
     Frames(2);
@@ -320,7 +314,7 @@ TEST_F(Contacts, ASafetyNetRespawnsOnlyAfterTheFirstSecondOfTheLevel) {
 }
 
 namespace {
-struct Torch : engine::Component, ITorch {
+struct Torch : TorchBehaviour {
     int lit = 0;
     void LightUp() override { ++lit; }
 };

@@ -7,7 +7,11 @@
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "engine/physics/Collider2D.hpp"
-#include "player/PlayerContactTargets.hpp"
+#include "objects/Collectibles.hpp"
+#include "objects/Doors.hpp"
+#include "objects/Fireballs.hpp"
+#include "objects/JumpBubbles.hpp"
+#include "objects/Portals.hpp"
 #include "player/PlayerRig.hpp"
 #include "player/PlayerTrace.hpp"
 
@@ -22,42 +26,20 @@ std::string FlatMap() {
     return m;
 }
 
-struct Switch : engine::Component, IDoorSwitch {
-    bool _locked = true;
-    bool locked() const override { return _locked; }
-    int32_t doorId() const override { return 9; }
-};
-struct Pauser : engine::Component, IAutoFireballPauser {
-    bool unpauseAll() const override { return true; }
-};
-struct TileId : engine::Component, IFireballTileId {
-    int32_t id() const override { return 5; }
-};
-struct Portal : engine::Component, IPortal {
+DoorSwitch* Switch(engine::GameObject& o, bool locked) {
+    auto* s = o.AddComponent<DoorSwitch>();
+    s->doorId = 9;
+    s->locked = locked;
+    return s;
+}
+/// A portal that counts its departures instead of loading a level.
+struct Portal : PortalScript {
     int gone = 0;
-    std::string nextTrack() const override { return "theme3"; }
-    int32_t destinationSpawner() const override { return 4; }
+    Portal() {
+        nextTrack = "theme3";
+        destinationSpawner = 4;
+    }
     void GotoDestLevel() override { ++gone; }
-};
-struct Pup : engine::Component, IPupPickup {
-    bool _picked = false;
-    PUP_TYPE pup_type() const override { return PUP_TYPE::JetPack; }
-    bool picked() const override { return _picked; }
-    void PickedUp(bool) override { _picked = true; }
-};
-struct Dvd : engine::Component, ICollectible {
-    bool c = false;
-    bool Collected() const override { return c; }
-    void Collect() override { c = true; }
-};
-struct Activator : engine::Component, IJumpMoveActivator {
-    bool active = false;
-    bool BubbleIsActive() const override { return active; }
-    void ActivateBubble() override { active = true; }
-    int32_t jumpId() const override { return 11; }
-};
-struct Warp : engine::Component, IGloomwarp {
-    std::string type() const override { return "entrance"; }
 };
 
 struct Row {
@@ -88,34 +70,40 @@ TEST_P(Dispatch, EachTagCallsItsManager) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, Dispatch,
     ::testing::Values(
-        Row{"DoorSwitch", [](engine::GameObject& o) { o.AddComponent<Switch>(); },
+        Row{"DoorSwitch", [](engine::GameObject& o) { Switch(o, true); },
             {{"InteractionsManager.OpenLockedDoor(9,Thing)", 2}}},
-        Row{"DoorSwitch", [](engine::GameObject& o) { o.AddComponent<Switch>()->_locked = false; },
+        Row{"DoorSwitch", [](engine::GameObject& o) { Switch(o, false); },
             {{"InteractionsManager.OpenLockedDoor(9,Thing)", 0}}},
-        Row{"DoorSeqSwitch", [](engine::GameObject& o) { o.AddComponent<Switch>(); },
+        Row{"DoorSeqSwitch", [](engine::GameObject& o) { Switch(o, true); },
             {{"InteractionsManager.OpenSequentialDoor(9,Thing)", 2}}},
-        Row{"DoorTimedSwitch", [](engine::GameObject& o) { o.AddComponent<Switch>()->_locked = false; },
+        Row{"DoorTimedSwitch", [](engine::GameObject& o) { Switch(o, false); },
             {{"InteractionsManager.OpenTimedDoor(9,Thing)", 2}}},
         Row{"ZombieAwakener", nullptr, {{"InteractionsManager.ActivateNearbyZombies(10,1.3,awake)", 2}}},
-        Row{"AutoFireballPauser", [](engine::GameObject& o) { o.AddComponent<Pauser>(); },
+        Row{"AutoFireballPauser", [](engine::GameObject& o) { o.AddComponent<AutoFireballPauser>()->unpauseAll = true; },
             {{"InteractionsManager.SetAutofireballState(true,awake)", 2}}},
-        Row{"FireballTileActivator", [](engine::GameObject& o) { o.AddComponent<TileId>(); },
+        Row{"FireballTileActivator", [](engine::GameObject& o) { o.AddComponent<FireballTileId>()->id = 5; },
             {{"InteractionsManager.ActivateFireTiles(5)", 2}}},
         Row{"ZombieWiper", nullptr, {{"InteractionsManager.WipeZombies", 2}}},
         Row{"LogoShower", nullptr, {{"UIManager.ShowGloomLogo", 1}}},
         Row{"LogoShowMabels", nullptr, {{"UIManager.ShowMabelsLogo", 1}}},
         Row{"Portal", [](engine::GameObject& o) { o.AddComponent<Portal>(); },
             {{"SoundManager.FadeOutMusicTheme(theme3)", 2}}},
-        Row{"Pup", [](engine::GameObject& o) { o.AddComponent<Pup>(); },
+        Row{"Pup", [](engine::GameObject& o) { o.AddComponent<PupBaseBehaviour>()->type = PUP_TYPE::JetPack; },
             {{"UIManager.ShowPupHint(1)", 1}, {"SoundManager.SetMusicVolume(0,true)", 1},
              {"SoundManager.FadeInMusicVolume(1,2,2)", 1}}},
-        Row{"Collectible", [](engine::GameObject& o) { o.AddComponent<Dvd>(); }, {{"SoundManager.PlayOneShot(dvd)", 1}}},
-        Row{"JumpMoveActivator", [](engine::GameObject& o) { o.AddComponent<Activator>(); },
+        Row{"Collectible", [](engine::GameObject& o) { o.AddComponent<CollectibleScript>(); },
+            {{"SoundManager.PlayAndDestroy(dvd)", 1}}},
+        Row{"JumpMoveActivator",
+            [](engine::GameObject& o) {
+                auto* bubble = o.AddComponent<JumpBehaviour>();
+                bubble->jumpId = 11;
+                o.AddComponent<JumpMoveActivator>()->jump = bubble;
+            },
             {{"InteractionsManager.PseudoSaveJumpBubble(11)", 1}}},
         Row{"ImpossibleEnder", nullptr,
             {{"UIManager.ActivateWhiteCourtain", 2}, {"SoundManager.FadeOutMusicTheme()", 2},
-             {"SoundManager.PlayOneShot(wakeUp)", 2}}},
-        Row{"Gloomwarp", [](engine::GameObject& o) { o.AddComponent<Warp>(); },
+             {"SoundManager.PlayAndDestroy(wakeUp)", 2}}},
+        Row{"Gloomwarp", [](engine::GameObject& o) { o.AddComponent<GloomwarpScript>()->type = "entrance"; },
             {{"UIManager.ShowWarpToEntrance", 2}, {"InteractionsManager.SaveCommitedObjs(false)", 2}}},
         Row{"Untagged", nullptr, {}}));
 
@@ -149,9 +137,9 @@ TEST_F(PlayerState, TheLevelLoadedEventResetsTheDashAndTheLandingSound) {
     EXPECT_TRUE(pc->_ignoreFirstGroundPoundAudio);
     EXPECT_FALSE(pc->_ignoreFirstQuickRespawnerAfterDeath);
     // Registered as the frame's player while enabled.
-    EXPECT_EQ(GameServices::Player(), pc);
+    EXPECT_EQ(PlayerController::Live(), pc);
     player->SetActive(false);
-    EXPECT_EQ(GameServices::Player(), nullptr);
+    EXPECT_EQ(PlayerController::Live(), nullptr);
     LevelManager::OnLevelLoaded.Raise();  // no longer listening: nothing to reach
 }
 

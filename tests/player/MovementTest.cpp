@@ -6,7 +6,6 @@
 
 #include "core/frame/ApplicationManager.hpp"
 #include "player/PlayerRig.hpp"
-#include "player/PlayerServices.hpp"
 
 using namespace playertest;
 
@@ -91,15 +90,15 @@ TEST_F(Movement, OneJumpForTwoTouchesWithinAFiftiethAndTheInJumperCountdownResta
     Frames(10);
     const float y0 = Y();
     pc->OnTriggerEnterEvent(*col);  // jump 1, countdown 1
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(jump)"), 1);
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(jump)"), 1);
     EXPECT_TRUE(pc->_inJumper);
     EXPECT_TRUE(pc->_waitJumpApex);
     Frames(2);                      // 0.033 s later
     pc->OnTriggerEnterEvent(*col);  // dropped
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(jump)"), 1);
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(jump)"), 1);
     Frames(2);                      // 0.067 s after the first
     pc->OnTriggerEnterEvent(*col);  // jump 2: countdown 1 destroyed, countdown 2 started
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(jump)"), 2);
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(jump)"), 2);
     Frames(4);  // 0.133 s after the first touch: the first countdown would have fired
     EXPECT_TRUE(pc->_inJumper);
     Frames(4);  // 0.133 s after the second
@@ -116,26 +115,26 @@ TEST_F(Movement, LandingSoundSkipsTheFirstLandingAndRepeatsNotWithinATenth) {
     };
     RunUntil([&] { return cc->isGrounded(); });
     Frames(2);
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(land)"), 0) << "the first landing of the level is silent";
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(land)"), 0) << "the first landing of the level is silent";
     jump(3.f);
     RunUntil([&] { return cc->collisionState.becameGroundedThisFrame; });
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(land)"), 1);
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(land)"), 1);
     Frames(3);  // a tiny hop lands again 0.1 s after the first landing at most
     jump(0.5f);
     RunUntil([&] { return cc->collisionState.becameGroundedThisFrame; });
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(land)"), 1);
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(land)"), 1);
     // After the UI reset the next landing is silent again.
     Frames(20);
     pc->IgnoreNextGroundPoundAudio();
     jump(3.f);
     Frames(2);
     RunUntil([&] { return cc->collisionState.becameGroundedThisFrame; });
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(land)"), 1);
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(land)"), 1);
     Frames(5);
     jump(3.f);
     Frames(2);
     RunUntil([&] { return cc->collisionState.becameGroundedThisFrame; });
-    EXPECT_EQ(Count("SoundManager.PlayOneShot(land)"), 2);
+    EXPECT_EQ(Count("SoundManager.PlayAndDestroy(land)"), 2);
 }
 
 TEST_F(Movement, HackFixPositionClampsABigOffsetAndLogsOnce) {

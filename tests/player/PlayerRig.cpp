@@ -6,14 +6,11 @@
 #include <sstream>
 
 #include "core/frame/ApplicationManager.hpp"
-#include "core/frame/GameServices.hpp"
 #include "core/frame/Prefs.hpp"
 #include "engine/object/Layers.hpp"
 #include "engine/physics/Collider2D.hpp"
 #include "player/PlayerHitbox.hpp"
-#include "player/PlayerServices.hpp"
 #include "player/PlayerTrace.hpp"
-#include "player/motiongame/CharacterMotionGameServices.hpp"
 
 namespace playertest {
 
@@ -33,15 +30,13 @@ PlayerRig::PlayerRig() {
     std::filesystem::create_directories(dir);
     store = std::make_unique<engine::SettingsStore>(engine::SettingsStore::FileIn(dir));
     Prefs::SetStore(store.get());
-    GameServices::ResetToStandIns();
-    PlayerServices::ResetToStandIns();
     StandIns::Clear();
+    InstallDoubles(kAllDoubles);
     ApplicationManager::SetHackForceFixed(false);
     GameManager::PlayerDying = false;
     engine::Layers::ResetToDefaults();
     engine::Layers::SetName(kSolidLayer, "Solid");
     engine::Layers::SetName(kHitboxLayer, "PlayerHitBox");
-    InstallCharacterMotionGameServices();
     engine::InputSystem::SetCurrent(&input);
     rt.AddHook(engine::Phase::PollInput, 0, [this] { input.BeginFrame(); });
 }
@@ -50,13 +45,10 @@ PlayerRig::~PlayerRig() {
     PlayerTrace::Stop();
     if (scripted) input.RemoveBackend(scripted.get());
     rt.world().Clear();
-    CharacterMotionServices::Install(nullptr);
     engine::InputSystem::SetCurrent(nullptr);
     Prefs::SetStore(nullptr);
     store.reset();
     std::filesystem::remove_all(dir);
-    GameServices::ResetToStandIns();
-    PlayerServices::ResetToStandIns();
     ApplicationManager::SetHackForceFixed(false);
     GameManager::PlayerDying = false;
     engine::Layers::ResetToDefaults();

@@ -16,7 +16,7 @@
 
 #include "camera/CameraController.hpp"
 #include "core/frame/GameManager.hpp"
-#include "core/frame/StandIns.hpp"
+#include "support/Doubles.hpp"
 #include "engine/input/InputScript.hpp"
 #include "engine/input/InputSystem.hpp"
 #include "engine/log/Log.hpp"

@@ -78,7 +78,7 @@ struct Run : PlayerRig {
         r.trace = ReadAll(tracePath);
         r.finalPos = player->transform().position();
         r.deaths = gm->deathCounter;
-        r.dashes = Count("SoundManager.PlayOneShot(dash)");
+        r.dashes = Count("SoundManager.PlayAndDestroy(dash)");
         r.jetpackTimer = pc->jetpackTimer;
         r.canDash = pc->_canDash;
         r.dead = pc->isDead();

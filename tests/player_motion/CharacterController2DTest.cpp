@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/frame/ApplicationManager.hpp"
+#include "core/frame/GameManager.hpp"
 #include "engine/log/Log.hpp"
 #include "engine/object/Layers.hpp"
 #include "engine/object/World.hpp"
@@ -11,6 +13,9 @@
 #include "engine/scene/Prefab.hpp"
 #include "engine/scene/level/PhysicsComponents.hpp"
 #include "engine/scene/level/TiledLevel.hpp"
+#include "engine/time/Time.hpp"
+#include "objects/Doors.hpp"
+#include "player/PlayerController.hpp"
 #include "player/motion/CharacterController2D.hpp"
 
 using namespace engine;
@@ -22,37 +27,18 @@ const fs::path kMaps = fs::path(GV_SOURCE_DIR) / "tests/player_motion/maps";
 constexpr int kSolid = 8, kOneWay = 9, kMoving = 10, kPlayer = 11;
 constexpr float kSkin = 0.02f;
 
-/// Records what the controller switches game-wide.
-class RecordingServices : public CharacterMotionServices {
-public:
-    float dt = 0.02f;
-    bool hackForceFixed = false;
-    bool inSaveBlocker = false;
-    int switches = 0;
-    Transform* gameManager = nullptr;
-    float CurrDeltaTime() override { return dt; }
-    void SetHackForceFixed(bool v) override {
-        hackForceFixed = v;
-        ++switches;
-    }
-    void SetInSaveBlocker(bool v) override {
-        inSaveBlocker = v;
-        ++switches;
-    }
-    Transform* GameManagerTransform() override { return gameManager; }
-};
-
-class JumperStandIn : public Component, public IJumperOwner {
-public:
-    bool inJumper = false;
-    bool InJumper() const override { return inJumper; }
-};
-
 struct Motion : testing::Test {
     Runtime rt{RuntimeConfig{0.02}};
     PhysicsWorld physics{&rt};
-    RecordingServices services;
+    /// The game state: the parent of bodies no platform carries, and the
+    /// save-blocker switch.
+    GameManager* gm = nullptr;
+    Transform* gameManager = nullptr;
     Scene* scene = nullptr;
+
+    /// The step the moves below stand for (the frame's time).
+    static void SetStepTime(float dt) { Clock::Current()->deltaTime = dt; }
+    static bool HackForceFixed() { return ApplicationManager::HackForceFixed(); }
 
     void SetUp() override {
         Layers::ResetToDefaults();
@@ -60,12 +46,14 @@ struct Motion : testing::Test {
         Layers::SetName(kOneWay, "OneWay");
         Layers::SetName(kMoving, "MovingPlatform");
         Layers::SetName(kPlayer, "Player");
-        CharacterMotionServices::Install(&services);
-        services.gameManager = &GameObject::Create("GameManager")->transform();
+        ApplicationManager::SetHackForceFixed(false);
+        gm = GameObject::Create("GameManager")->AddComponent<GameManager>();
+        gameManager = &gm->transform();
+        SetStepTime(0.02f);
         scene = rt.world().activeScene();
     }
     void TearDown() override {
-        CharacterMotionServices::Install(nullptr);
+        ApplicationManager::SetHackForceFixed(false);
         Layers::ResetToDefaults();
     }
 
@@ -85,11 +73,11 @@ struct Motion : testing::Test {
         go->SetActive(false);  // fields first, then Awake
         go->SetTag(zombie ? "Zombie" : "Player");
         go->SetLayer(kPlayer);
-        go->transform().SetParent(services.gameManager, false);
+        go->transform().SetParent(gameManager, false);
         go->transform().SetPosition({pos.x, pos.y, 0});
         go->AddComponent<Rigidbody2D>();
         go->AddComponent<BoxCollider2D>()->size = {0.2f, 0.3f};
-        if (jumper) go->AddComponent<JumperStandIn>();
+        if (jumper) go->AddComponent<PlayerController>();
         auto* cc = go->AddComponent<CharacterController2D>();
         cc->platformMask = 1u << kSolid;
         cc->oneWayPlatformMask = 1u << kOneWay;
@@ -189,7 +177,7 @@ TEST_F(Motion, InsideAJumpBubbleEveryHorizontalRayIsCast) {
     for (bool inBubble : {false, true}) {
         SCOPED_TRACE(inBubble ? "in a bubble" : "outside");
         CharacterController2D* cc = Spawn({6.f + (inBubble ? 3.f : 0.f), 0.51f}, false, true);
-        cc->GetComponent<JumperStandIn>()->inJumper = inBubble;
+        cc->GetComponent<PlayerController>()->_inJumper = inBubble;
         float right = cc->BodyBounds().max().x;
         float ox = right - kSkin;  // the rays' origin x
         wall("Low", ox + 0.0205f, 0.32f, 0.45f);
@@ -250,16 +238,18 @@ TEST_F(Motion, NestedAreasAreLeftOneAtATimeAndZombiesSwitchNothing) {
         while (Pos(cc).x < e.x) Tick(cc, {0.02f, 0, 0});
         EXPECT_EQ(cc->inFineRaycastArea, e.fine);
         EXPECT_EQ(cc->inMultiRaycastArea, e.multi);
-        EXPECT_EQ(services.hackForceFixed, e.forced);
-        EXPECT_EQ(services.inSaveBlocker, e.noSave);
+        EXPECT_EQ(HackForceFixed(), e.forced);
+        EXPECT_EQ(gm->InSaveBlocker, e.noSave);
     }
-    // A zombie walking the same way switches nothing game-wide.
-    int switches = services.switches;
+    // A zombie walking the same way switches nothing game-wide, not even a
+    // switch set by someone else.
+    gm->InSaveBlocker = true;
     CharacterController2D* z = Spawn({0.3f, 2.0f}, true);
     while (Pos(z).x < 2.f) Tick(z, {0.02f, 0, 0});
     EXPECT_TRUE(z->inFineRaycastArea);
-    EXPECT_EQ(services.switches, switches);
-    EXPECT_FALSE(services.hackForceFixed);
+    EXPECT_FALSE(HackForceFixed()) << "inside the fine areas";
+    while (Pos(z).x < 4.2f) Tick(z, {0.02f, 0, 0});
+    EXPECT_TRUE(gm->InSaveBlocker) << "through the save blocker and out of it";
 }
 
 TEST_F(Motion, AMovingBlockCarriesTheBodyOnlyInsideAFineArea) {
@@ -288,9 +278,9 @@ TEST_F(Motion, AMovingBlockCarriesTheBodyOnlyInsideAFineArea) {
             // Rising off it releases the body to the game manager.
             for (int i = 0; i < 10; ++i) Tick(cc, {0, 0.05f, 0});
             EXPECT_FALSE(cc->isOnMovingBlock);
-            EXPECT_EQ(cc->transform().parent(), services.gameManager);
+            EXPECT_EQ(cc->transform().parent(), gameManager);
         } else {
-            EXPECT_EQ(cc->transform().parent(), services.gameManager);
+            EXPECT_EQ(cc->transform().parent(), gameManager);
             EXPECT_NEAR(Pos(cc).x - x0, 0.f, 1e-6f);
         }
         Destroy(cc->gameObject());
@@ -324,7 +314,7 @@ TEST_F(Motion, ZeroFrameTimeKeepsTheVelocityAndAMissedEnterIsReported) {
     CharacterController2D* cc = Spawn({0.3f, 2.0f});
     Tick(cc, {0.02f, 0, 0});
     EXPECT_NEAR(cc->velocity.x, 1.f, 1e-5f);
-    services.dt = 0.f;
+    SetStepTime(0.f);
     LogCapture log(true);
     Tick(cc, {0.04f, 0, 0});
     EXPECT_NEAR(cc->velocity.x, 1.f, 1e-5f);
@@ -334,26 +324,9 @@ TEST_F(Motion, ZeroFrameTimeKeepsTheVelocityAndAMissedEnterIsReported) {
     Collider2D* area = rt.world().FindObject("Layout/OuterArea")->GetComponent<Collider2D>();
     cc->OnTriggerStay2D(*area);
     EXPECT_TRUE(cc->inFineRaycastArea);
-    EXPECT_TRUE(services.hackForceFixed);
+    EXPECT_TRUE(HackForceFixed());
     EXPECT_EQ(log.Count(LogLevel::Error, "Something very wrong! "), 1) << log.Dump();
     EXPECT_EQ(log.Count("inFineRaycastArea will be set to true"), 1) << log.Dump();
-}
-
-TEST_F(Motion, ThePlayerControllersViewForwardsToTheController) {
-    LoadMap("slopes.tmj");
-    CharacterController2D* cc = Spawn({0.8f, 0.6f});
-    auto* motion = cc->GetComponent<ICharacterMotion>();
-    ASSERT_NE(motion, nullptr);
-    int hits = 0;
-    motion->onControllerCollidedEvent().Add([&](const RaycastHit2D&) { ++hits; });
-    motion->move({0, -0.5f, 0});
-    EXPECT_TRUE(motion->isGrounded());
-    EXPECT_TRUE(motion->collisionState().below);
-    EXPECT_GT(hits, 0);
-    EXPECT_EQ(&motion->collisionState(), &cc->collisionState);
-    EXPECT_EQ(motion->boxCollider(), cc->boxCollider);
-    motion->SetIgnoreCollisions(true);
-    EXPECT_TRUE(cc->ignoreCollisions);
 }
 
 TEST_F(Motion, ContentSetsTheAuthoredFieldsByLayerNames) {
@@ -399,11 +372,6 @@ TEST_F(Motion, ContentSetsTheAuthoredFieldsByLayerNames) {
 }
 
 TEST_F(Motion, BlocksBesideTheBodyInAFineAreaPushOrHoldIt) {
-    class TimedDoorStandIn : public Component, public ITimedDoorMotion {
-    public:
-        Vec3 delta;
-        Vec3 DeltaMove() const override { return delta; }
-    };
     LoadMap("areas.tmj");
     struct Case {
         const char* name;
@@ -425,7 +393,7 @@ TEST_F(Motion, BlocksBesideTheBodyInAFineAreaPushOrHoldIt) {
         block->SetLayer(kMoving);
         block->transform().SetPosition({0.9f + c.overlap - 0.1f, 2.0f, 0});
         block->AddComponent<BoxCollider2D>()->size = {0.2f, 0.4f};
-        block->AddComponent<TimedDoorStandIn>()->delta = {0.03f, 0, 0};
+        block->AddComponent<DoorTimedBehaviour>()->deltaMove = {0.03f, 0, 0};
         physics.Step();
         float x0 = Pos(cc).x;
         cc->move({0, 0, 0});
@@ -461,5 +429,5 @@ TEST_F(Motion, OneWayMovingPlatformsCarryTheBodyWithoutAnyListener) {
     // Rising off it releases it to the game manager.
     for (int i = 0; i < 5; ++i) Tick(cc, {0, 0.05f, 0});
     EXPECT_FALSE(cc->isOnOneWayMovingPlatform);
-    EXPECT_EQ(cc->transform().parent(), services.gameManager);
+    EXPECT_EQ(cc->transform().parent(), gameManager);
 }

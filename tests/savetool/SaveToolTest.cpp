@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "common/FixtureFile.hpp"
 #include "engine/store/SettingsStore.hpp"
 
 namespace fs = std::filesystem;
@@ -22,7 +23,8 @@ std::string Slurp(const fs::path& p) {
   return ss.str();
 }
 
-std::string Fixture(const std::string& name) { return std::string(GV_SHARED_DIR) + "/fixtures/nrbf/" + name; }
+using gvtest::FixturePath;
+using gvtest::ReadFixture;
 
 struct Result {
   int status;
@@ -61,26 +63,33 @@ class SaveTool : public ::testing::Test {
 }  // namespace
 
 TEST_F(SaveTool, DecodesTheDotNetValueToItsListing) {
-  const auto listed = nlohmann::json::parse(Slurp(Fixture("save-full.json")));
-  const Result fromFile = Run("decode '" + Fixture("save-full.b64") + "'");
+  std::string json, value;
+  ASSERT_TRUE(ReadFixture("nrbf/save-full.json", json));
+  ASSERT_TRUE(ReadFixture("nrbf/save-full.b64", value));
+  const auto listed = nlohmann::json::parse(json);
+  const Result fromFile = Run("decode '" + FixturePath("nrbf/save-full.b64").string() + "'");
   ASSERT_EQ(fromFile.status, 0) << fromFile.err;
   EXPECT_EQ(nlohmann::json::parse(fromFile.out), listed);
   // From stdin, with the line break a pipe or an editor adds.
-  const Result fromStdin = Run("decode", Write("with-newline.b64", Slurp(Fixture("save-full.b64")) + "\n"));
+  const Result fromStdin = Run("decode", Write("with-newline.b64", value + "\n"));
   ASSERT_EQ(fromStdin.status, 0) << fromStdin.err;
   EXPECT_EQ(nlohmann::json::parse(fromStdin.out), listed);
 }
 
 TEST_F(SaveTool, EncodeThenDecodeGivesTheSameRecord) {
-  const Result encoded = Run("encode '" + Fixture("save-full.json") + "'");
+  std::string json;
+  ASSERT_TRUE(ReadFixture("nrbf/save-full.json", json));
+  const Result encoded = Run("encode '" + FixturePath("nrbf/save-full.json").string() + "'");
   ASSERT_EQ(encoded.status, 0) << encoded.err;
   const Result decoded = Run("decode", Write("ours.b64", encoded.out));
   ASSERT_EQ(decoded.status, 0) << decoded.err;
-  EXPECT_EQ(nlohmann::json::parse(decoded.out), nlohmann::json::parse(Slurp(Fixture("save-full.json"))));
+  EXPECT_EQ(nlohmann::json::parse(decoded.out), nlohmann::json::parse(json));
 }
 
 TEST_F(SaveTool, BadValuesExitNonZeroWithTheReadersMessage) {
-  std::string truncated = Slurp(Fixture("save-full.b64")).substr(0, 400);
+  std::string value;
+  ASSERT_TRUE(ReadFixture("nrbf/save-full.b64", value));
+  const std::string truncated = value.substr(0, 400);
   const std::pair<std::string, std::string> cases[] = {
       {"not base64 at all!!!", "character 0x20 is not in the Base64 alphabet"},
       {"aGVsbG8gd29ybGQ=", "does not start with a stream header"},
@@ -99,7 +108,9 @@ TEST_F(SaveTool, BadValuesExitNonZeroWithTheReadersMessage) {
 }
 
 TEST_F(SaveTool, ShowListsEveryKeyWithTheSaveDecoded) {
-  const std::string save = Slurp(Fixture("save-full.b64"));
+  std::string save, json;
+  ASSERT_TRUE(ReadFixture("nrbf/save-full.b64", save));
+  ASSERT_TRUE(ReadFixture("nrbf/save-full.json", json));
   {
     engine::SettingsStore store(engine::SettingsStore::FileIn(_dir));
     store.SetString("GloomvaultSaveData", save);
@@ -114,7 +125,7 @@ TEST_F(SaveTool, ShowListsEveryKeyWithTheSaveDecoded) {
   const Result r = Run("show --data-dir '" + _dir.string() + "'");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto shown = nlohmann::json::parse(r.out);
-  EXPECT_EQ(shown["GloomvaultSaveData"], nlohmann::json::parse(Slurp(Fixture("save-full.json"))));
+  EXPECT_EQ(shown["GloomvaultSaveData"], nlohmann::json::parse(json));
   EXPECT_EQ(shown["GloomvaultSaveData.unreadable"]["text"], "kept for support");
   EXPECT_NE(shown["GloomvaultSaveData.unreadable"]["error"].get<std::string>().find("Base64"), std::string::npos);
   EXPECT_EQ(shown["Vsync"], 1);

@@ -63,7 +63,7 @@ TEST_F(InteractionsTest, ALockedDoorOpenedThenADeathBeforeACommitClosesAgain) {
     Apply();
     im->OpenLockedDoor(1, *sw);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"door1.Unlock", "door1.Open(false)", "switch1.0.UnlockDoor(true)"}));
-    EXPECT_EQ(StandIns::Count("SoundManager.PlayOneShot(Sounds/SFX/dooropening)"), 1);
+    EXPECT_EQ(StandIns::Count("SoundManager.PlayAndDestroy(Sounds/SFX/dooropening)"), 1);
     EXPECT_EQ(ListOf(im->beatenLockedDoorsToCommit, "Level3"), (Ids{1}));
     Calls().clear();
     Respawn(*im);
@@ -87,18 +87,18 @@ TEST_F(InteractionsTest, ALockedDoorOpenedThenADeathBeforeACommitClosesAgain) {
     EXPECT_EQ(saves.stored->perLevelSaveDataDictionary->at("Level3").beatenLockedDoorIds, (Ids{1}));
 }
 
-TEST_F(InteractionsTest, ThePlayerReachesTheRegistryThroughItsWorldService) {
+TEST_F(InteractionsTest, TheSwitchObjectThePlayerTouchedIsLookedUpForItsSwitch) {
     TestLockedSwitch* sw = nullptr;
     AddLockedPair(1, &sw);
     Apply();
-    ASSERT_EQ(&PlayerServices::World(), static_cast<IPlayerWorld*>(im));
-    PlayerServices::World().OpenLockedDoor(1, *sw->gameObject());
+    ASSERT_EQ(InteractionsManager::Existing(), im) << "the player finds the registry as the singleton";
+    im->OpenLockedDoor(1, *sw->gameObject());
     EXPECT_EQ(ListOf(im->beatenLockedDoorsToCommit, "Level3"), (Ids{1}));
     engine::GameObject* bare = AddObject("NotASwitch");
-    PlayerServices::World().OpenLockedDoor(2, *bare);
-    PlayerServices::World().OpenSequentialDoor(2, *bare);
+    im->OpenLockedDoor(2, *bare);
+    im->OpenSequentialDoor(2, *bare);
     EXPECT_EQ(capture.Count(engine::LogLevel::Error, "\"NotASwitch\" (door 2) has no"), 2) << capture.Dump();
-    PlayerServices::World().PseudoSaveAutoSave(4);
+    im->PseudoSaveAutoSave(4);
     EXPECT_EQ(ListOf(im->usedAutosaves, "Level3"), (Ids{4}));
 }
 
@@ -108,7 +108,7 @@ TEST_F(InteractionsTest, AHiddenSwitchOpensItsDoorsWithoutTheDoorSound) {
     sw->gameObject()->AddComponent<HideSprite>();
     Apply();
     im->OpenLockedDoor(2, *sw);
-    EXPECT_EQ(StandIns::Count("SoundManager.PlayOneShot(Sounds/SFX/dooropening)"), 0);
+    EXPECT_EQ(StandIns::Count("SoundManager.PlayAndDestroy(Sounds/SFX/dooropening)"), 0);
     EXPECT_TRUE(Has("door2.Open(false)"));
 }
 
@@ -268,7 +268,7 @@ TEST_F(InteractionsTest, EnteringALevelReappliesItsSets) {
     im->brokenSolidTiles = PerLevelIds{{"Level3", {30}}};
     im->usedAutosaves = PerLevelIds{{"Level3", {40, 41}}};
     im->deadZombies = PerLevelIds{{"Level3", {5}}};
-    player->pupBits = static_cast<int>(PowerUpLevels::JetPack);
+    player->pupLevel = static_cast<int>(PowerUpLevels::JetPack);
     engine::Handle<engine::GameObject> tileH(tile), keptTileH(keptTile), autosaveH(autosave->gameObject()),
         keptAutosaveH(keptAutosave->gameObject()), zombieH(z->gameObject());
     im->PseudoLoad();
@@ -331,12 +331,12 @@ TEST_F(InteractionsTest, NearbyZombiesWakeAndTheRestSleep) {
     EXPECT_TRUE(Has("zombie3.DisableZombie"));
     EXPECT_FALSE(Has("zombie4.AwakeZombie"));
     EXPECT_FALSE(Has("zombie4.DisableZombie"));
-    EXPECT_EQ(WorldStandIns::Count("SoundManager.PlayOneShot(Sounds/SFX/zombieawake)"), 1);
-    WorldStandIns::Clear();
+    EXPECT_EQ(StandIns::Count("SoundManager.PlayAndDestroy(Sounds/SFX/zombieawake)"), 1);
+    StandIns::Clear();
     near->SetDead(true);
     edge->gameObject()->SetActive(false);
     im->ActivateNearbyZombies({}, &clip);
-    EXPECT_EQ(WorldStandIns::Count("SoundManager.PlayOneShot(Sounds/SFX/zombieawake)"), 0)
+    EXPECT_EQ(StandIns::Count("SoundManager.PlayAndDestroy(Sounds/SFX/zombieawake)"), 0)
         << "dead or inactive zombies do not count for the sound";
     (void)far;
     (void)uncommitted;
@@ -362,7 +362,7 @@ TEST_F(InteractionsTest, ChasingFireballsNearThePlayerStartAndStop) {
     im->SetAutofireballState(true, &clip);
     EXPECT_TRUE(f1->canChasePlayer);
     EXPECT_FALSE(f2->canChasePlayer);
-    EXPECT_EQ(WorldStandIns::Count("SoundManager.PlayOneShot(Sounds/SFX/fireball)"), 1);
+    EXPECT_EQ(StandIns::Count("SoundManager.PlayAndDestroy(Sounds/SFX/fireball)"), 1);
     im->SetAutofireballState(false, nullptr);
     EXPECT_FALSE(f1->canChasePlayer);
     EXPECT_EQ(ListOf(im->beatenAutoFireballs, "Level3"), (Ids{51}));
@@ -405,9 +405,10 @@ TEST_F(InteractionsTest, TheStartingPositionComesFromTheSpawnerWithItsOffsetsAnd
     engine::Vec3 p = player->gameObject()->transform().position();
     EXPECT_FLOAT_EQ(p.x, 10.5f);
     EXPECT_FLOAT_EQ(p.y, 4.f);
-    EXPECT_TRUE(WorldStandIns::Count("CameraController.ResetCamera") == 1);
-    EXPECT_TRUE(WorldStandIns::Count("CameraController.HaltX=true") == 1);
-    EXPECT_TRUE(WorldStandIns::Count("CameraController.cameraOffset.x=-0.89") == 1) << ::testing::PrintToString(WorldStandIns::Calls());
+    EXPECT_TRUE(camera->cameraStateData.haltX) << "reset, then halted in x";
+    EXPECT_FALSE(camera->cameraStateData.haltY);
+    EXPECT_FLOAT_EQ(camera->cameraOffset.x, -0.89f);
+    EXPECT_EQ(gm->currQuickRespawnerData.cameraState, camera->cameraStateData);
     EXPECT_FLOAT_EQ(gm->currQuickRespawnerData.currentRespawnPos.x, 10.5f);
     EXPECT_EQ(gm->currQuickRespawnerData.levelName, "Level3");
 }

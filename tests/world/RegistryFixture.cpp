@@ -12,25 +12,29 @@ void Rec(const std::string& s) { Calls().push_back(s); }
 int CountOf(const std::string& s) { return static_cast<int>(std::count(Calls().begin(), Calls().end(), s)); }
 bool Has(const std::string& s) { return CountOf(s) > 0; }
 
-RegistryFixture::RegistryFixture() {
+namespace {
+/// A platform manager whose save handler is kept in memory.
+MemorySaveLoadHandler& MemoryHandler(MemorySaves&) {
+    engine::GameObject::Create("Platform")->AddComponent<PlatformManager>();
+    return *MemorySaves::Handler();
+}
+}  // namespace
+
+RegistryFixture::RegistryFixture() : saves(MemoryHandler(memorySaves)) {
     Calls().clear();
     engine::GameObject* loader = engine::GameObject::Create("Application");
     lm = loader->AddComponent<LevelManager>();
     engine::GameObject* p = engine::GameObject::Create("Player1");
-    player = p->AddComponent<TestPlayer>();
-    GameServices::SetPlayer(player);
+    player = p->AddComponent<PlayerController>();
+    camera = engine::GameObject::Create("Main Camera")->AddComponent<CameraController>();
     gm = engine::GameObject::Create("Game")->AddComponent<GameManager>();
     im = engine::GameObject::Create("Interactions")->AddComponent<InteractionsManager>();
-    GameServices::SetSaveLoad(&saves);
     SetLevel("Level3");
     rt.RunFrame();  // Starts run (the level loader's start sets the level name again)
     SetLevel("Level3");
 }
 
-RegistryFixture::~RegistryFixture() {
-    GameServices::SetSaveLoad(nullptr);
-    GameServices::SetPlayer(nullptr);
-}
+RegistryFixture::~RegistryFixture() = default;
 
 void RegistryFixture::SetLevel(const std::string& name) {
     lm->currLevelScene = name;

@@ -10,8 +10,16 @@
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "world/InteractionsManager.hpp"
-#include "world/LevelObjects.hpp"
-#include "world/WorldServices.hpp"
+#include "camera/CameraController.hpp"
+#include "objects/C2Object.hpp"
+#include "objects/Collectibles.hpp"
+#include "objects/Doors.hpp"
+#include "objects/Fireballs.hpp"
+#include "objects/JumpBubbles.hpp"
+#include "objects/Movers.hpp"
+#include "objects/Portals.hpp"
+#include "objects/Zombies.hpp"
+#include "player/PlayerController.hpp"
 
 namespace registry_test {
 
@@ -70,16 +78,6 @@ struct TestZombie : ZombieBehaviour {
     void Reset() override { Rec(Name() + ".Reset"); ZombieBehaviour::Reset(); }
 };
 
-struct TestPlayer : engine::Component, IPlayerControl {
-    int pupBits = 0;
-    engine::GameObject* PlayerObject() override { return gameObject(); }
-    void LockInput() override {}
-    void UnlockInput() override {}
-    void SetPupLevel(int p, bool) override { pupBits = p; Rec("Player.SetPupLevel(" + std::to_string(p) + ")"); }
-    void ResetForLevelLoad() override {}
-    void UpdatePlayerInputSetup() override {}
-    int PupLevelBits() const override { return pupBits; }
-};
 
 class RegistryFixture : public WorldFixture {
 protected:
@@ -99,9 +97,13 @@ protected:
     LevelManager* lm = nullptr;
     GameManager* gm = nullptr;
     InteractionsManager* im = nullptr;
-    TestPlayer* player = nullptr;
+    /// On "Player1", without a body (it does not move by itself).
+    PlayerController* player = nullptr;
+    /// On "Main Camera".
+    CameraController* camera = nullptr;
     LevelEntities entities;
-    MemorySaveLoadHandler saves;
+    MemorySaves memorySaves;  ///< first: the platform manager below makes its handler from it
+    MemorySaveLoadHandler& saves;
 };
 
 }  // namespace registry_test

@@ -53,7 +53,7 @@ TEST_F(SaveRestoreTest, ASaveWithoutATouchedQuickRespawnerUsesSpawnerOneAndTheCu
     AddSpawner(2, {50, 50, 0});
     AddSpawner(1, {10, 2, 0}, 50.f);
     Apply();
-    static_cast<RecordingWorldCamera&>(WorldServices::Camera()).state = {true, false, 3.5f, -1.f};
+    camera->cameraStateData = {true, false, 3.5f, -1.f};
     im->SaveGame();
     SaveData d = Saved();
     ASSERT_TRUE(d.perLevelSaveDataDictionary);
@@ -86,8 +86,8 @@ TEST_F(SaveRestoreTest, TheFiveRecordsShareTheRespawnStateAndOnlyTheCurrentOneHo
     gm->playTime = 345.25f;
     gm->logoShown = true;
     gm->SetDvdsCollected(5);
-    player->pupBits = 5;
-    static_cast<RecordingWorldSound&>(WorldServices::Sound()).currentTheme = "level3intro";
+    player->pupLevel = 5;
+    SoundDouble()->currentTheme = "level3intro";
     im->SaveGame();
     SaveData d = Saved();
     EXPECT_EQ(d.currLevel, "Level3");
@@ -243,7 +243,7 @@ TEST_F(SaveRestoreTest, ARestoreReplacesEverySetAndRestoresTheLevelsObjects) {
     EXPECT_EQ(awake->initialPosition, (engine::Vec3{2, 3, 0}));
     EXPECT_EQ(awake->transform().position(), (engine::Vec3{8, 9, 0}));
     EXPECT_TRUE(Has("zombie7.AwakeZombie"));
-    EXPECT_TRUE(jb->activated);
+    EXPECT_TRUE(jb->active);
     EXPECT_TRUE(fire->GetComponent<SineBehaviour>()->enabled());
     EXPECT_FLOAT_EQ(fire->GetComponent<SineBehaviour>()->GetTime(), 4.25f);
     // Counters, respawn record, player and camera.
@@ -256,9 +256,9 @@ TEST_F(SaveRestoreTest, ARestoreReplacesEverySetAndRestoresTheLevelsObjects) {
     EXPECT_EQ(gm->currQuickRespawnerData.lastDestSpawner, 0) << "lastDestSpawner is not restored";
     EXPECT_EQ(player->gameObject()->transform().position(), (engine::Vec3{1, 2, 0}))
         << "a zero respawn position falls back to the record's playerPosition";
-    EXPECT_TRUE(Has("Player.SetPupLevel(1)"));
-    EXPECT_EQ(WorldStandIns::Count("CameraController.CenterCamera(1,2)"), 1) << ::testing::PrintToString(WorldStandIns::Calls());
-    EXPECT_EQ(WorldServices::Camera().GetCameraStateData(), (CameraStateData{false, true, 0.f, 7.f}));
+    EXPECT_EQ(player->pupLevel, 1);
+    EXPECT_EQ(camera->transform().position(), (engine::Vec3{1, 2, 0})) << "the camera is centred on the player";
+    EXPECT_EQ(camera->cameraStateData, (CameraStateData{false, true, 0.f, 7.f}));
     EXPECT_EQ(loadGameRaised, 1);
     EXPECT_EQ(im->loadedLevelData, record.perLevelSaveDataDictionary);
     rt.RunFrame();
@@ -314,14 +314,14 @@ TEST_F(SaveRestoreTest, TheStoredMusicThemeBecomesAPathOnlyWhenItIsAPlainName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theme.value_or("<none>"));
-        WorldStandIns::Clear();
+        StandIns::Clear();
         capture.Clear();
         SaveData record;
         record.currentMusicTheme = c.theme;
         record.perLevelSaveDataDictionary = PerLevelSaveDataDictionary{{"Level3", PerLevelSaveData{}}};
         im->ProcessLoadedSaveData(&record);
         std::vector<std::string> music;
-        for (const std::string& s : WorldStandIns::Calls())
+        for (const std::string& s : StandIns::Calls())
             if (s.rfind("SoundManager.PlayMusicTheme", 0) == 0) music.push_back(s);
         EXPECT_EQ(music, std::vector<std::string>{c.expected});
         EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "is not a plain clip name"), c.warns ? 1 : 0) << capture.Dump();
@@ -360,8 +360,11 @@ TEST_F(SaveRestoreTest, ARestoredPositionInsideADoorIsMovedOutOfIt) {
 }
 
 TEST_F(SaveRestoreTest, ASaveThroughTheSaveHandlerRestoresToTheSameRegistry) {
-    Hob::SaveLoadSystem::SaveLoad handler;
-    GameServices::SetSaveLoad(&handler);
+    PlatformManager* pm = PlatformManager::Existing();
+    ASSERT_NE(pm, nullptr);
+    auto ownHandler = std::make_unique<Hob::SaveLoadSystem::SaveLoad>();
+    Hob::SaveLoadSystem::SaveLoad& handler = *ownHandler;
+    std::unique_ptr<IPlatformSaveLoadHandler> memory = std::exchange(pm->PlatformSaveLoad, std::move(ownHandler));
     auto hook = rt.AddHook(engine::Phase::Update, 0, [&] { handler.RunUpdate(); });
     AddSpawner(1, {3, 4, 0});
     AddZombie(3, {});
@@ -390,13 +393,15 @@ TEST_F(SaveRestoreTest, ASaveThroughTheSaveHandlerRestoresToTheSameRegistry) {
     EXPECT_EQ(ListOf(im->deadZombiesToCommit, "Level3"), (Ids{3}));
     EXPECT_EQ(gm->deathCounter, 3);
     rt.RemoveHook(hook);
-    GameServices::SetSaveLoad(&saves);
+    pm->PlatformSaveLoad = std::move(memory);
 }
 
 TEST_F(SaveRestoreTest, QuittingTheGameWritesItsLastSaveBeforeTheProcessGoesOn) {
-    RegisterPlatformComponents();
-    GameServices::addPlatformManager(*engine::GameObject::Create("App"));
-    ASSERT_NE(PlatformManager::Existing(), nullptr);
+    // The settings-store save handler the game has, in place of the memory one.
+    PlatformManager* pm = PlatformManager::Existing();
+    ASSERT_NE(pm, nullptr);
+    pm->PlatformSaveLoad = std::make_unique<Hob::SaveLoadSystem::SaveLoad>(
+        [pm](engine::Routine r) { return pm->ProxyStartCoroutine(std::move(r)); });
     AddSpawner(1, {});
     Apply();
     im->PseudoSaveTorch(31);
@@ -407,7 +412,6 @@ TEST_F(SaveRestoreTest, QuittingTheGameWritesItsLastSaveBeforeTheProcessGoesOn) 
     ASSERT_TRUE(stored) << stored.error.message << "\n" << capture.Dump();
     EXPECT_EQ(stored.value->deathCount, 8);
     EXPECT_EQ(stored.value->perLevelSaveDataDictionary->at("Level3").litTorches, (Ids{31}));
-    GameServices::addPlatformManager = nullptr;
 }
 
 /// Property: every record the registry builds encodes and decodes to the same
@@ -452,7 +456,7 @@ TEST_F(SaveRestoreTest, EveryBuiltRecordSurvivesTheEncodingRoundTrip) {
                                       pick(0, 5)};
         gm->deathCounter = pick(0, 100000);
         gm->playTime = static_cast<float>(pick(0, 1 << 20)) / 64.f;
-        static_cast<RecordingWorldSound&>(WorldServices::Sound()).currentTheme =
+        SoundDouble()->currentTheme =
             pick(0, 1) ? std::optional<std::string>("theme" + std::to_string(pick(0, 9)) + "intro") : std::nullopt;
         SetLevel(kLevels[pick(0, 4)]);
         std::shared_ptr<SaveData> built = im->BuildSaveData();

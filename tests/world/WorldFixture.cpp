@@ -7,7 +7,6 @@
 
 #include "core/frame/Prefs.hpp"
 #include "engine/time/Time.hpp"
-#include "world/WorldServices.hpp"
 
 namespace {
 int gCounter = 0;
@@ -19,17 +18,13 @@ WorldFixture::WorldFixture() {
     std::filesystem::create_directories(dir);
     store = std::make_unique<engine::SettingsStore>(engine::SettingsStore::FileIn(dir));
     Prefs::SetStore(store.get());
-    GameServices::ResetToStandIns();
     StandIns::Clear();
-    WorldServices::ResetToStandIns();
-    WorldStandIns::Clear();
+    InstallDoubles(kSoundDouble | kUiDouble | kLocalizationDouble);
     engine::Time::SetTimeScale(1.f);
 }
 
 WorldFixture::~WorldFixture() {
     engine::Time::SetTimeScale(1.f);
-    GameServices::ResetToStandIns();
-    WorldServices::ResetToStandIns();
     Prefs::SetStore(nullptr);
     store.reset();
     std::filesystem::remove_all(dir);

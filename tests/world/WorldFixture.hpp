@@ -1,6 +1,6 @@
 #pragma once
-// A running engine with a settings store in a fresh folder, the game
-// frame's and the world's stand-ins in place, and the log captured.
+// A running engine with a settings store in a fresh folder, the recording
+// sound, interface and language managers in place, and the log captured.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/frame/StandIns.hpp"
+#include "support/Doubles.hpp"
 #include "engine/log/Log.hpp"
 #include "engine/runtime/Runtime.hpp"
 #include "engine/store/SettingsStore.hpp"

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "RandomSaveData.hpp"
-#include "TestFiles.hpp"
+#include "common/FixtureFile.hpp"
 #include "world/saveload/Base64.hpp"
 #include "world/saveload/NrbfReaders.hpp"
 #include "world/saveload/SaveDataCodec.hpp"
@@ -69,10 +69,11 @@ TEST(SaveDirectReader, ReusedOutputIsReplacedNotMerged) {
 }
 
 TEST(SaveDirectReader, TheDotNetFixtureGetsTheGeneralReadersContent) {
+  std::string text;
+  ASSERT_TRUE(gvtest::ReadFixture("nrbf/save-full.b64", text));
   std::vector<std::uint8_t> bytes;
   Base64Error error;
-  ASSERT_TRUE(Base64Decode(saveload_test::ReadFile(saveload_test::FixturePath("save-full.b64")), bytes, error))
-      << error.message;
+  ASSERT_TRUE(Base64Decode(text, bytes, error)) << error.message;
   Agree(bytes, "fixture");
   ASSERT_TRUE(Nrbf::DecodeSaveDataGeneral(bytes));
 }

@@ -7,21 +7,24 @@
 #include <bit>
 #include <nlohmann/json.hpp>
 
-#include "TestFiles.hpp"
+#include "common/FixtureFile.hpp"
 #include "world/saveload/Base64.hpp"
 #include "world/saveload/SaveDataCodec.hpp"
 #include "world/saveload/SaveDataJson.hpp"
 
 using namespace Hob::SaveLoadSystem;
-using saveload_test::FixturePath;
-using saveload_test::ReadFile;
+using gvtest::ReadFixture;
 
 namespace {
 
-SaveData DecodeFixture() {
-  const auto decoded = DecodeSaveDataText(ReadFile(FixturePath("save-full.b64")));
-  EXPECT_TRUE(decoded) << decoded.error.message;
-  return decoded ? *decoded.value : SaveData{};
+/// Decodes the .NET value into `out`; a fatal failure when the fixture cannot
+/// be read or does not decode.
+void DecodeFixture(SaveData& out) {
+  std::string text;
+  ASSERT_TRUE(ReadFixture("nrbf/save-full.b64", text));
+  const auto decoded = DecodeSaveDataText(text);
+  ASSERT_TRUE(decoded) << decoded.error.message;
+  out = *decoded.value;
 }
 
 std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
@@ -29,21 +32,25 @@ std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 }  // namespace
 
 TEST(SaveFixture, DecodesToTheListedContent) {
-  const SaveData got = DecodeFixture();
+  SaveData got;
+  ASSERT_NO_FATAL_FAILURE(DecodeFixture(got));
+  std::string json;
+  ASSERT_TRUE(ReadFixture("nrbf/save-full.json", json));
   SaveData expected;
   std::string error;
-  ASSERT_TRUE(SaveDataFromJson(ReadFile(FixturePath("save-full.json")), expected, error)) << error;
+  ASSERT_TRUE(SaveDataFromJson(json, expected, error)) << error;
   EXPECT_EQ(got, expected);
 
   // The same comparison on the JSON trees, so a fault shared by both JSON
   // directions cannot hide one in the decoder.
-  const auto listed = nlohmann::json::parse(ReadFile(FixturePath("save-full.json")));
+  const auto listed = nlohmann::json::parse(json);
   const auto ours = nlohmann::json::parse(SaveDataToJson(got));
   EXPECT_EQ(ours, listed) << SaveDataToJson(got);
 }
 
 TEST(SaveFixture, SpotChecksWithoutTheJsonReader) {
-  const SaveData d = DecodeFixture();
+  SaveData d;
+  ASSERT_NO_FATAL_FAILURE(DecodeFixture(d));
   EXPECT_EQ(d.deathCount, 42);
   EXPECT_EQ(Bits(d.playTime), 0x4568DD00u);
   EXPECT_EQ(d.currLevel, "Level4");
@@ -75,11 +82,14 @@ TEST(SaveFixture, SpotChecksWithoutTheJsonReader) {
 }
 
 TEST(SaveFixture, OurEncodingLaysOutTheRecordsAsDotNetDoes) {
-  const SaveData d = DecodeFixture();
+  SaveData d;
+  ASSERT_NO_FATAL_FAILURE(DecodeFixture(d));
   const std::vector<std::uint8_t> ours = EncodeSaveData(d);
+  std::string text;
+  ASSERT_TRUE(ReadFixture("nrbf/save-full.b64", text));
   std::vector<std::uint8_t> theirs;
   Base64Error b64;
-  ASSERT_TRUE(Base64Decode(ReadFile(FixturePath("save-full.b64")), theirs, b64)) << b64.message;
+  ASSERT_TRUE(Base64Decode(text, theirs, b64)) << b64.message;
 
   // Object ids are numbered differently (.NET skips some), so the streams
   // have the same records and length but are not byte-identical. Everything

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
-#include "TestFiles.hpp"
+#include "common/FixtureFile.hpp"
 #include "world/saveload/SaveDataJson.hpp"
 
 using namespace Hob::SaveLoadSystem;
 
 TEST(SaveJson, BadMembersNameTheirPath) {
-  const std::string fixture = saveload_test::ReadFile(saveload_test::FixturePath("save-full.json"));
+  std::string fixture;
+  ASSERT_TRUE(gvtest::ReadFixture("nrbf/save-full.json", fixture));
   struct Case {
     const char* find;
     const char* replace;

@@ -1,6 +1,11 @@
 #include "core/frame/ApplicationManager.hpp"
 
-#include "core/frame/GameServices.hpp"
+#include "audio/PoolDictionary.hpp"
+#include "audio/PoolSystem.hpp"
+#include "audio/SoundManager.hpp"
+#include "localization/LocalizationManager.hpp"
+#include "platform/PlatformManager.hpp"
+#include "ui/MainMenuUiManager.hpp"
 #include "engine/render/Display.hpp"
 #include "core/frame/GameSettings.hpp"
 #include "core/frame/LevelManager.hpp"
@@ -30,16 +35,14 @@ void ApplicationManager::Register() {
 void ApplicationManager::SingletonAwake() {
     Singleton<ApplicationManager>::SingletonAwake();
     engine::DontDestroyOnLoad(gameObject());
-    if (GameServices::addPlatformManager) GameServices::addPlatformManager(*gameObject());
+    if (!GetComponent<PlatformManager>() && !PlatformManager::Existing()) gameObject()->AddComponent<PlatformManager>();
     Init();
 }
 
 namespace {
-IMainMenuUi* FindMainMenuUi() {
-    if (engine::GameObject* c = engine::GameObject::Find("MainMenuCanvas"))
-        for (const auto& comp : c->components())
-            if (auto* m = dynamic_cast<IMainMenuUi*>(comp.get())) return m;
-    return GameServices::MainMenuUi();
+MainMenuUiManager* FindMainMenuUi() {
+    engine::GameObject* c = engine::GameObject::Find("MainMenuCanvas");
+    return c ? c->GetComponent<MainMenuUiManager>() : nullptr;
 }
 }  // namespace
 
@@ -47,7 +50,11 @@ void ApplicationManager::Init() {
     if (soundPoolSystem) {
         // The pool lives under the application object, so it outlives the
         // scene that made it, as the application does.
-        if (!GameServices::Pools().ResetPoolFor(soundPoolSystem.name))
+        // The template is the effect-sound pool: a second start-up resets
+        // the pool the first one made instead of making another.
+        if (PoolSystem* pool = PoolDictionary::GetInstance(PoolMap::SOUND_MANAGER))
+            pool->ResetPool();
+        else
             engine::Instantiate(soundPoolSystem, &gameObject()->transform());
     }
     if (!mainMenuUi) mainMenuUi = FindMainMenuUi();
@@ -57,11 +64,12 @@ void ApplicationManager::Init() {
         store.SetInt(GameSettings::Keys::FirstRun, 1);
     }
     engine::Handle<ApplicationManager> self(this);
-    GameServices::SaveLoad().Load([self](const ::SaveData* data) {
-        if (ApplicationManager* a = self.Get()) a->OnSaveDataLoaded(data);
-    });
+    if (IPlatformSaveLoadHandler* saves = PlatformManager::SaveLoadHandler())
+        saves->Load([self](const ::SaveData* data) {
+            if (ApplicationManager* a = self.Get()) a->OnSaveDataLoaded(data);
+        });
     GameSettings::Load();
-    GameServices::Localization().ResetLanguage();
+    if (LocalizationManager* loc = LocalizationManager::Existing()) loc->ResetLanguage();
     engine::Display::SetTargetFrameRate(engine::Display::refreshRate());
     SetupInput();
 }
@@ -93,8 +101,8 @@ void ApplicationManager::OnSaveDataLoaded(const ::SaveData* data) {
 void ApplicationManager::FlashAndFade(void (ApplicationManager::*then)()) {
     if (!mainMenuUi) mainMenuUi = FindMainMenuUi();
     engine::Handle<ApplicationManager> self(this);
-    if (mainMenuUi) {
-        mainMenuUi->FlashWhiteAndFadeToBlack([self, then] {
+    if (MainMenuUiManager* menu = mainMenuUi.Get()) {
+        menu->FlashWhiteAndFadeToBlack([self, then] {
             if (ApplicationManager* a = self.Get()) (a->*then)();
         });
     } else {
@@ -103,7 +111,7 @@ void ApplicationManager::FlashAndFade(void (ApplicationManager::*then)()) {
 }
 
 void ApplicationManager::StartNewGame() {
-    GameServices::SaveLoad().Save(nullptr, nullptr);
+    if (IPlatformSaveLoadHandler* saves = PlatformManager::SaveLoadHandler()) saves->Save(nullptr, nullptr);
     FlashAndFade(&ApplicationManager::_StartNewGame);
 }
 
@@ -143,8 +151,10 @@ void ApplicationManager::Quit() {
 }
 
 void ApplicationManager::Reset() {
-    GameServices::Sound().StopMusicTheme();
-    GameServices::Sound().StopAllRoutines();
+    if (SoundManager* sm = SoundManager::Existing()) {
+        sm->StopMusicTheme();
+        sm->StopAllRoutines();
+    }
     engine::TweenManager::Get().KillAll();
     Init();
     EnableTouchButtons();

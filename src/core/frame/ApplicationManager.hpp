@@ -14,7 +14,7 @@
 #include "world/saveload/SaveData.hpp"
 
 class GeneralControlActions;
-struct IMainMenuUi;
+class MainMenuUiManager;
 
 class ApplicationManager : public Singleton<ApplicationManager> {
 public:
@@ -31,7 +31,8 @@ public:
 
     engine::PrefabAsset soundPoolSystem;
     std::shared_ptr<::SaveData> SaveData;  ///< none until one has been read
-    IMainMenuUi* mainMenuUi = nullptr;
+    /// The main menu's screen manager; reads as none once its scene is gone.
+    engine::Handle<MainMenuUiManager> mainMenuUi;
     std::vector<engine::Handle<engine::GameObject>> touchButtons;
 
     GeneralControlActions* Input() const { return _input.get(); }

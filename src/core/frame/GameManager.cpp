@@ -1,29 +1,44 @@
 #include "core/frame/GameManager.hpp"
 
+#include "audio/SoundManager.hpp"
+#include "camera/CameraController.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameEvents.hpp"
 #include "core/frame/GameSettings.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "core/frame/Prefs.hpp"
 #include "engine/input/InputSystem.hpp"
+#include "engine/render/Camera.hpp"
 #include "engine/input/Vibration.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "engine/time/Time.hpp"
+#include "objects/Zombies.hpp"
+#include "platform/AchievementController.hpp"
+#include "player/PlayerController.hpp"
 #include "player/input/GeneralControlActions.hpp"
+#include "ui/UIManager.hpp"
+#include "world/InteractionsManager.hpp"
 
 using engine::Routine;
 using engine::RoutineScheduler;
 
 namespace {
 
-IPlayerControl* FindPlayerController() {
+PlayerController* FindPlayerController() {
     engine::GameObject* p = engine::GameObject::Find("Player1");
-    if (!p) return nullptr;
-    for (const auto& c : p->components())
-        if (auto* pc = dynamic_cast<IPlayerControl*>(c.get())) return pc;
-    return nullptr;
+    return p ? p->GetComponent<PlayerController>() : nullptr;
+}
+
+CameraController* FindCameraController() {
+    if (engine::Camera* cam = engine::Camera::main())
+        if (CameraController* cc = cam->GetComponent<CameraController>()) return cc;
+    return engine::FindObjectOfType<CameraController>();
+}
+
+void PlayOneShot(const std::string& clip) {
+    if (SoundManager* sm = SoundManager::Existing()) sm->PlayAndDestroy(clip);
 }
 
 // The deferred setters wait on the scheduler, not on the game state, so a
@@ -31,25 +46,27 @@ IPlayerControl* FindPlayerController() {
 Routine WaitAndSetPlayerPosition(engine::Handle<GameManager> gm, engine::Vec3 position) {
     while (gm && !gm->PlayerController) co_await engine::WaitForNextFrame{};
     if (!gm) co_return;
-    if (engine::GameObject* p = gm->PlayerController->PlayerObject()) p->transform().SetPosition(position);
+    if (PlayerController* p = gm->PlayerController.Get()) p->transform().SetPosition(position);
 }
 
 Routine WaitAndCenterCamera(engine::Handle<GameManager> gm, engine::Vec3 position) {
     while (gm && !gm->CameraController) co_await engine::WaitForNextFrame{};
-    if (gm) gm->CameraController->CenterCamera(position);
+    if (gm)
+        if (CameraController* cc = gm->CameraController.Get()) cc->CenterCamera(position);
 }
 
 Routine WaitAndSetPupLevel(engine::Handle<GameManager> gm, int level) {
     while (gm && !gm->PlayerController) co_await engine::WaitForNextFrame{};
-    if (gm) gm->PlayerController->SetPupLevelProperty(level);
+    if (gm)
+        if (PlayerController* p = gm->PlayerController.Get()) p->SetPupLevelProperty(level);
 }
 
 Routine WaitAndGiveEndlessJetpack(engine::Handle<GameManager> gm) {
     co_await engine::WaitForSeconds(1.f);
     if (!gm) co_return;
     constexpr int kEndlessJetpack = 16;  // PowerUpLevels.EndlessJetpack
-    if (gm->PlayerController) gm->PlayerController->SetPupLevel(kEndlessJetpack, true);
-    GameServices::Sound().PlayOneShot(gm->pupPickupClip);
+    if (PlayerController* p = gm->PlayerController.Get()) p->SetPupLevel(kEndlessJetpack, true);
+    PlayOneShot(gm->pupPickupClip);
 }
 
 }  // namespace
@@ -65,15 +82,14 @@ void GameManager::SetNotesShown(uint16_t v) {
 }
 
 void GameManager::OnEnable() {
-    if (!_achievementController && GameServices::createAchievementController)
-        _achievementController = GameServices::createAchievementController();
-    if (_achievementController) _achievementController->Register();
+    if (!_achievementController) _achievementController = std::make_unique<AchievementController>();
+    _achievementController->Register();
     if (engine::GameObject* ps = engine::GameObject::Find("Pspawn")) {
         engine::Vec3 p = ps->transform().position();
         currQuickRespawnerData.currentRespawnPos = {p.x, p.y};
     }
     PlayerController = FindPlayerController();
-    CameraController = GameServices::Camera();
+    CameraController = FindCameraController();
     _diedToken = GameEvents::OnPlayerDies.Add([this] { OnPlayerDied(); });
     _collectedToken = GameEvents::OnCollected.Add([this] { CheckAllDvdsCollected(); });
     if (auto* in = engine::InputSystem::Current()) {
@@ -87,7 +103,7 @@ void GameManager::OnEnable() {
 }
 
 void GameManager::OnDisable() {
-    if (_achievementController) _achievementController->Unregister();
+    if (_achievementController) _achievementController->UnRegister();
     GameEvents::OnPlayerDies.Remove(_diedToken);
     GameEvents::OnCollected.Remove(_collectedToken);
     if (_subscribedDevices)
@@ -103,7 +119,7 @@ void GameManager::Update() {
     // The player may come up after the game state (its scene objects load in
     // any order); the deferred setters wait for these references.
     if (!PlayerController) PlayerController = FindPlayerController();
-    if (!CameraController) CameraController = GameServices::Camera();
+    if (!CameraController) CameraController = FindCameraController();
     if (!ApplicationManager::HackForceFixed()) InternalUpdate();
 }
 
@@ -116,7 +132,8 @@ void GameManager::InternalUpdate() {
     playTime += ApplicationManager::CurrDeltaTime();
     GeneralControlActions* input = nullptr;
     if (ApplicationManager* app = ApplicationManager::Existing()) input = app->Input();
-    if (!GameServices::UI().isShowingSlides() && input && input->Pause.WasPressed()) PauseGame(true, true, 0.f);
+    UIManager* ui = UIManager::Existing();
+    if (!(ui && ui->isShowingSlides()) && input && input->Pause.WasPressed()) PauseGame(true, true, 0.f);
 }
 
 void GameManager::PauseGame(bool openPauseMenu, bool pauseAudio, float timeScale) {
@@ -124,12 +141,13 @@ void GameManager::PauseGame(bool openPauseMenu, bool pauseAudio, float timeScale
     Log.Debug("XXX Pause game called");
     engine::Vibration::StopVibration();
     paused = true;
-    if (PlayerController) PlayerController->LockInput();
+    if (::PlayerController* p = PlayerController.Get()) p->LockInput();
     engine::Time::SetTimeScale(timeScale);
-    if (pauseAudio) GameServices::Sound().PauseAll();
+    SoundManager* sm = SoundManager::Existing();
+    if (pauseAudio && sm) sm->PauseAll();
     if (openPauseMenu) {
-        GameServices::UI().ShowPause();
-        GameServices::Sound().PlayOneShot(pauseClip);
+        if (UIManager* ui = UIManager::Existing()) ui->ShowPause();
+        if (sm) sm->PlayAndDestroy(pauseClip);
     }
 }
 
@@ -142,35 +160,38 @@ void GameManager::UnpauseGame(bool unpauseAudio) {
     Log.Debug("XXX UNPause game called");
     paused = false;
     engine::Time::SetTimeScale(1.f);
-    if (!GameServices::UI().IsShowingPUPHint() && PlayerController) PlayerController->UnlockInput();
-    if (unpauseAudio) GameServices::Sound().UnpauseAll();
+    UIManager* ui = UIManager::Existing();
+    if (!(ui && ui->IsShowingPUPHint()))
+        if (::PlayerController* p = PlayerController.Get()) p->UnlockInput();
+    if (unpauseAudio)
+        if (SoundManager* sm = SoundManager::Existing()) sm->UnpauseAll();
 }
 
 void GameManager::SetPlayerPosition(engine::Vec3 position) {
-    if (PlayerController) {
-        if (engine::GameObject* p = PlayerController->PlayerObject()) p->transform().SetPosition(position);
+    if (::PlayerController* p = PlayerController.Get()) {
+        p->transform().SetPosition(position);
         return;
     }
     RoutineScheduler::Get().Start(WaitAndSetPlayerPosition(this, position));
 }
 
 void GameManager::CenterCamera(engine::Vec3 position) {
-    if (CameraController) {
-        CameraController->CenterCamera(position);
+    if (::CameraController* cc = CameraController.Get()) {
+        cc->CenterCamera(position);
         return;
     }
     RoutineScheduler::Get().Start(WaitAndCenterCamera(this, position));
 }
 
 void GameManager::SetPlayerPupLevel(int pupLevel) {
-    if (PlayerController) {
-        PlayerController->SetPupLevelProperty(pupLevel);
+    if (::PlayerController* p = PlayerController.Get()) {
+        p->SetPupLevelProperty(pupLevel);
         return;
     }
     RoutineScheduler::Get().Start(WaitAndSetPupLevel(this, pupLevel));
 }
 
-void GameManager::PlayDoorOpenAudio() { GameServices::Sound().PlayOneShot(doorOpenClip); }
+void GameManager::PlayDoorOpenAudio() { PlayOneShot(doorOpenClip); }
 
 void GameManager::CheckAllDvdsCollected() {
     if (DvdsCollected() == MaxDVDs) {
@@ -183,7 +204,9 @@ void GameManager::CheckAllDvdsCollected() {
 void GameManager::DestroyChildZombies() {
     auto& t = gameObject()->transform();
     for (engine::Transform* c : t.children()) c->gameObject()->SetActive(true);
-    if (GameServices::destroyChildZombies) GameServices::destroyChildZombies(*gameObject());
+    std::vector<ZombieBehaviour*> zombies;
+    gameObject()->GetComponentsInChildren<ZombieBehaviour>(zombies, true);
+    for (ZombieBehaviour* z : zombies) engine::Destroy(z->gameObject());
 }
 
 void GameManager::OnPlayerDied() { deathCounter += 1; }
@@ -200,12 +223,17 @@ void GameManager::OnDeviceDetached(const engine::InputDevice& d) {
 }
 
 void GameManager::OnApplicationQuit() {
-    if (!InSaveBlocker) GameServices::Interactions().SaveGame();
+    if (!InSaveBlocker)
+        if (InteractionsManager* im = InteractionsManager::Existing()) im->SaveGame();
 }
 
 void GameManager::OnApplicationPause(bool) {
-    if (!InSaveBlocker) GameServices::Interactions().SaveGame();
+    if (!InSaveBlocker)
+        if (InteractionsManager* im = InteractionsManager::Existing()) im->SaveGame();
 }
+
+GameManager::GameManager() = default;
+GameManager::~GameManager() = default;
 
 void GameManager::Register() {
     engine::ComponentRegistry::Get()

@@ -6,9 +6,9 @@
 // polls the pause action.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "core/frame/GameServices.hpp"
 #include "core/frame/Singleton.hpp"
 #include "engine/object/Event.hpp"
 #include "world/saveload/SaveData.hpp"
@@ -16,6 +16,9 @@
 namespace engine {
 class InputDevice;
 }
+class AchievementController;
+class CameraController;
+class PlayerController;
 
 class GameManager : public Singleton<GameManager> {
 public:
@@ -24,8 +27,9 @@ public:
     static inline const Hob::LogSystem::HobLog<GameManager> Log{};
 
     QuickRespawnerData currQuickRespawnerData;
-    IPlayerControl* PlayerController = nullptr;
-    ICameraControl* CameraController = nullptr;
+    /// Found on "Player1" and on the main camera; none until they exist.
+    engine::Handle<::PlayerController> PlayerController;
+    engine::Handle<::CameraController> CameraController;
     float playTime = 0.f;
     int32_t deathCounter = 0;
     int32_t ZombieInTractorCount = 0;
@@ -77,13 +81,16 @@ public:
     void OnApplicationQuit() override;
     void OnApplicationPause(bool paused) override;
 
+    GameManager();
+    ~GameManager() override;
+
     static void Register();
 
 private:
     uint16_t _notesShown = 0;
     int32_t _torchesLitCount = 0;
     uint16_t _dvdsCollected = 0;
-    IAchievementController* _achievementController = nullptr;
+    std::unique_ptr<AchievementController> _achievementController;
     int _diedToken = 0, _collectedToken = 0;
     uint64_t _attachToken = 0, _detachToken = 0, _changeToken = 0;
     bool _subscribedDevices = false;

@@ -1,7 +1,8 @@
 #include "core/frame/GameSettings.hpp"
 
 #include "core/frame/GameManager.hpp"
-#include "core/frame/GameServices.hpp"
+#include "audio/SoundManager.hpp"
+#include "player/PlayerController.hpp"
 #include "engine/render/Display.hpp"
 #include "core/frame/Prefs.hpp"
 #include "engine/store/SettingsStore.hpp"
@@ -16,7 +17,7 @@ float GameSettings::MusicVolume() { return InternalMusicVolume() * kVolumeScale;
 float GameSettings::InternalMusicVolume() { return S().GetFloat(Keys::MusicVolume, 1.f); }
 void GameSettings::SetInternalMusicVolume(float v) {
     S().SetFloat(Keys::MusicVolume, v);
-    GameServices::Sound().SetMusicVolume(v * kVolumeScale, false);
+    if (SoundManager* sm = SoundManager::Existing()) sm->SetMusicVolume(v * kVolumeScale, false);
     S().Flush();
     OnMusicVolumeChange.Raise(v * kVolumeScale);
 }
@@ -25,7 +26,7 @@ float GameSettings::SFXVolume() { return InternalSfxVolume() * kVolumeScale; }
 float GameSettings::InternalSfxVolume() { return S().GetFloat(Keys::SFXVolume, 1.f); }
 void GameSettings::SetInternalSfxVolume(float v) {
     S().SetFloat(Keys::SFXVolume, v);
-    GameServices::Sound().SetSFXVolume(v * kVolumeScale);
+    if (SoundManager* sm = SoundManager::Existing()) sm->SetSFXVolume(v * kVolumeScale);
     S().Flush();
     OnSFXVolumeChange.Raise(v * kVolumeScale);
 }
@@ -50,7 +51,7 @@ void GameSettings::SetThumbControl(bool b) {
     // A running game changes its touch layout at once; in the main menu the
     // lookup warns and nothing else happens.
     if (GameManager::instance())
-        if (IPlayerControl* p = GameServices::Player()) p->UpdatePlayerInputSetup();
+        if (PlayerController* p = PlayerController::Live()) p->UpdatePlayerInputSetup();
 }
 
 bool GameSettings::Fullscreen() { return engine::Display::fullScreen(); }
@@ -67,8 +68,10 @@ void GameSettings::SetDefaults() {
 }
 
 void GameSettings::Load() {
-    GameServices::Sound().SetMusicVolume(InternalMusicVolume() * kVolumeScale, false);
-    GameServices::Sound().SetSFXVolume(InternalSfxVolume() * kVolumeScale);
+    if (SoundManager* sm = SoundManager::Existing()) {
+        sm->SetMusicVolume(InternalMusicVolume() * kVolumeScale, false);
+        sm->SetSFXVolume(InternalSfxVolume() * kVolumeScale);
+    }
 }
 
 void GameSettings::ApplyStoredDisplayOptions() {

@@ -1,13 +1,17 @@
 #include "core/frame/LevelManager.hpp"
 
+#include "audio/SoundManager.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
-#include "core/frame/GameServices.hpp"
 #include "core/frame/LevelScript.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/scene/SceneManager.hpp"
+#include "culling/EntityCuller.hpp"
+#include "player/PlayerController.hpp"
 #include "player/input/GeneralControlActions.hpp"
+#include "ui/UIManager.hpp"
+#include "world/InteractionsManager.hpp"
 
 using engine::AsyncOperationPtr;
 using engine::LoadSceneMode;
@@ -130,9 +134,9 @@ void LevelManager::ActivateLayout(engine::Scene* scene) {
 }
 
 void LevelManager::CopyLevelEntities(engine::Scene* scene) {
-    if (LevelScript* ls = FindInScene<LevelScript>(scene))
-        GameServices::Interactions().SetLevelEntities(ls->levelEntities);
-    else
+    if (LevelScript* ls = FindInScene<LevelScript>(scene)) {
+        if (InteractionsManager* im = InteractionsManager::Existing()) im->SetLevelEntities(ls->levelEntities);
+    } else
         Log.Warning("level \"" + (scene ? scene->name() : std::string("?")) + "\" has no LevelScript");
 }
 
@@ -174,23 +178,24 @@ Routine LevelManager::LoadLevelRoutine(std::string levelName, bool fromMenu, boo
     ActivateLayout(scene);
     if (GameManager* gm = GameManager::instance()) gm->PauseGame(false, false, 1.f);
     CopyLevelEntities(scene);
-    IInteractions& im = GameServices::Interactions();
+    InteractionsManager* im = InteractionsManager::Existing();
     if (newGame) {
-        if (!skipIntro) {
-            if (levelName == "Level2") GameServices::UI().ShowIntroZerada();
-            else if (levelName == "Level7") GameServices::UI().ShowMabelIntroZerada();
-        }
-        im.ResetPseudoSave();
-    } else if (levelName != "Level7") {
+        if (!skipIntro)
+            if (UIManager* ui = UIManager::Existing()) {
+                if (levelName == "Level2") ui->ShowIntroZerada();
+                else if (levelName == "Level7") ui->ShowMabelIntroZerada();
+            }
+        if (im) im->ResetPseudoSave();
+    } else if (levelName != "Level7" && im) {
         if (fromMenu) {
             ApplicationManager* app = ApplicationManager::Existing();
-            im.ProcessLoadedSaveData(app ? app->SaveData.get() : nullptr);
+            im->ProcessLoadedSaveData(app ? app->SaveData.get() : nullptr);
         }
-        im.PseudoLoad();
+        im->PseudoLoad();
     }
-    if (destinationSpawner >= 0) im.SetPlayerStartingPosition(destinationSpawner);
+    if (destinationSpawner >= 0 && im) im->SetPlayerStartingPosition(destinationSpawner);
     if (GameManager* gm = GameManager::instance()) {
-        if (gm->PlayerController) gm->PlayerController->ResetForLevelLoad();
+        if (::PlayerController* p = gm->PlayerController.Get()) p->ResetForLevelLoad();
         gm->DestroyChildZombies();
     }
     OnLevelLoaded.Raise();
@@ -225,9 +230,9 @@ Routine LevelManager::LoadCommonRoutine(AsyncOperationPtr op) {
 }
 
 void LevelManager::LoadMainMenu() {
-    if (GameServices::setEntityCulling) GameServices::setEntityCulling(false);
+    EntityCuller::cull = false;
     OnWillChangeLevel.Raise();
-    GameServices::Sound().StopMusicTheme();
+    if (SoundManager* sm = SoundManager::Existing()) sm->StopMusicTheme();
     isCommonLoaded = false;
     isLoadingLevel = false;
     SceneManager& sm = SceneManager::Get();

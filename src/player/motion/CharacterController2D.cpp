@@ -2,26 +2,27 @@
 
 #include <cmath>
 
+#include "core/frame/ApplicationManager.hpp"
+#include "core/frame/GameManager.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/scene/level/PhysicsComponents.hpp"
 #include "engine/time/Time.hpp"
+#include "objects/Doors.hpp"
+#include "objects/Movers.hpp"
+#include "player/PlayerController.hpp"
 
 using namespace engine;
 
-// ---- Services --------------------------------------------------------------------
-
 namespace {
-class DefaultServices : public CharacterMotionServices {
-public:
-    float CurrDeltaTime() override { return Time::deltaTime(); }
-    void SetHackForceFixed(bool) override {}
-    void SetInSaveBlocker(bool) override {}
-    Transform* GameManagerTransform() override { return nullptr; }
-};
-DefaultServices gDefaultServices;
-CharacterMotionServices* gServices = nullptr;
+
+/// The parent of a body that no platform carries: the game manager's object,
+/// or none (the body becomes a root).
+Transform* GameManagerTransform() {
+    GameManager* gm = GameManager::Existing();
+    return gm ? &gm->transform() : nullptr;
+}
 
 RaycastHit2D Cast(Vec2 origin, Vec2 dir, float distance, uint32_t mask) {
     RaycastHit2D h;
@@ -47,9 +48,6 @@ Bounds CurrentBounds(const Collider2D* c) {
 bool Is1wayTile(const Collider2D* c) { return c && (c->CompareTag("1wayTile") || c->CompareTag("1wayTileMoving")); }
 bool Is1wayTileMoving(const Collider2D* c) { return c && c->CompareTag("1wayTileMoving"); }
 }  // namespace
-
-CharacterMotionServices& CharacterMotionServices::Get() { return gServices ? *gServices : gDefaultServices; }
-void CharacterMotionServices::Install(CharacterMotionServices* s) { gServices = s; }
 
 // ---- Set-up ----------------------------------------------------------------------
 
@@ -104,7 +102,6 @@ void CharacterController2D::Register() {
         .Field("totalHorizontalRays", &CC::totalHorizontalRays)
         .Field("totalVerticalRays", &CC::totalVerticalRays)
         .Field("isZombie", &CC::isZombie);
-    ComponentRegistry::Get().Register<CharacterMotionLink>("CharacterMotionLink");
 }
 
 void CharacterController2D::Awake() {
@@ -112,11 +109,15 @@ void CharacterController2D::Awake() {
     _transform = &transform();
     boxCollider = GetComponent<BoxCollider2D>();
     rigidBody2D = GetComponent<Rigidbody2D>();
-    _playerController = GetComponent<IJumperOwner>();
-    if (!GetComponent<ICharacterMotion>()) gameObject()->AddComponent<CharacterMotionLink>();
+    _playerController = GetComponent<PlayerController>();
     _raycastHitsThisFrame.reserve(2);
     if (!boxCollider) Log.Error("No BoxCollider2D on {0}: the body cannot move", gameObject()->Path());
     recalculateDistanceBetweenRays();
+}
+
+bool CharacterController2D::IsPlayerInJumper() const {
+    const PlayerController* p = _playerController.Get();
+    return p && p->InJumper();
 }
 
 void CharacterController2D::recalculateDistanceBetweenRays() {
@@ -153,14 +154,8 @@ void CharacterController2D::primeRaycastOrigins() {
 
 // ---- The move ----------------------------------------------------------------------
 
-CharacterController2D* CharacterMotionLink::controller() const {
-    if (!_controller) _controller = GetComponent<CharacterController2D>();
-    return _controller;
-}
-
 void CharacterController2D::move(Vec3 dm) {
     if (!boxCollider) return;
-    CharacterMotionServices& services = CharacterMotionServices::Get();
     collisionState.wasGroundedLastFrame = collisionState.below;
     collisionState.right = collisionState.left = collisionState.above = collisionState.below = false;
     collisionState.becameGroundedThisFrame = collisionState.movingDownSlope = false;
@@ -180,7 +175,7 @@ void CharacterController2D::move(Vec3 dm) {
     }
     if (!isZombie) releaseOneWayMoving(dm);
 
-    float dt = services.CurrDeltaTime();
+    float dt = ApplicationManager::CurrDeltaTime();
     if (dt <= 0.f) Log.Warning("Delta time is zero! There is something strange!");
     else velocity = dm / dt;
 
@@ -336,12 +331,12 @@ void CharacterController2D::UnparentMovingBlock() {
     isOnMovingBlock = false;
     currMovingBlockCollider = nullptr;
     collisionBottom = false;
-    ParentTo(CharacterMotionServices::Get().GameManagerTransform());
+    ParentTo(GameManagerTransform());
 }
 
 void CharacterController2D::UnparentOneWayMoving() {
     isOnOneWayMovingPlatform = false;
-    ParentTo(CharacterMotionServices::Get().GameManagerTransform());
+    ParentTo(GameManagerTransform());
 }
 
 bool CharacterController2D::CheckWallCollision(Vec2 origin, Vec2 direction, float distance) {
@@ -372,8 +367,7 @@ void CharacterController2D::movingBlockChecks() {
         if (h) {
             collisionTop = true;
             currTopHit = h;
-            ISineMotion* sine = h.collider->GetComponent<ISineMotion>();
-            if (sine != lastSine) lastSine = sine;
+            lastSine = h.collider->GetComponent<SineBehaviour>();
             break;
         }
 
@@ -420,9 +414,9 @@ void CharacterController2D::resolveMovingBlocks(Vec3& dm) {
         _transform->SetPosition(_transform->position() + by);
         b.center += by;
     };
-    auto timedDoor = [](const RaycastHit2D& h) -> ITimedDoorMotion* {
+    auto timedDoor = [](const RaycastHit2D& h) -> DoorTimedBehaviour* {
         Collider2D* c = h.collider.Get();
-        return c && c->CompareTag("DoorTimed") ? c->GetComponent<ITimedDoorMotion>() : nullptr;
+        return c && c->CompareTag("DoorTimed") ? c->GetComponent<DoorTimedBehaviour>() : nullptr;
     };
 
     if (collisionBottom && currBottomHit) {
@@ -452,15 +446,15 @@ void CharacterController2D::resolveMovingBlocks(Vec3& dm) {
         }
     } else if (collisionTop && currTopHit && currTopHit.point.y <= b.max().y) {
         if (!collisionState.below) {
-            if (ITimedDoorMotion* door = timedDoor(currTopHit)) {
-                if (door->DeltaMove().y < 0.001f) {
+            if (DoorTimedBehaviour* door = timedDoor(currTopHit)) {
+                if (door->deltaMove.y < 0.001f) {
                     dm.y = -0.001f;
                     moveBody({0.f, 2.f * (currTopHit.point.y - b.max().y), 0.f});
                 } else {
                     dm.y = -0.004f;
                 }
-            } else if (lastSine && std::fabs(lastSine->Direction().y) == 1.f) {
-                dm.y = lastSine->DeltaMovement().y - 0.00125f;
+            } else if (SineBehaviour* sine = lastSine.Get(); sine && std::fabs(sine->direction.y) == 1.f) {
+                dm.y = sine->deltaMovement.y - 0.00125f;
             } else {
                 // Any other block holds the body about 0.001 under it, as the
                 // door and the sine mover do.
@@ -481,8 +475,8 @@ void CharacterController2D::resolveMovingBlocks(Vec3& dm) {
     }
 
     if (collisionLeft && currLeftHit && currLeftHit.point.x <= _transform->position().x) {
-        if (ITimedDoorMotion* door = timedDoor(currLeftHit)) {
-            dm.x = door->DeltaMove().x + 0.001f;  // a sliding door pushes the body along
+        if (DoorTimedBehaviour* door = timedDoor(currLeftHit)) {
+            dm.x = door->deltaMove.x + 0.001f;  // a sliding door pushes the body along
         } else {
             if (inFineRaycastArea && dm.x <= 0.f) {
                 dm.x = currLeftHit.point.x > b.min().x ? (currLeftHit.point.x - b.min().x) + 0.001f : 0.f;
@@ -497,10 +491,10 @@ void CharacterController2D::resolveMovingBlocks(Vec3& dm) {
     }
 
     if (collisionRight && currRighteHit) {
-        if (ITimedDoorMotion* door = timedDoor(currRighteHit)) {
+        if (DoorTimedBehaviour* door = timedDoor(currRighteHit)) {
             bool wall = CheckWallCollision({b.min().x + 2 * s, b.min().y + 2 * s}, Vec2::Left(), 4 * s);
             if (!wall && !collisionLeft && currRighteHit.point.x >= _transform->position().x)
-                dm.x = door->DeltaMove().x - 0.001f;
+                dm.x = door->deltaMove.x - 0.001f;
         } else if (currRighteHit.point.x >= _transform->position().x) {
             if (inFineRaycastArea && dm.x >= 0.f) {
                 dm.x = currRighteHit.point.x < b.max().x ? (currRighteHit.point.x - b.max().x) - 0.001f : -0.001f;
@@ -552,9 +546,11 @@ void CharacterController2D::ApplyAreaFlags(int kind) {
     inFineRaycastArea = _areaCount[kFine] > 0;
     inMultiRaycastArea = _areaCount[kMulti] > 0;
     if (!IsCharacter()) return;  // a zombie's areas are its own business
-    CharacterMotionServices& services = CharacterMotionServices::Get();
-    if (kind == kSaveBlocker) services.SetInSaveBlocker(_areaCount[kSaveBlocker] > 0);
-    else services.SetHackForceFixed(inFineRaycastArea || inMultiRaycastArea);
+    if (kind == kSaveBlocker) {
+        if (GameManager* gm = GameManager::Existing()) gm->InSaveBlocker = _areaCount[kSaveBlocker] > 0;
+    } else {
+        ApplicationManager::SetHackForceFixed(inFineRaycastArea || inMultiRaycastArea);
+    }
 }
 
 void CharacterController2D::OnTriggerEnter2D(Collider2D& col) {

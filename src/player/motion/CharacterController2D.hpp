@@ -23,9 +23,25 @@
 #include "engine/object/Event.hpp"
 #include "engine/physics/Collider2D.hpp"
 #include "engine/physics/RaycastHit2D.hpp"
-#include "player/CharacterMotion.hpp"
-#include "player/motion/MotionInterfaces.hpp"
 #include "player/motion/SlopeSpeedCurve.hpp"
+
+class PlayerController;
+class SineBehaviour;
+
+/// The sides the last move touched (CharacterController2D.CharacterCollisionState2D).
+struct CharacterCollisionState2D {
+    bool right = false;
+    bool left = false;
+    bool above = false;
+    bool below = false;
+    bool becameGroundedThisFrame = false;
+    bool wasGroundedLastFrame = false;
+    bool movingDownSlope = false;
+    float slopeAngle = 0.f;  ///< degrees
+
+    bool hasCollision() const { return below || right || left || above; }
+};
+
 
 class CharacterController2D : public engine::Component {
 public:
@@ -33,6 +49,9 @@ public:
 
     /// The sides the last move touched (shared with the player controller).
     using CharacterCollisionState2D = ::CharacterCollisionState2D;
+
+    // Contact events. Listeners must not destroy the controller's object
+    // from inside a raise.
 
     /// Raised for every ray hit of a move, in order, before the body moves.
     engine::Event<const engine::RaycastHit2D&> onControllerCollidedEvent;
@@ -78,11 +97,11 @@ public:
     bool collision = false, collisionTop = false, collisionBottom = false, collisionLeft = false,
          collisionRight = false;
     /// The sine mover last touched from below, or none.
-    ISineMotion* lastSine = nullptr;
+    engine::Handle<SineBehaviour> lastSine;
 
     bool isGrounded() const { return collisionState.below; }
     /// The player only; read for its jump-bubble flag.
-    const IJumperOwner* playerController() const { return _playerController; }
+    const PlayerController* playerController() const { return _playerController.Get(); }
 
     void move(engine::Vec3 deltaMovement);
     void ResetCollisionFlags();
@@ -121,7 +140,7 @@ private:
     void releaseOneWayMoving(engine::Vec3& dm);
     bool CheckWallCollision(engine::Vec2 origin, engine::Vec2 direction, float distance);
     void ParentTo(engine::Transform* parent);
-    bool IsPlayerInJumper() const { return _playerController && _playerController->InJumper(); }
+    bool IsPlayerInJumper() const;
     /// Whether this controller switches the game-wide area flags.
     bool IsCharacter() const { return !isZombie; }
     enum AreaKind { kFine, kMulti, kSaveBlocker, kAreaKinds };
@@ -134,43 +153,9 @@ private:
     float _verticalDistanceBetweenRays = 0.f;
     float _horizontalDistanceBetweenRays = 0.f;
     bool _isGoingUpSlope = false;
-    const IJumperOwner* _playerController = nullptr;
+    engine::Handle<PlayerController> _playerController;
     std::array<engine::RaycastHit2D, 2> topRays, bottomRays, leftRays, rightRays;
     std::array<engine::RaycastHit2D, 3> wallCollisionRays;
     engine::Bounds _playerBounds;
     int _areaCount[kAreaKinds] = {0, 0, 0};
-};
-
-/// The player controller's view of the motion controller (ICharacterMotion),
-/// over the CharacterController2D of the same object. The controller adds one
-/// to its object at creation when the object has none.
-class CharacterMotionLink : public engine::Component, public ICharacterMotion {
-public:
-    const char* TypeName() const override { return "CharacterMotionLink"; }
-    CharacterController2D* controller() const;
-
-    void move(engine::Vec3 dm) override { controller()->move(dm); }
-    bool isGrounded() const override { return controller()->isGrounded(); }
-    CharacterCollisionState2D& collisionState() override { return controller()->collisionState; }
-    engine::Vec3 velocity() const override { return controller()->velocity; }
-    void SetVelocity(engine::Vec3 v) override { controller()->velocity = v; }
-    bool hitWall() const override { return controller()->hitWall; }
-    bool isOnOneWayPlatform() const override { return controller()->isOnOneWayPlatform; }
-    float skinWidth() const override { return controller()->skinWidth(); }
-    uint32_t platformMask() const override { return controller()->platformMask; }
-    bool ignoreCollisions() const override { return controller()->ignoreCollisions; }
-    void SetIgnoreCollisions(bool v) override { controller()->ignoreCollisions = v; }
-    void ResetCollisionFlags() override { controller()->ResetCollisionFlags(); }
-    void UnparentMovingBlock() override { controller()->UnparentMovingBlock(); }
-    void UnparentOneWayMoving() override { controller()->UnparentOneWayMoving(); }
-    engine::BoxCollider2D* boxCollider() const override { return controller()->boxCollider; }
-    engine::Event<const engine::RaycastHit2D&>& onControllerCollidedEvent() override {
-        return controller()->onControllerCollidedEvent;
-    }
-    engine::Event<engine::Collider2D&>& onTriggerEnterEvent() override { return controller()->onTriggerEnterEvent; }
-    engine::Event<engine::Collider2D&>& onTriggerStayEvent() override { return controller()->onTriggerStayEvent; }
-    engine::Event<engine::Collider2D&>& onTriggerExitEvent() override { return controller()->onTriggerExitEvent; }
-
-private:
-    mutable CharacterController2D* _controller = nullptr;
 };

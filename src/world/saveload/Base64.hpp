@@ -17,8 +17,8 @@ std::string Base64Encode(std::span<const std::uint8_t> bytes);
 void Base64Encode(std::span<const std::uint8_t> bytes, std::string& out);
 
 struct Base64Error {
-  std::size_t offset = 0;  ///< index of the offending character (or the text length)
-  std::string message;     ///< names what is wrong and where
+    std::size_t offset = 0;  ///< index of the offending character (or the text length)
+    std::string message;     ///< names what is wrong and where
 };
 
 /// Strict decoding: the length is a multiple of 4, every character is in the

@@ -8,75 +8,82 @@
 namespace Hob::SaveLoadSystem::Nrbf {
 
 enum RecordType : std::uint8_t {
-  SerializedStreamHeader = 0,
-  ClassWithId = 1,
-  SystemClassWithMembers = 2,
-  ClassWithMembers = 3,
-  SystemClassWithMembersAndTypes = 4,
-  ClassWithMembersAndTypes = 5,
-  BinaryObjectString = 6,
-  BinaryArray = 7,
-  MemberPrimitiveTyped = 8,
-  MemberReference = 9,
-  ObjectNull = 10,
-  MessageEnd = 11,
-  BinaryLibrary = 12,
-  ObjectNullMultiple256 = 13,
-  ObjectNullMultiple = 14,
-  ArraySinglePrimitive = 15,
-  ArraySingleObject = 16,
-  ArraySingleString = 17,
-  MethodCall = 21,
-  MethodReturn = 22,
+    SerializedStreamHeader = 0,
+    ClassWithId = 1,
+    SystemClassWithMembers = 2,
+    ClassWithMembers = 3,
+    SystemClassWithMembersAndTypes = 4,
+    ClassWithMembersAndTypes = 5,
+    BinaryObjectString = 6,
+    BinaryArray = 7,
+    MemberPrimitiveTyped = 8,
+    MemberReference = 9,
+    ObjectNull = 10,
+    MessageEnd = 11,
+    BinaryLibrary = 12,
+    ObjectNullMultiple256 = 13,
+    ObjectNullMultiple = 14,
+    ArraySinglePrimitive = 15,
+    ArraySingleObject = 16,
+    ArraySingleString = 17,
+    MethodCall = 21,
+    MethodReturn = 22,
 };
 
 enum BinaryType : std::uint8_t {
-  BtPrimitive = 0,
-  BtString = 1,
-  BtObject = 2,
-  BtSystemClass = 3,
-  BtClass = 4,
-  BtObjectArray = 5,
-  BtStringArray = 6,
-  BtPrimitiveArray = 7,
+    BtPrimitive = 0,
+    BtString = 1,
+    BtObject = 2,
+    BtSystemClass = 3,
+    BtClass = 4,
+    BtObjectArray = 5,
+    BtStringArray = 6,
+    BtPrimitiveArray = 7,
 };
 
 enum PrimitiveType : std::uint8_t {
-  PtBoolean = 1,
-  PtByte = 2,
-  PtChar = 3,
-  PtDecimal = 5,
-  PtDouble = 6,
-  PtInt16 = 7,
-  PtInt32 = 8,
-  PtInt64 = 9,
-  PtSByte = 10,
-  PtSingle = 11,
-  PtTimeSpan = 12,
-  PtDateTime = 13,
-  PtUInt16 = 14,
-  PtUInt32 = 15,
-  PtUInt64 = 16,
-  PtNull = 17,
-  PtString = 18,
+    PtBoolean = 1,
+    PtByte = 2,
+    PtChar = 3,
+    PtDecimal = 5,
+    PtDouble = 6,
+    PtInt16 = 7,
+    PtInt32 = 8,
+    PtInt64 = 9,
+    PtSByte = 10,
+    PtSingle = 11,
+    PtTimeSpan = 12,
+    PtDateTime = 13,
+    PtUInt16 = 14,
+    PtUInt32 = 15,
+    PtUInt64 = 16,
+    PtNull = 17,
+    PtString = 18,
 };
 
 enum BinaryArrayType : std::uint8_t { ArraySingle = 0 };
 
 /// Size in bytes of a fixed-size primitive; 0 for Char and Decimal (variable) and for invalid codes.
 constexpr int PrimitiveSize(std::uint8_t t) {
-  switch (t) {
-    case PtBoolean: case PtByte: case PtSByte: return 1;
-    case PtInt16: case PtUInt16: return 2;
-    case PtInt32: case PtUInt32: case PtSingle: return 4;
-    case PtDouble: case PtInt64: case PtUInt64: case PtTimeSpan: case PtDateTime: return 8;
-    default: return 0;
-  }
+    switch (t) {
+        case PtBoolean:
+        case PtByte:
+        case PtSByte: return 1;
+        case PtInt16:
+        case PtUInt16: return 2;
+        case PtInt32:
+        case PtUInt32:
+        case PtSingle: return 4;
+        case PtDouble:
+        case PtInt64:
+        case PtUInt64:
+        case PtTimeSpan:
+        case PtDateTime: return 8;
+        default: return 0;
+    }
 }
 
-constexpr bool IsValidPrimitive(std::uint8_t t) {
-  return PrimitiveSize(t) != 0 || t == PtChar || t == PtDecimal;
-}
+constexpr bool IsValidPrimitive(std::uint8_t t) { return PrimitiveSize(t) != 0 || t == PtChar || t == PtDecimal; }
 
 // Names .NET records for the classes of the save.
 inline constexpr std::string_view kLibraryName = "Gloomvault, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
@@ -106,10 +113,10 @@ namespace Hob::SaveLoadSystem::Nrbf {
 
 /// One member of a class layout: its name and its declared type.
 struct MemberLayout {
-  std::string_view name;
-  std::uint8_t binaryType;
-  std::uint8_t primitive = 0;     ///< for BtPrimitive and BtPrimitiveArray
-  std::string_view typeName = {};  ///< for BtClass (in the game library) and BtSystemClass
+    std::string_view name;
+    std::uint8_t binaryType;
+    std::uint8_t primitive = 0;      ///< for BtPrimitive and BtPrimitiveArray
+    std::string_view typeName = {};  ///< for BtClass (in the game library) and BtSystemClass
 };
 
 // The layouts the writer emits and the reader expects, members in stored order.
@@ -172,10 +179,8 @@ inline constexpr MemberLayout kCameraStateMembers[] = {
 };
 
 inline constexpr MemberLayout kQuickRespawnerMembers[] = {
-    {"cameraState", BtClass, 0, "CameraStateData"},
-    {"currentRespawnPos", BtClass, 0, "SerializableV2"},
-    {"playerFacingDirection", BtPrimitive, PtSingle},
-    {"levelName", BtString},
+    {"cameraState", BtClass, 0, "CameraStateData"},   {"currentRespawnPos", BtClass, 0, "SerializableV2"},
+    {"playerFacingDirection", BtPrimitive, PtSingle}, {"levelName", BtString},
     {"lastDestSpawner", BtPrimitive, PtInt32},
 };
 

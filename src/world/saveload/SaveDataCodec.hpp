@@ -34,15 +34,15 @@
 namespace Hob::SaveLoadSystem {
 
 struct CodecError {
-  std::size_t offset = 0;  ///< byte offset in the decoded value (or character offset in Base64 text)
-  std::string message;     ///< what is wrong, naming the offset
+    std::size_t offset = 0;  ///< byte offset in the decoded value (or character offset in Base64 text)
+    std::string message;     ///< what is wrong, naming the offset
 };
 
 template <class T>
 struct Decoded {
-  std::optional<T> value;
-  CodecError error;  ///< set when value is empty
-  explicit operator bool() const { return value.has_value(); }
+    std::optional<T> value;
+    CodecError error;  ///< set when value is empty
+    explicit operator bool() const { return value.has_value(); }
 };
 
 /// The largest value the reader accepts (a real save is tens of kilobytes).

@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/frame/GameServices.hpp"
+#include "platform/PlatformHandlers.hpp"
 #include "core/log/HobLog.hpp"
 #include "engine/routine/Routine.hpp"
 #include "world/saveload/GenericSaveLoad.hpp"
@@ -74,12 +74,12 @@ public:
     void Save(std::shared_ptr<const SaveData> saveData, std::function<void()> onComplete);
     void Load(std::function<void(const SaveData*)> onComplete) override;
     /// Once per frame (the platform manager): drives the back end.
-    void RunUpdate();
+    void RunUpdate() override;
 
     /// The quit path: encodes and writes the save under way and every queued
     /// request, in order, before returning, then waits for the settings
     /// store's write to reach the disk. No later frame is needed.
-    void FinishAllPending();
+    void FinishAllPending() override;
 
     bool isBusyFlag() const { return _isBusy; }
     std::size_t QueuedCount() const { return _saveQueue.size(); }

@@ -1,6 +1,14 @@
-#include "world/LevelObjects.hpp"
+// The object bases' own state changes and the persistent-id component's
+// content registration.
 
 #include "engine/scene/Reflect.hpp"
+#include "objects/C2Object.hpp"
+#include "objects/Collectibles.hpp"
+#include "objects/Doors.hpp"
+#include "objects/Fireballs.hpp"
+#include "objects/JumpBubbles.hpp"
+#include "objects/Movers.hpp"
+#include "objects/Zombies.hpp"
 
 void C2Object::Register() {
     engine::ComponentRegistry::Get().Extend<C2Object>("C2Object").Custom(
@@ -52,13 +60,19 @@ void ZombieBehaviour::Reset() {
     _dead = false;
     _awake = false;
 }
+void ZombieBehaviour::ZombieDies(engine::Vec3) {
+    _dead = true;
+    _awake = false;
+}
 
 void AutoFireballBehaviour::Stop() { canChasePlayer = false; }
 void AutoFireballBehaviour::Reset() { canChasePlayer = false; }
 
+void TorchBehaviour::LightUp() { isLit = true; }
 void TorchBehaviour::LoadLightUp() { isLit = true; }
 void PupBaseBehaviour::PickedUp(bool) { pickedUp = true; }
 void NotesBehaviour::loadRead() { read = true; }
+void CollectibleScript::Collect() { collected = true; }
 void CollectibleScript::loadRead() { collected = true; }
 void SineBehaviour::GotoStartingPos() { _time = 0.f; }
-void JumpBehaviour::Activate() { activated = true; }
+void JumpBehaviour::Activate() { active = true; }

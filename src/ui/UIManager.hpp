@@ -1,0 +1,45 @@
+#pragma once
+// The in-game screens: pause, power-up hints, the jetpack bar, the save
+// indicator, logos, the white curtain, the endings and the warp text. A
+// singleton component on the application object.
+//
+// The screens are not built yet: until they are, every call is silent and
+// keeps nothing, except that ShowPause raises OnShowPause so the desktop
+// shell can draw its plain pause notice.
+
+#include <functional>
+
+#include "core/frame/Singleton.hpp"
+#include "engine/object/Event.hpp"
+#include "player/PlayerTypes.hpp"
+
+class UIManager : public Singleton<UIManager> {
+public:
+    /// Raised by ShowPause (the desktop shell's pause notice listens).
+    engine::Event<> OnShowPause;
+
+    virtual void ShowPause();
+    virtual bool isShowingSlides() const { return false; }
+    virtual bool IsShowingPUPHint() const { return false; }
+    virtual void ShowIntroZerada() {}
+    virtual void ShowMabelIntroZerada() {}
+    /// The hint of a power-up (the player's input stays locked until it ends).
+    virtual void ShowPupHint(PUP_TYPE) {}
+    virtual void UpdateJetpackBar(float) {}
+    virtual void ActivateJetpackBar() {}
+    virtual void DeactivateJetpackBar() {}
+    virtual void ShowSaveIndicator() {}
+    virtual void ShowGloomLogo() {}
+    virtual void ShowMabelsLogo() {}
+    virtual void ActivateWhiteCourtain() {}
+    virtual void ShowEndgameZerada() {}
+    virtual void ShowMabelEndZerada() {}
+    /// Shows the warp text; `onDone` runs when it has faded (the next frame
+    /// while there is no text to show).
+    virtual void ShowWarpToEntrance(std::function<void()> onDone);
+
+    static void Register();
+
+protected:
+    void SingletonAwake() override;
+};
