@@ -16,6 +16,7 @@
 #include "player/motion/CharacterController2D.hpp"
 #include "player/input/HapticButton.hpp"
 #include "localization/LocalizationManager.hpp"
+#include "ui/UiMenuHandler.hpp"
 #include "ui/UIManager.hpp"
 
 void RegisterGameComponents() {
@@ -42,4 +43,5 @@ void RegisterGameComponents() {
     PoolSystem::Register();
     UIManager::Register();
     LocalizationManager::Register();
+    RegisterMenuWidgets();
 }

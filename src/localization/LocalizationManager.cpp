@@ -3,7 +3,9 @@
 #include "engine/object/GameObject.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/scene/Resources.hpp"
+#include "localization/HUDText.hpp"
 #include "localization/HUDTextLanguageSetup.hpp"
+#include "localization/LocalizedItem.hpp"
 
 void LocalizationManager::Register() {
     engine::ComponentRegistry::Get()
@@ -11,6 +13,15 @@ void LocalizationManager::Register() {
         .Field("LocalizationLanguage", &LocalizationManager::localizationLanguage);
     LocalizationLanguage::Register();
     HUDTextLanguageSetup::Register();
+    HUDText::Register();
+    LocalizedItem::Register();
+}
+
+void LocalizedItem::Register() {
+    engine::ComponentRegistry::Get()
+        .Register<LocalizedItem>("LocalizedItem")
+        .Field("DefaultItem", &LocalizedItem::DefaultItem)
+        .Field("ChinaItem", &LocalizedItem::ChinaItem);
 }
 
 void LocalizationManager::SingletonAwake() {
