@@ -4,7 +4,7 @@
 #include "core/frame/ApplicationManager.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/scene/Reflect.hpp"
-#include "engine/tween/Tweens.hpp"
+#include "engine/ui/UiTweens.hpp"
 #include "player/input/GeneralControlActions.hpp"
 
 GeneralControlActions* UiMenuItem::Actions() {
@@ -26,10 +26,7 @@ void UiMenuItem::SelectItem() {
     if (_hasTween && _arrowTween.IsActive()) {
         _arrowTween.Restart();
     } else {
-        float x = arrow->localPosition().x;
-        engine::ui::RectTransform* a = arrow;
-        _arrowTween = engine::tween::FloatTo([a] { return a->localPosition().x; }, [a](float v) { a->SetLocalX(v); },
-                                             x + 5.f, 0.25f, arrow)
+        _arrowTween = engine::ui::LocalXTo(*arrow, arrow->localPosition().x + 5.f, 0.25f)
                           .SetEase(engine::Ease::Linear)
                           .SetLoops(-1, engine::LoopType::Yoyo)
                           .SetUpdate(true);
