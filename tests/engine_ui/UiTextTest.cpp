@@ -1,5 +1,6 @@
 // Text layout with a measurer whose answers are known: Latin wraps at
-// spaces, CJK between characters but never before closing punctuation,
+// spaces, Japanese and Chinese between characters but never before closing
+// punctuation, Korean at its spaces,
 // long words are cut, lines beyond the box are dropped, best fit picks the
 // largest size that fits, alignment places the lines.
 
@@ -63,11 +64,13 @@ TEST_F(UiTextTest, LinesBreakWhereEachScriptAllows) {
         {"a text that fits", "short", {100, 200}, true, true, "short"},
         {"cjk between characters, not before the full stop", "今日は晴れ。明日も晴れ", {80, 200}, true, true,
          "今日は晴|れ。明日|も晴れ"},
-        {"hangul between syllables", "한국어로하는놀이", {60, 200}, true, true, "한국어|로하는|놀이"},
+        {"korean at its spaces", "저장 후 종료", {80, 200}, true, true, "저장 후|종료"},
+        {"a korean word longer than the box is cut", "한국어로하는놀이", {60, 200}, true, true, "한국어|로하는|놀이"},
         {"new lines", "ab\ncd", {100, 200}, true, true, "ab|cd"},
         {"a word longer than the box is cut", "abcdefghijklmnop", {100, 200}, true, true, "abcdefghij|klmnop"},
         {"no wrap", "the quick brown fox jumps", {100, 200}, false, true, "the quick brown fox jumps"},
         {"lines beyond the box are dropped", "the quick brown fox jumps", {100, 40}, true, true, "the quick|brown fox"},
+        {"but never the first line", "the quick brown fox jumps", {100, 12}, true, true, "the quick"},
         {"unless truncation is off", "the quick brown fox jumps", {100, 40}, true, false, "the quick|brown fox|jumps"},
     };
     for (const Case& c : cases) {

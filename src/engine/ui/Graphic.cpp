@@ -22,9 +22,12 @@ uint32_t Decode(std::string_view s, size_t i, size_t& n) {
     return cp;
 }
 
-bool IsCjk(uint32_t cp) {
-    return (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
-           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0x3000 && cp <= 0x303F);
+/// Scripts written without spaces between words, broken between any two
+/// characters: kana, CJK ideographs, CJK punctuation and full-width forms.
+/// Korean puts spaces between words and breaks there, like Latin.
+bool BreaksAnywhere(uint32_t cp) {
+    return (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0x3000 && cp <= 0x303F);
 }
 
 /// Characters a line must not begin with (closing punctuation, small kana).
@@ -81,13 +84,13 @@ float Text::Wrap(int px, float width, std::vector<Line>& out) const {
                 break;
             }
             // The last break point before the line overflows: after a space,
-            // or between two characters where either is CJK.
+            // or between two characters where either breaks anywhere.
             size_t lastBreak = std::string::npos, i = lineStart, n = 0;
             uint32_t prev = 0;
             bool any = false;
             while (i < paraEnd) {
                 uint32_t cp = Decode(s, i, n);
-                if (any && !NoLineStart(cp) && (prev == ' ' || IsCjk(cp) || IsCjk(prev)) && cp != ' ') {
+                if (any && !NoLineStart(cp) && (prev == ' ' || BreaksAnywhere(cp) || BreaksAnywhere(prev)) && cp != ' ') {
                     if (!fits(lineStart, i)) break;
                     lastBreak = i;
                 }
@@ -158,7 +161,10 @@ void Text::AppendDraw(UiDrawList& list, Rect r, float pixelScale) {
     float lineHeight = _lineHeight;
     if (lineHeight <= 0.f) return;
     size_t count = _lines.size();
-    if (truncate) count = std::min(count, size_t(std::max(0.f, std::floor(r.height / lineHeight + 1e-3f))));
+    // Truncation drops the lines below the box, but never the first: a box
+    // a little lower than the face's line height (CJK faces have tall
+    // lines) still shows its one line.
+    if (truncate) count = std::min(count, std::max(size_t(1), size_t(std::floor(r.height / lineHeight + 1e-3f))));
     float total = lineHeight * float(count);
     float y = verticalAlign == VerticalAlign::Top ? r.y
             : verticalAlign == VerticalAlign::Middle ? r.y + (r.height - total) * 0.5f

@@ -49,8 +49,9 @@ public:
 enum class VerticalAlign : uint8_t { Top, Middle, Bottom };
 
 /// A UTF-8 text laid out in its box: wrapped at spaces (and between any two
-/// CJK characters, never before closing punctuation), lines beyond the box
-/// cut off when `truncate` is set, and with `bestFit` the largest size from
+/// Japanese or Chinese characters, never before closing punctuation; Korean
+/// wraps at its spaces), lines beyond the box
+/// cut off when `truncate` is set (the first line is always shown), and with `bestFit` the largest size from
 /// bestFitMin to bestFitMax at which it fits. `fontSize` is in canvas units.
 class Text : public Graphic {
 public:
