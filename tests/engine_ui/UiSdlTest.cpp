@@ -92,3 +92,63 @@ TEST_F(UiSdlTest, BoxesBarsAndTextsAreDrawnAndASteadyTextComesFromTheCache) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiSdlTest, MouseAndTouchEventsReachTheButtonUnderThem) {
+    Canvas* canvas = MakeCanvas();
+    RectTransform* rt = Element(canvas, "Button", {0, 0}, {100, 100});  // window x 590..690, y 310..410
+    rt->gameObject()->AddComponent<Image>();
+    Button* b = rt->gameObject()->AddComponent<Button>();
+    int clicks = 0;
+    b->onClick.Add([&] { ++clicks; });
+    UiSystem& ui = UiSystem::Get();
+    auto mouse = [&](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        return UiSdlRenderer::HandleSdlEvent(e, ui, 1280, 720);
+    };
+    auto finger = [&](Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return UiSdlRenderer::HandleSdlEvent(e, ui, 1280, 720);
+    };
+    EXPECT_TRUE(mouse(SDL_MOUSEMOTION, 640, 360));
+    EXPECT_TRUE(b->hovered());
+    EXPECT_TRUE(mouse(SDL_MOUSEBUTTONDOWN, 640, 360));
+    EXPECT_TRUE(mouse(SDL_MOUSEBUTTONUP, 645, 365));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(mouse(SDL_MOUSEBUTTONDOWN, 100, 100));
+    EXPECT_TRUE(mouse(SDL_MOUSEBUTTONUP, 640, 360));
+    EXPECT_EQ(clicks, 1) << "pressed elsewhere";
+    // A touch in normalised window coordinates.
+    EXPECT_TRUE(finger(SDL_FINGERDOWN, 0.5f, 0.5f));
+    EXPECT_TRUE(finger(SDL_FINGERUP, 0.5f, 0.5f));
+    EXPECT_EQ(clicks, 2);
+    // The touch's emulated mouse events are not counted twice.
+    SDL_Event emulated{};
+    emulated.type = SDL_MOUSEBUTTONDOWN;
+    emulated.button.which = SDL_TOUCH_MOUSEID;
+    emulated.button.button = SDL_BUTTON_LEFT;
+    EXPECT_FALSE(UiSdlRenderer::HandleSdlEvent(emulated, ui, 1280, 720));
+    // A new window size reaches the canvases.
+    SDL_Event resize{};
+    resize.type = SDL_WINDOWEVENT;
+    resize.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    resize.window.data1 = 1920;
+    resize.window.data2 = 1080;
+    UiSdlRenderer::HandleSdlEvent(resize, ui, 1280, 720);
+    EXPECT_FLOAT_EQ(canvas->scaleFactor(), 1.5f);
+}
+
+}  // namespace
