@@ -79,7 +79,9 @@ void LocalizationLanguage::RefreshLanguageItens(Localization newLanguage) {
 
 void LocalizationLanguage::ResetLanguage() {
     _language.reset();
-    RefreshLanguageItens(Language());
+    // Deriving the language sets it, and setting it refreshes the items on
+    // screen (once).
+    Language();
 }
 
 void LocalizationLanguage::Register() {

@@ -138,8 +138,12 @@ TEST_F(LocalizationLanguageTest, ResetForgetsTheCacheAndReadsTheStoreAgain) {
     EXPECT_EQ(m->Language(), "italian");
     store->SetString(GameSettings::Keys::GameLanguage, "SPANISH");
     EXPECT_EQ(m->Language(), "italian") << "the cached language holds until reset";
+    int raised = 0;
+    int id = LocalizationLanguage::OnLanguageChanged.Add([&](Localization) { ++raised; });
     m->ResetLanguage();
     EXPECT_EQ(m->Language(), "spanish");
+    EXPECT_EQ(raised, 1) << "the items on screen are set up once";
+    LocalizationLanguage::OnLanguageChanged.Remove(id);
 }
 
 TEST_F(LocalizationLanguageTest, APanelShowsTheChildOfTheLanguageAndItsFirstChildWithoutOne) {
