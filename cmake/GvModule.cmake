@@ -49,7 +49,7 @@ function(gv_test name)
   target_compile_definitions(${name} PRIVATE GV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTIES TIMEOUT 300)
+    WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()
 
 # gv_bench(name SOURCES ... [DEPS ...]): one Google Benchmark executable.

@@ -4,14 +4,14 @@
 #include "game/GameApp.hpp"
 
 int main(int argc, char** argv) {
-    GameOptions options;
-    if (auto e = ParseGameOptions(argc, argv, options)) {
-        if (*e == "help") {
-            std::cout << GameUsage();
-            return 0;
-        }
-        std::cerr << "gloomvault: " << *e << "\n" << GameUsage();
+    engine::Result<GameOptions> options = ParseGameOptions(argc, argv);
+    if (!options) {
+        std::cerr << "gloomvault: " << options.error().ToString() << "\n" << GameUsage();
         return 2;
     }
-    return RunGame(options, std::cout, std::cerr);
+    if (options->help) {
+        std::cout << GameUsage();
+        return 0;
+    }
+    return RunGame(*options, std::cout, std::cerr);
 }

@@ -65,23 +65,22 @@ int Decode(int argc, char** argv) {
   if (!ReadInput(argc, argv, text)) return argc > 3 ? Usage() : 1;
   const auto decoded = DecodeSaveDataText(WithoutFinalLineBreak(text));
   if (!decoded) {
-    std::cerr << "savetool: " << decoded.error.message << "\n";
+    std::cerr << "savetool: " << decoded.error().ToString() << "\n";
     return 1;
   }
-  std::cout << SaveDataToJson(*decoded.value) << "\n";
+  std::cout << SaveDataToJson(*decoded) << "\n";
   return 0;
 }
 
 int Encode(int argc, char** argv) {
   std::string text;
   if (!ReadInput(argc, argv, text)) return argc > 3 ? Usage() : 1;
-  SaveData data;
-  std::string error;
-  if (!SaveDataFromJson(text, data, error)) {
-    std::cerr << "savetool: " << error << "\n";
+  const auto data = SaveDataFromJson(text);
+  if (!data) {
+    std::cerr << "savetool: " << data.error().ToString() << "\n";
     return 1;
   }
-  std::cout << EncodeSaveDataText(data) << "\n";
+  std::cout << EncodeSaveDataText(*data) << "\n";
   return 0;
 }
 
@@ -95,15 +94,12 @@ nlohmann::json FloatJson(float v) {
   return d;
 }
 
-/// The save value as JSON, or null when the key holds no game; `error` set when it cannot be read.
-nlohmann::json SaveJson(const std::string& text, std::string& error) {
+/// The save value as JSON: null when the key holds no game, the error and the
+/// text when `decoded` (the text's reading) failed.
+nlohmann::json SaveJson(const std::string& text, const CodecResult<SaveData>& decoded) {
   if (text.empty()) return nullptr;
-  const auto decoded = DecodeSaveDataText(text);
-  if (!decoded) {
-    error = decoded.error.message;
-    return {{"error", decoded.error.message}, {"text", text}};
-  }
-  return nlohmann::json::parse(SaveDataToJson(*decoded.value));
+  if (!decoded) return {{"error", decoded.error().message}, {"text", text}};
+  return nlohmann::json::parse(SaveDataToJson(*decoded));
 }
 
 int Show(int argc, char** argv) {
@@ -113,15 +109,16 @@ int Show(int argc, char** argv) {
   if (std::filesystem::exists(file)) {
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::string error;
     if (!in.good() && !in.eof()) {
       std::cerr << "savetool: cannot read " << file.string() << "\n";
       return 1;
     }
-    if (!engine::StoreFormat::Parse(text, entries, error)) {
-      std::cerr << "savetool: " << file.string() << ": " << error << "\n";
+    auto parsed = engine::StoreFormat::Parse(text);
+    if (!parsed) {
+      std::cerr << "savetool: " << parsed.error().Within(file.string()).ToString() << "\n";
       return 1;
     }
+    entries = std::move(*parsed);
   }
   nlohmann::json out = nlohmann::json::object();
   std::string saveError;
@@ -133,9 +130,9 @@ int Show(int argc, char** argv) {
         if (key == kSaveKey) saveError = "the saved game is not stored as a string";
         continue;
       }
-      std::string error;
-      out[key] = SaveJson(*text, error);
-      if (key == kSaveKey && !error.empty()) saveError = error;
+      const auto decoded = DecodeSaveDataText(*text);
+      out[key] = SaveJson(*text, decoded);
+      if (key == kSaveKey && !text->empty() && !decoded) saveError = decoded.error().message;
       continue;
     }
     std::visit(

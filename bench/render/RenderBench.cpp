@@ -90,8 +90,8 @@ struct Scene {
 
     Scene() {
         auto r = art.LoadFolder(std::string(GV_SOURCE_DIR) + "/content/art");
-        if (!r.ok) {
-            fprintf(stderr, "%s\n", r.error.c_str());
+        if (!r) {
+            fprintf(stderr, "%s\n", r.error().ToString().c_str());
             std::abort();
         }
         auto* camGo = GameObject::Create("Main Camera");
@@ -156,9 +156,8 @@ struct Scene {
 };
 
 void OpenWindow(SdlFrontEnd& front) {
-    std::string err;
-    if (!front.Open({.title = "bench", .width = 1280, .height = 720, .hidden = true}, &err)) {
-        fprintf(stderr, "cannot open a window: %s\n", err.c_str());
+    if (auto opened = front.Open({.title = "bench", .width = 1280, .height = 720, .hidden = true}); !opened) {
+        fprintf(stderr, "cannot open a window: %s\n", opened.error().ToString().c_str());
         std::abort();
     }
 }

@@ -96,8 +96,8 @@ void BM_DecodeSaveText(benchmark::State& state) {
   const std::string text = EncodeSaveDataText(Record());
   for (auto _ : state) {
     auto decoded = DecodeSaveDataText(text);
-    if (!decoded) state.SkipWithError(decoded.error.message.c_str());
-    benchmark::DoNotOptimize(decoded.value->deathCount);
+    if (!decoded) state.SkipWithError(decoded.error().message.c_str());
+    benchmark::DoNotOptimize(decoded->deathCount);
   }
 }
 BENCHMARK(BM_DecodeSaveText);
@@ -116,7 +116,7 @@ void BM_DecodeNrbfOnly(benchmark::State& state) {
   const std::vector<std::uint8_t> bytes = EncodeSaveData(Record());
   for (auto _ : state) {
     auto decoded = DecodeSaveData(bytes);
-    benchmark::DoNotOptimize(decoded.value->deathCount);
+    benchmark::DoNotOptimize(decoded->deathCount);
   }
 }
 BENCHMARK(BM_DecodeNrbfOnly);

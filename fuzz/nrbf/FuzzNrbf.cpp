@@ -51,19 +51,19 @@ void OnFree(const volatile void* p) {
 /// limited to 8 n + 1 MiB, its working tables to a few times n.
 std::size_t AllowedBytes(std::size_t n) { return 40 * n + (2u << 20); }
 
-void CheckDecoded(const Decoded<SaveData>& decoded, std::size_t size) {
+void CheckDecoded(const CodecResult<SaveData>& decoded, std::size_t size) {
   if (!decoded) {
-    if (decoded.error.offset > size) Die("error offset outside the input");
-    if (decoded.error.message.empty()) Die("error without a message");
+    if (decoded.error().offset > size) Die("error offset outside the input");
+    if (decoded.error().message.empty()) Die("error without a message");
     return;
   }
-  const std::vector<std::uint8_t> again = EncodeSaveData(*decoded.value);
+  const std::vector<std::uint8_t> again = EncodeSaveData(*decoded);
   const auto back = DecodeSaveData(again);
   if (!back) {
-    std::fprintf(stderr, "%s\n", back.error.message.c_str());
+    std::fprintf(stderr, "%s\n", back.error().message.c_str());
     Die("our own encoding of an accepted value does not read back");
   }
-  if (EncodeSaveData(*back.value) != again) Die("the value does not write back to the same bytes");
+  if (EncodeSaveData(*back) != again) Die("the value does not write back to the same bytes");
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (peak > AllowedBytes(size)) Die("the reader allocated more than its bound");
   if (std::getenv("FUZZ_NRBF_SHOW_PEAK"))
     std::fprintf(stderr, "input %zu bytes, peak allocation while reading %zu bytes (%s)\n", size, peak,
-                 decoded ? "decoded" : decoded.error.message.c_str());
+                 decoded ? "decoded" : decoded.error().message.c_str());
   CheckDecoded(decoded, size);
 
   {
@@ -91,23 +91,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Nrbf::ReadWriterStream(bytes, direct)) {
       const auto general = Nrbf::DecodeSaveDataGeneral(bytes);
       if (!general) {
-        std::fprintf(stderr, "%s\n", general.error.message.c_str());
+        std::fprintf(stderr, "%s\n", general.error().message.c_str());
         Die("the direct reader accepted a value the general reader refuses");
       }
-      if (EncodeSaveData(direct) != EncodeSaveData(*general.value)) Die("the two readers read different content");
+      if (EncodeSaveData(direct) != EncodeSaveData(*general)) Die("the two readers read different content");
     }
   }
 
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<std::uint8_t> fast, scalar;
-  Base64Error fastError, scalarError;
-  const bool fastOk = Base64Decode(text, fast, fastError);
-  const bool scalarOk = Base64DecodeScalar(text, scalar, scalarError);
-  if (fastOk != scalarOk) Die("Base64 paths disagree on acceptance");
+  const auto fastOk = Base64Decode(text, fast);
+  const auto scalarOk = Base64DecodeScalar(text, scalar);
+  if (fastOk.ok() != scalarOk.ok()) Die("Base64 paths disagree on acceptance");
   if (fastOk) {
     if (fast != scalar) Die("Base64 paths disagree on the bytes");
     if (Base64Encode(fast) != text) Die("accepted Base64 text is not the canonical encoding of its bytes");
-  } else if (fastError.offset != scalarError.offset) {
+  } else if (fastOk.error().offset != scalarOk.error().offset) {
     Die("Base64 paths disagree on the error offset");
   }
   CheckDecoded(DecodeSaveDataText(text), size);

@@ -15,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.contentRoot = dir;
     options.maxCells = 1 << 16;
     std::string text(reinterpret_cast<const char*>(data), size);
-    engine::tiled::LoadResult r = engine::tiled::LoadMapFromText(text, dir / "fuzz.tmj", options);
-    if (r.ok()) {
+    engine::Result<engine::tiled::TiledMap> r = engine::tiled::LoadMapFromText(text, dir / "fuzz.tmj", options);
+    if (r) {
         // Touch what a builder reads.
-        const engine::tiled::TiledMap& m = r.map();
+        const engine::tiled::TiledMap& m = *r;
         size_t n = 0;
         for (const auto& l : m.tileLayers)
             for (uint32_t g : l.data) n += m.TileFor(engine::tiled::TileRef::Decode(g).gid) != nullptr;
         (void)n;
-    } else if (r.error().empty()) {
+    } else if (r.error().ToString().empty()) {
         __builtin_trap();  // a failure must say what is wrong
     }
     return 0;

@@ -16,9 +16,9 @@
 
 #include <string>
 
-#include "camera/CameraTarget.hpp"
 #include "core/log/HobLog.hpp"
 #include "engine/object/Component.hpp"
+#include "engine/object/Connection.hpp"
 #include "engine/routine/Routine.hpp"
 #include "engine/tween/Tween.hpp"
 #include "world/saveload/SaveData.hpp"
@@ -28,6 +28,7 @@ class Camera;
 class Transform;
 }  // namespace engine
 class CameraHalterData;
+class PlayerController;
 
 class CameraController : public engine::Component {
 public:
@@ -109,10 +110,10 @@ private:
     engine::Routine LerpRamp();
 
     engine::Camera* _camera = nullptr;
-    /// The followed object's ICameraTarget component, looked up once per target.
-    engine::Handle<engine::Component> _targetInfo;
+    /// The followed object's player controller (its vertical velocity), looked up once per target.
+    engine::Handle<PlayerController> _targetInfo;
     const engine::Transform* _targetInfoOf = nullptr;
-    int _diesToken = 0;
+    engine::Connection _diesConnection;
     engine::RoutineHandle _rampRoutine;
     engine::Tween _zoomTween;
 };

@@ -13,8 +13,8 @@
 
 DesktopShell::DesktopShell(engine::Runtime& rt, engine::InputSystem& input, engine::SdlFrontEnd* front)
     : _rt(rt), _input(input), _front(front) {
-    _hook = _rt.AddHook(engine::Phase::Update, 500, [this] { OnFrame(); });
-    _detachToken = _input.OnDeviceDetached.Add([this](const engine::InputDevice& d) {
+    _hook = _rt.ConnectHook(engine::Phase::Update, 500, [this] { OnFrame(); });
+    _detachConnection = _input.OnDeviceDetached.Connect([this](const engine::InputDevice& d) {
         // The game state pauses itself on a detach; the notice says why.
         _reason = "Paused: " + d.Name() + " was disconnected";
     });
@@ -27,13 +27,13 @@ DesktopShell::DesktopShell(engine::Runtime& rt, engine::InputSystem& input, engi
 }
 
 DesktopShell::~DesktopShell() {
-    _rt.RemoveHook(_hook);
-    _input.OnDeviceDetached.Remove(_detachToken);
+    _hook.Disconnect();
+    _detachConnection.Disconnect();
     if (_front) {
         _front->onFocusChanged = nullptr;
         _front->onDrawOverlay = nullptr;
     }
-    if (UIManager* ui = _ui.Get()) ui->OnShowPause.Remove(_showPauseToken);
+    _showPauseConnection.Disconnect();
 }
 
 void DesktopShell::FollowUiManager() {
@@ -41,7 +41,7 @@ void DesktopShell::FollowUiManager() {
     UIManager* ui = UIManager::Existing();
     if (!ui) return;
     _ui = ui;
-    _showPauseToken = ui->OnShowPause.Add([this] { ShowPause(); });
+    _showPauseConnection = ui->OnShowPause.Connect([this] { ShowPause(); });
 }
 
 void DesktopShell::PauseFor(const std::string& reason) {

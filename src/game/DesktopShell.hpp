@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/object/Connection.hpp"
 #include "engine/object/Object.hpp"
 #include "ui/UIManager.hpp"
 
@@ -43,8 +44,8 @@ private:
     std::string _reason;
     bool _pauseShown = false;
     int64_t _shownFrame = -1;
-    int _hook = 0;
-    uint64_t _detachToken = 0;
+    engine::Connection _hook;
+    engine::Connection _detachConnection;
     engine::Handle<UIManager> _ui;
-    int _showPauseToken = 0;
+    engine::Connection _showPauseConnection;
 };

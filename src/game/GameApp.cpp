@@ -12,6 +12,7 @@
 #include "player/PlayerController.hpp"
 #include "world/InteractionsManager.hpp"
 #include "core/frame/LevelManager.hpp"
+#include "engine/object/Connection.hpp"
 #include "core/frame/Prefs.hpp"
 #include "core/utils/PlatformUtils.hpp"
 #include "core/frame/GameSettings.hpp"
@@ -72,24 +73,28 @@ std::string GameUsage() {
            "  --mobile-layout        use the phone layouts and input paths\n"
            "  --trace FILE           write one CSV row per player update\n"
            "  --screenshot FILE      with --frames N: write frame N as PNG and exit\n"
-           "  --check-map FILE       load one Tiled map as the game would and print a summary\n";
+           "  --check-map FILE       load one Tiled map as the game would and print a summary\n"
+           "  --power-up N           give the player these power-up bits (as in the save: 1 dash, 2 gauntlets,\n"
+           "                         4 jetpack, 8 armour, 16 endless jetpack; 31 all) whenever a level loads\n";
 }
 
-std::optional<std::string> ParseGameOptions(int argc, char** argv, GameOptions& o) {
+engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
+    GameOptions o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto value = [&](std::string& dst) -> std::optional<std::string> {
-            if (i + 1 >= argc) return a + " needs a value";
+        auto value = [&](std::string& dst) -> engine::Result<void> {
+            if (i + 1 >= argc) return engine::Error{"", a + " needs a value"};
             dst = argv[++i];
-            return std::nullopt;
+            return {};
         };
-        auto intValue = [&](int& dst, int min) -> std::optional<std::string> {
+        auto intValue = [&](int& dst, int min) -> engine::Result<void> {
             std::string v;
-            if (auto e = value(v)) return e;
-            if (!ParseInt(v, dst) || dst < min) return a + ": \"" + v + "\" is not a whole number of " + std::to_string(min) + " or more";
-            return std::nullopt;
+            if (auto e = value(v); !e) return e;
+            if (!ParseInt(v, dst) || dst < min)
+                return engine::Error{a, "\"" + v + "\" is not a whole number of " + std::to_string(min) + " or more"};
+            return {};
         };
-        std::optional<std::string> e;
+        engine::Result<void> e;
         if (a == "--headless") o.headless = true;
         else if (a == "--mobile-layout") o.mobileLayout = true;
         else if (a == "--dump-state") o.dumpState = true;
@@ -101,23 +106,29 @@ std::optional<std::string> ParseGameOptions(int argc, char** argv, GameOptions& 
         else if (a == "--frames") e = intValue(o.frames, 0);
         else if (a == "--language") {
             // Any letter case; stored as the enumeration name the game reads.
-            if (!(e = value(o.language))) {
+            if ((e = value(o.language))) {
                 if (std::optional<Localization> l = LocalizationLanguage::ParseName(o.language))
                     o.language = LocalizationName(*l);
                 else
-                    e = "--language: \"" + o.language + "\" is not a language; use one of " +
-                        LocalizationLanguage::NameList();
+                    e = engine::Error{a, "\"" + o.language + "\" is not a language; use one of " +
+                                             LocalizationLanguage::NameList()};
             }
         }
         else if (a == "--check-map") e = value(o.checkMap);
         else if (a == "--trace") e = value(o.traceFile);
         else if (a == "--screenshot") e = value(o.screenshot);
-        else if (a == "--help" || a == "-h") return std::string("help");
-        else return "unknown option " + a;
-        if (e) return e;
+        else if (a == "--power-up") {
+            e = intValue(o.powerUp, 0);
+            if (e && o.powerUp > 31) return engine::Error{a, "\"" + std::to_string(o.powerUp) + "\" has bits past the five power-ups (31 is all)"};
+        }
+        else if (a == "--help" || a == "-h") {
+            o.help = true;
+            return o;  // the usage is all that is asked for: the rest is not read
+        } else return engine::Error{"", "unknown option " + a};
+        if (!e) return std::move(e).error();
     }
-    if (!o.screenshot.empty() && o.frames < 1) return std::string("--screenshot needs --frames N (N of 1 or more)");
-    return std::nullopt;
+    if (!o.screenshot.empty() && o.frames < 1) return engine::Error{"", "--screenshot needs --frames N (N of 1 or more)"};
+    return o;
 }
 
 namespace {
@@ -165,7 +176,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     if (!o.contentDir.empty()) engine::Resources::SetRoot(o.contentDir);
     if (!o.checkMap.empty()) {
         // The map is checked against the game's own layer table.
-        if (std::string e; !engine::LoadLayerTable("layers.json", e)) err << "gloomvault: " << e << "\n";
+        if (auto e = engine::LoadLayerTable("layers.json"); !e) err << "gloomvault: " << e.error().ToString() << "\n";
         return engine::tiled::CheckMapMain(o.checkMap, out);
     }
     if (o.mobileLayout) Hob::PlataformUtils::PlatformUtils::SetMobileLayout(true);
@@ -174,10 +185,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     // on SDL's dummy driver where there is no display).
     bool window = !o.headless || !o.screenshot.empty();
     if (window) {
-        std::string why;
-        if (!engine::SdlFrontEnd::DisplayAvailable(&why)) {
+        if (auto display = engine::SdlFrontEnd::DisplayAvailable(); !display) {
             if (o.screenshot.empty()) {
-                out << "No display here (" << why
+                out << "No display here (" << display.error().ToString()
                     << "): run headless with  bash tools/run-game.sh --headless --input-script FILE --frames N --dump-state\n";
                 return 0;
             }
@@ -220,21 +230,20 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     }
 
     RegisterGameComponents();
-    if (std::string e; !engine::LoadLayerTable("layers.json", e)) {
-        err << "gloomvault: " << e << "\n";
+    if (auto e = engine::LoadLayerTable("layers.json"); !e) {
+        err << "gloomvault: " << e.error().ToString() << "\n";
         return finish(1);
     }
     engine::ArtLibrary art;
     art.MakeCurrent();
-    if (auto r = art.LoadFolder(engine::Resources::Root() + "/art"); !r.ok) {
-        err << "gloomvault: " << r.error << "\n";
+    if (auto r = art.LoadFolder(engine::Resources::Root() + "/art"); !r) {
+        err << "gloomvault: " << r.error().ToString() << "\n";
         return finish(1);
     }
 
     if (!o.traceFile.empty()) {
-        std::string e;
-        if (!PlayerTrace::Start(o.traceFile, &e)) {
-            err << "gloomvault: --trace: " << e << "\n";
+        if (auto e = PlayerTrace::Start(o.traceFile); !e) {
+            err << "gloomvault: " << e.error().Within("--trace").ToString() << "\n";
             return finish(1);
         }
     }
@@ -263,9 +272,8 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             cfg.hidden = !o.screenshot.empty();
             cfg.fullScreen = realTime && store->GetInt(GameSettings::Keys::Fullscreen, 0) == 1;
             cfg.vsync = store->GetInt(GameSettings::Keys::Vsync, 0);
-            std::string e;
-            if (!front->Open(cfg, &e)) {
-                err << "gloomvault: cannot open the window: " << e << "\n";
+            if (auto e = front->Open(cfg); !e) {
+                err << "gloomvault: cannot open the window: " << e.error().ToString() << "\n";
                 front.reset();
                 if (!o.screenshot.empty()) status = 1;
                 else {
@@ -286,6 +294,11 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         auto op = sm.LoadSceneAsync(first, engine::LoadSceneMode::Single);
         bool placed = o.level.empty();
         int frame = 0;
+        // A development run with power-ups: the bits are given once the
+        // player of a freshly loaded level exists (after any restore).
+        bool powerUpDue = o.powerUp >= 0;
+        engine::Connection powerUpOnLoad;
+        if (powerUpDue) powerUpOnLoad = LevelManager::OnLevelLoaded.Connect([&powerUpDue] { powerUpDue = true; });
         // Per frame, after the frame's teardown: the run's own bookkeeping.
         rt.AddHook(engine::Phase::AfterTeardown, 0, [&] {
             ++frame;
@@ -303,6 +316,11 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                     if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
                     placed = true;
                 }
+            if (powerUpDue && placed)
+                if (PlayerController* p = PlayerController::Live()) {
+                    p->SetPupLevelProperty(o.powerUp);
+                    powerUpDue = false;
+                }
             if (o.frames >= 0 && frame >= o.frames && o.screenshot.empty()) rt.RequestQuit();
             if (o.frames < 0 && !front && scripted && scripted->Finished() && frame > scripted->LastFrame() + 600)
                 rt.RequestQuit();
@@ -310,9 +328,8 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
 
         if (status == 0) {
             if (front && !o.screenshot.empty()) {
-                std::string e;
-                if (!front->RunAndCapture(rt, o.frames, o.screenshot, &e)) {
-                    err << "gloomvault: " << e << "\n";
+                if (auto e = front->RunAndCapture(rt, o.frames, o.screenshot); !e) {
+                    err << "gloomvault: " << e.error().ToString() << "\n";
                     status = 1;
                 }
             } else if (front) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/base/Result.hpp"
+
 struct GameOptions {
     bool headless = false;
     bool mobileLayout = false;
@@ -21,11 +23,13 @@ struct GameOptions {
     std::string checkMap;           ///< --check-map FILE
     std::string traceFile;          ///< --trace FILE
     std::string screenshot;         ///< --screenshot FILE (with --frames N)
+    int powerUp = -1;               ///< --power-up N: the player's power-up bits from the start (-1: the game's own)
     double frameTime = 1.0 / 60.0;  ///< virtual frame time of headless runs
+    bool help = false;              ///< --help / -h: print the usage, run nothing
 };
 
-/// Parses the command line; answers an error text (naming the flag) on failure.
-std::optional<std::string> ParseGameOptions(int argc, char** argv, GameOptions& out);
+/// Parses the command line, or answers an error naming the flag at fault.
+engine::Result<GameOptions> ParseGameOptions(int argc, char** argv);
 std::string GameUsage();
 
 /// Runs the game; answers the process exit status.

@@ -18,6 +18,8 @@
 #include "localization/LocalizationManager.hpp"
 #include "ui/UiMenuHandler.hpp"
 #include "ui/UIManager.hpp"
+#include "engine/scene/Reflect.hpp"
+#include "timers/TimerHelper.hpp"
 
 void RegisterGameComponents() {
     static bool done = false;
@@ -44,4 +46,5 @@ void RegisterGameComponents() {
     UIManager::Register();
     LocalizationManager::Register();
     RegisterMenuWidgets();
+    engine::ComponentRegistry::Get().Name<TimerHelper>("TimerHelper");
 }

@@ -3,6 +3,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/render/ParticleSystem.hpp"
 #include "engine/render/SpriteRenderer.hpp"
+#include "engine/render/TilemapRenderer.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "game/GameApp.hpp"
 
@@ -11,82 +12,75 @@ namespace {
 using engine::LoadContext;
 using engine::Value;
 
-bool Str(const Value& v, std::string& out, std::string& err) {
-    if (!v.IsString()) {
-        err = std::string("expected a name, got ") + v.TypeName();
-        return false;
-    }
-    out = v.AsString();
-    return true;
+engine::Result<std::string> Str(const Value& v) {
+    if (!v.IsString()) return engine::Error{"", std::string("expected a name, got ") + v.TypeName()};
+    return v.AsString();
 }
 
 template <class R>
 void RendererFields(engine::TypeBuilder<R>& b) {
-    b.Custom("sortingOrder", "int", [](R& r, const Value& v, LoadContext& ctx, std::string& err) {
+    b.Custom("sortingOrder", "int", [](R& r, const Value& v, LoadContext& ctx) -> engine::Result<void> {
         int o = 0;
-        if (!engine::FieldTraits<int>::Read(v, o, ctx, err)) return false;
+        if (auto read = engine::FieldTraits<int>::Read(v, o, ctx); !read) return read;
         r.SetSortingOrder(o);
-        return true;
+        return {};
     });
-    b.Custom("sortingLayer", "string", [](R& r, const Value& v, LoadContext&, std::string& err) {
-        std::string n;
-        if (!Str(v, n, err)) return false;
-        r.SetSortingLayerName(n);
-        return true;
+    b.Custom("sortingLayer", "string", [](R& r, const Value& v, LoadContext&) -> engine::Result<void> {
+        engine::Result<std::string> n = Str(v);
+        if (!n) return std::move(n).error();
+        r.SetSortingLayerName(*n);
+        return {};
     });
 }
 
 }  // namespace
 
 void RegisterRenderComponents() {
+    // Made by the level build and effects code, not by content: named for the logs.
+    engine::ComponentRegistry::Get().Name<engine::ParticleSystem>("ParticleSystem");
+    engine::ComponentRegistry::Get().Name<engine::TilemapRenderer>("TilemapRenderer");
     auto sprite = engine::ComponentRegistry::Get().Register<engine::SpriteRenderer>("SpriteRenderer");
     RendererFields(sprite);
-    sprite.Custom("sprite", "Sprite", [](engine::SpriteRenderer& s, const Value& v, LoadContext&, std::string& err) {
-        std::string n;
-        if (!Str(v, n, err)) return false;
-        if (!s.SetSprite(n)) {
-            err = "no sprite named \"" + n + "\" in the art";
-            return false;
-        }
-        return true;
+    sprite.Custom("sprite", "Sprite", [](engine::SpriteRenderer& s, const Value& v, LoadContext&) -> engine::Result<void> {
+        engine::Result<std::string> n = Str(v);
+        if (!n) return std::move(n).error();
+        if (!s.SetSprite(*n)) return engine::Error{"", "no sprite named \"" + *n + "\" in the art"};
+        return {};
     });
-    sprite.Custom("color", "Color", [](engine::SpriteRenderer& s, const Value& v, LoadContext& ctx, std::string& err) {
+    sprite.Custom("color", "Color", [](engine::SpriteRenderer& s, const Value& v, LoadContext& ctx) -> engine::Result<void> {
         engine::Color c;
-        if (!engine::FieldTraits<engine::Color>::Read(v, c, ctx, err)) return false;
+        if (auto read = engine::FieldTraits<engine::Color>::Read(v, c, ctx); !read) return read;
         s.SetColor(c);
-        return true;
+        return {};
     });
-    sprite.Custom("flipX", "bool", [](engine::SpriteRenderer& s, const Value& v, LoadContext& ctx, std::string& err) {
+    sprite.Custom("flipX", "bool", [](engine::SpriteRenderer& s, const Value& v, LoadContext& ctx) -> engine::Result<void> {
         bool f = false;
-        if (!engine::FieldTraits<bool>::Read(v, f, ctx, err)) return false;
+        if (auto read = engine::FieldTraits<bool>::Read(v, f, ctx); !read) return read;
         s.SetFlipX(f);
-        return true;
+        return {};
     });
 
     engine::ComponentRegistry::Get()
         .Register<engine::Camera>("Camera")
-        .Custom("orthographicSize", "float", [](engine::Camera& c, const Value& v, LoadContext& ctx, std::string& err) {
+        .Custom("orthographicSize", "float", [](engine::Camera& c, const Value& v, LoadContext& ctx) -> engine::Result<void> {
             float f = 0.f;
-            if (!engine::FieldTraits<float>::Read(v, f, ctx, err)) return false;
+            if (auto read = engine::FieldTraits<float>::Read(v, f, ctx); !read) return read;
             c.SetOrthographicSize(f);
-            return true;
+            return {};
         })
-        .Custom("backgroundColor", "Color", [](engine::Camera& c, const Value& v, LoadContext& ctx, std::string& err) {
+        .Custom("backgroundColor", "Color", [](engine::Camera& c, const Value& v, LoadContext& ctx) -> engine::Result<void> {
             engine::Color col;
-            if (!engine::FieldTraits<engine::Color>::Read(v, col, ctx, err)) return false;
+            if (auto read = engine::FieldTraits<engine::Color>::Read(v, col, ctx); !read) return read;
             c.SetBackgroundColor(col);
-            return true;
+            return {};
         });
 
     engine::ComponentRegistry::Get()
         .Register<engine::Animator>("Animator")
-        .Custom("controller", "AnimatorController", [](engine::Animator& a, const Value& v, LoadContext&, std::string& err) {
-            std::string n;
-            if (!Str(v, n, err)) return false;
-            if (!a.SetController(n)) {
-                err = "no animator controller named \"" + n + "\" in the art";
-                return false;
-            }
-            return true;
+        .Custom("controller", "AnimatorController", [](engine::Animator& a, const Value& v, LoadContext&) -> engine::Result<void> {
+            engine::Result<std::string> n = Str(v);
+            if (!n) return std::move(n).error();
+            if (!a.SetController(*n)) return engine::Error{"", "no animator controller named \"" + *n + "\" in the art"};
+            return {};
         });
 }

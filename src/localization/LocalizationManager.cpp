@@ -39,12 +39,12 @@ bool LocalizationManager::LoadLocalizationFile() {
         Log.Error("the resource {0} ({1}) does not exist; no texts are shown", LOCALIZATION_FILE, name);
         return false;
     }
-    std::string text, error;
-    if (!engine::Resources::ReadText(name, text, error)) {
-        Log.Error("cannot read the resource {0}: {1}", LOCALIZATION_FILE, error);
+    engine::Result<std::string> text = engine::Resources::ReadText(name);
+    if (!text) {
+        Log.Error("cannot read the resource {0}: {1}", LOCALIZATION_FILE, text.error().ToString());
         return false;
     }
-    _file = std::make_unique<LocalizationJsonParser>(text, HudCodes, notesDictionary, name);
+    _file = std::make_unique<LocalizationJsonParser>(*text, HudCodes, notesDictionary, name);
     Log.Debug("read {0} texts and {1} notes from {2}", _file->hudEntries, _file->noteEntries, name);
     return true;
 }

@@ -84,12 +84,11 @@ void PlayerController::OnEnable() {
     gLive = this;
     // The level-transition reset is taken at the first frame; an object
     // switched off and on again takes it back here.
-    if (_firstFrameDone && !_levelToken) _levelToken = LevelManager::OnLevelLoaded.Add([this] { OnLevelTransition(); });
+    if (_firstFrameDone && !_levelConnection) _levelConnection = LevelManager::OnLevelLoaded.Connect([this] { OnLevelTransition(); });
 }
 
 void PlayerController::OnDisable() {
-    LevelManager::OnLevelLoaded.Remove(_levelToken);
-    _levelToken = 0;
+    _levelConnection.Disconnect();
     if (gLive.Get() == this) gLive = nullptr;
 }
 
@@ -104,14 +103,15 @@ void PlayerController::OnFirstFrame() {
     if (transform().childCount() > 0) _hitbox = transform().GetChild(0)->gameObject()->GetComponent<PlayerHitbox>();
 
     if (_controller) {
-        _collidedToken = _controller->onControllerCollidedEvent.Add(
+        _collidedConnection = _controller->onControllerCollidedEvent.Connect(
             [this](const engine::RaycastHit2D& h) { OnControllerCollider(h); });
-        _enterToken = _controller->onTriggerEnterEvent.Add([this](engine::Collider2D& c) { OnTriggerEnterEvent(c); });
-        _stayToken = _controller->onTriggerStayEvent.Add([this](engine::Collider2D& c) { OnTriggerStayEvent(c); });
-        _exitToken = _controller->onTriggerExitEvent.Add([this](engine::Collider2D& c) { OnTriggerExitEvent(c); });
+        _enterConnection = _controller->onTriggerEnterEvent.Connect([this](engine::Collider2D& c) { OnTriggerEnterEvent(c); });
+        _stayConnection = _controller->onTriggerStayEvent.Connect([this](engine::Collider2D& c) { OnTriggerStayEvent(c); });
+        _exitConnection = _controller->onTriggerExitEvent.Connect([this](engine::Collider2D& c) { OnTriggerExitEvent(c); });
     }
-    if (_hitbox) _hitboxToken = _hitbox->onTriggerEnterEvent.Add([this](engine::Collider2D& c) { OnHitboxTriggerEnterEvent(c); });
-    if (!_levelToken) _levelToken = LevelManager::OnLevelLoaded.Add([this] { OnLevelTransition(); });
+    if (_hitbox)
+        _hitboxConnection = _hitbox->onTriggerEnterEvent.Connect([this](engine::Collider2D& c) { OnHitboxTriggerEnterEvent(c); });
+    if (!_levelConnection) _levelConnection = LevelManager::OnLevelLoaded.Connect([this] { OnLevelTransition(); });
 
     if (engine::Camera* cam = engine::Camera::main()) _cameraController = cam->GetComponent<CameraController>();
     if (!_cameraController) _cameraController = engine::FindObjectOfType<CameraController>();

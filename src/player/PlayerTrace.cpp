@@ -25,15 +25,12 @@ const char* PlayerTrace::Header() {
            "_jetpackState,jetpackTimer";
 }
 
-bool PlayerTrace::Start(const std::string& path, std::string* error) {
+engine::Result<void> PlayerTrace::Start(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        if (error) *error = "cannot open the trace file \"" + path + "\" for writing: " + std::strerror(errno);
-        return false;
-    }
+    if (!f) return engine::Error{"", "cannot open the trace file \"" + path + "\" for writing: " + std::strerror(errno)};
     std::fprintf(f, "%s\n", Header());
     Slot().reset(new PlayerTrace(f));
-    return true;
+    return {};
 }
 
 void PlayerTrace::Stop() { Slot().reset(); }

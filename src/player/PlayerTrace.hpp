@@ -23,15 +23,17 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/base/Result.hpp"
+
 class PlayerController;
 
 class PlayerTrace {
 public:
     ~PlayerTrace();
-    /// Opens (truncates) `path` and writes the header. False, with an error
-    /// naming the file and the cause, when it cannot be opened; a trace that
+    /// Opens (truncates) `path` and writes the header, or answers an error
+    /// naming the file and the cause when it cannot be opened; a trace that
     /// was active stays as it was.
-    static bool Start(const std::string& path, std::string* error = nullptr);
+    static engine::Result<void> Start(const std::string& path);
     /// Flushes and closes the active trace (harmless without one).
     static void Stop();
     static PlayerTrace* Active();

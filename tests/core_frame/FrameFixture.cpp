@@ -55,11 +55,13 @@ void FrameFixture::AddScene(const std::string& name, const std::string& objectsJ
 }
 
 void FrameFixture::AddSceneOn(engine::SceneManager& m, const std::string& name, const std::string& objectsJson) {
-    engine::Value v;
-    std::string err;
-    ASSERT_TRUE(engine::Value::ParseJson(objectsJson, v, err)) << name << ": " << err;
-    m.RegisterBuilder(name, [v, name](engine::Scene& s, engine::BuildResult& out, std::string& e) {
-        return engine::BuildObjects(v, &s, nullptr, name, out, e);
+    auto parsed = engine::Value::ParseJson(objectsJson);
+    ASSERT_TRUE(parsed) << name << ": " << parsed.error().ToString();
+    m.RegisterBuilder(name, [v = *parsed, name](engine::Scene& s, engine::BuildResult& out) -> engine::Result<void> {
+        auto built = engine::BuildObjects(v, &s, nullptr, name);
+        if (!built) return std::move(built).error();
+        out = std::move(*built);
+        return {};
     });
 }
 
@@ -69,14 +71,13 @@ void FrameFixture::AddStandardScenesOn(engine::SceneManager& m) {
     const char* levels = R"("levels":[{"levelName":"Level2"},{"levelName":"Level3"},{"levelName":"Level4"},
         {"levelName":"Level5"},{"levelName":"Level6"},{"levelName":"Level7"},{"levelName":"Level12"},
         {"levelName":"Level22"}])";
-    engine::Value app;
-    std::string err;
-    engine::Value pool;
-    engine::Value::ParseJson(R"({"name":"SoundPool","components":[{"type":"RecordingPoolSystem"}]})", pool, err);
-    engine::Prefabs::Register("prefabs/SoundPool", pool);
-    engine::Value::ParseJson(std::string(R"({"name":"Application","components":[{"type":"ApplicationManager","soundPoolSystem":"prefabs/SoundPool"},
-        {"type":"LevelManager",)") + levels + "}]}", app, err);
-    engine::Prefabs::Register("prefabs/Application", app);
+    auto pool = engine::Value::ParseJson(R"({"name":"SoundPool","components":[{"type":"RecordingPoolSystem"}]})");
+    ASSERT_TRUE(pool) << pool.error().ToString();
+    engine::Prefabs::Register("prefabs/SoundPool", *pool);
+    auto app = engine::Value::ParseJson(std::string(R"({"name":"Application","components":[{"type":"ApplicationManager","soundPoolSystem":"prefabs/SoundPool"},
+        {"type":"LevelManager",)") + levels + "}]}");
+    ASSERT_TRUE(app) << app.error().ToString();
+    engine::Prefabs::Register("prefabs/Application", *app);
     AddSceneOn(m, "MainMenu", R"([{"name":"MenuApp","prefab":"prefabs/Application"}])");
     AddSceneOn(m, "Common", R"([{"name":"Game","components":[{"type":"GameManager"}]},{"name":"Pspawn","position":[4,5]}])");
     for (const char* l : {"Level2", "Level3", "Level4", "Level5", "Level6", "Level7", "Level12", "Level22"})

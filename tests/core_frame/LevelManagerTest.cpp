@@ -15,19 +15,16 @@ protected:
         lm = LevelManager::instance();
         ASSERT_NE(lm, nullptr);
         events.clear();
-        LevelManager::OnWillChangeLevel.Add([this] { events.push_back("OnWillChangeLevel"); });
-        LevelManager::OnLevelLoaded.Add([this] { events.push_back("OnLevelLoaded"); });
+        willChange = LevelManager::OnWillChangeLevel.Connect([this] { events.push_back("OnWillChangeLevel"); });
+        loaded = LevelManager::OnLevelLoaded.Connect([this] { events.push_back("OnLevelLoaded"); });
         StandIns::Clear();
-    }
-    void TearDown() override {
-        LevelManager::OnWillChangeLevel.Clear();
-        LevelManager::OnLevelLoaded.Clear();
     }
     void WaitLoaded() {
         RunUntil([this] { return !lm->isLoadingLevel; });
     }
     LevelManager* lm = nullptr;
     std::vector<std::string> events;
+    engine::Connection willChange, loaded;
 };
 
 TEST_F(LevelManagerTest, NewGameRunsTheSequenceInOrder) {

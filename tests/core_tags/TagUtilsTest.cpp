@@ -45,7 +45,7 @@ TEST(AnimatorExtensionsTest, ContainsParamIsExact) {
     engine::Runtime rt;
     engine::ArtLibrary art;
     art.MakeCurrent();
-    ASSERT_TRUE(art.LoadFolder(std::string(GV_SOURCE_DIR) + "/content/art").ok);
+    ASSERT_TRUE(art.LoadFolder(std::string(GV_SOURCE_DIR) + "/content/art"));
     auto* a = engine::GameObject::Create("P")->AddComponent<engine::Animator>();
     ASSERT_TRUE(a->SetController("JetPackAnimator"));
     EXPECT_TRUE(AnimatorExtensions::ContainsParam(*a, "Jetpacking"));

@@ -215,3 +215,33 @@ struct HidesUpdate : engine::Component {
 };
 static_assert(engine::UpdateKindsOf<HidesUpdate>() == engine::kUpdateNone);
 }  // namespace
+
+// A child index out of range and dereferencing a handle to no object are
+// programming errors: a debug build stops there naming the place; a release
+// build answers nullptr.
+TEST_F(LifecycleTest, ChildIndexOutOfRangeAndDeadHandlesAreAssertedThenAnswerNull) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto* parent = GameObject::Create("P");
+    auto* child = GameObject::Create("C");
+    child->transform().SetParent(&parent->transform(), false);
+    Handle<GameObject> gone = GameObject::Create("Gone");
+    Destroy(gone.Get());
+    rt.RunFrame();
+    ASSERT_FALSE(gone);
+
+    Transform* got = &parent->transform();
+    for (int i : {-1, 1, 5}) {
+        SCOPED_TRACE(i);
+        EXPECT_DEBUG_DEATH(got = parent->transform().GetChild(i),
+                           "Transform\\.hpp:[0-9]+: assertion failed: Transform::GetChild: index out of range");
+    }
+    GameObject* deref = parent;
+    EXPECT_DEBUG_DEATH(deref = gone.operator->(), "Object\\.hpp:[0-9]+: assertion failed: Handle: dereferenced");
+#ifdef NDEBUG
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(deref, nullptr);
+#endif
+    EXPECT_EQ(parent->transform().GetChild(0), &child->transform());
+    Handle<GameObject> live = parent;
+    EXPECT_EQ(live->name(), "P") << "a live handle dereferences as before";
+}

@@ -11,10 +11,9 @@ using testing_support::Recorder;
 namespace {
 
 Value Parse(const std::string& s) {
-    Value v;
-    std::string err;
-    EXPECT_TRUE(Value::ParseJson(s, v, err)) << err;
-    return v;
+    auto v = Value::ParseJson(s);
+    EXPECT_TRUE(v) << v.error().ToString();
+    return v ? std::move(*v) : Value();
 }
 
 class PrefabTest : public ::testing::Test {
@@ -52,22 +51,24 @@ TEST_F(PrefabTest, InstantiateUnderParentAndFailuresLeaveNothing) {
     size_t before = rt.world().objectCount();
     Log().clear();
     Value bad = Parse(R"({"Recorder":{"number":"many"}})");
-    std::string err;
-    EXPECT_EQ(Instantiate("prefabs/Zombie", nullptr, {}, &bad, &err), nullptr);
-    EXPECT_NE(err.find("Recorder.number"), std::string::npos) << err;
+    auto badNumber = TryInstantiate("prefabs/Zombie", nullptr, {}, &bad);
+    ASSERT_FALSE(badNumber);
+    EXPECT_NE(badNumber.error().ToString().find("Recorder.number"), std::string::npos) << badNumber.error().ToString();
+    EXPECT_EQ(Instantiate("prefabs/Zombie", nullptr, {}, &bad), nullptr);
     EXPECT_EQ(rt.world().objectCount(), before);
     EXPECT_TRUE(Log().empty());
-    EXPECT_EQ(Instantiate("prefabs/NoSuch", nullptr, {}, nullptr, &err), nullptr);
-    EXPECT_NE(err.find("prefabs/NoSuch"), std::string::npos);
+    auto missing = TryInstantiate("prefabs/NoSuch");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().ToString().find("prefabs/NoSuch"), std::string::npos);
+    EXPECT_EQ(Instantiate("prefabs/NoSuch"), nullptr);
 }
 
 TEST_F(PrefabTest, SceneObjectsCanBePrefabInstancesWithOverrides) {
     Value defs = Parse(R"([{"name":"Z7","prefab":"prefabs/Zombie","position":[1,2],
                             "overrides":{"Recorder":{"number":9}}}])");
-    BuildResult r;
-    std::string err;
-    ASSERT_TRUE(BuildObjects(defs, nullptr, nullptr, "inline", r, err)) << err;
-    World::Get().ActivateBuilt(r.objects);
+    auto r = BuildObjects(defs, nullptr, nullptr, "inline");
+    ASSERT_TRUE(r) << r.error().ToString();
+    World::Get().ActivateBuilt(r->objects);
     GameObject* z = GameObject::Find("Z7");
     ASSERT_NE(z, nullptr);
     EXPECT_EQ(z->tag(), "Zombie");

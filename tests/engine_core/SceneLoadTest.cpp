@@ -119,6 +119,13 @@ TEST_F(SceneLoadTest, BrokenScenesFailCleanlyNamingFileObjectAndField) {
         {R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"type":"Recorder","target":"Nowhere"}]}]}]})",
          "object 'A/B': Recorder.target: no object at path \"Nowhere\""},
         {R"({"objects":[{"name":"A", "layer":"NoSuchLayer"}]})", "unknown layer"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Recorder","number":1e300}]}]})",
+         "object 'A': Recorder.number: the number 1e+300 is out of range"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Recorder","number":4294967336}]}]})",
+         "Recorder.number: the number 4294967336 is out of range"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Recorder","number":2.5}]}]})",
+         "Recorder.number: expected a whole number"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Recorder","ids":[1,-1e19]}]}]})", "Recorder.ids"},
         {R"({"objects":[{"name":"A",}]})", "scenes/Bad.json: line 1"},
     };
     for (const auto& c : cases) {
@@ -159,11 +166,11 @@ TEST_F(SceneLoadTest, ReferencesResolveRegardlessOfFileOrder) {
 }
 
 TEST_F(SceneLoadTest, CodeBuiltScenesAndSceneNamesThatEscapeTheRootAreRefused) {
-    sm.RegisterBuilder("Generated", [](Scene& s, BuildResult& out, std::string&) {
+    sm.RegisterBuilder("Generated", [](Scene& s, BuildResult& out) -> Result<void> {
         GameObject* go = World::Get().CreateObject("Gen", &s, true);
         out.objects.push_back(go);
         out.roots.push_back(go);
-        return true;
+        return {};
     });
     EXPECT_TRUE(sm.SceneExists("Generated"));
     auto op = sm.LoadSceneAsync("Generated");

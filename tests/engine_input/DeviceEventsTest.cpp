@@ -12,12 +12,13 @@ namespace {
 
 struct Recorder {
     std::vector<std::string> log;
+    std::vector<Connection> connections;
     void Hook(InputSystem& sys) {
-        sys.OnDeviceAttached.Add([this](const InputDevice& d) { log.push_back("attached " + d.Name()); });
-        sys.OnDeviceDetached.Add([this](const InputDevice& d) {
+        connections.push_back(sys.OnDeviceAttached.Connect([this](const InputDevice& d) { log.push_back("attached " + d.Name()); }));
+        connections.push_back(sys.OnDeviceDetached.Connect([this](const InputDevice& d) {
             log.push_back("detached " + d.Name() + (d.IsAttached() ? " (still attached?)" : ""));
-        });
-        sys.OnActiveDeviceChanged.Add([this](const InputDevice& d) { log.push_back("active " + d.Name()); });
+        }));
+        connections.push_back(sys.OnActiveDeviceChanged.Connect([this](const InputDevice& d) { log.push_back("active " + d.Name()); }));
     }
 };
 

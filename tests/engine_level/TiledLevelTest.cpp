@@ -49,20 +49,19 @@ struct Level : testing::Test {
     }
     void TearDown() override { Layers::ResetToDefaults(); }
 
-    bool Build(const std::string& text, std::string& error) {
-        LoadResult r = LoadMapFromText(text, kMaps / "level.tmj");
-        if (!r) {
-            error = r.error();
-            return false;
-        }
-        if (!BuildLevel(r.map(), *scene, built, error)) {
+    /// Loads and builds a map text, or answers the error as a string
+    /// (empty when the map was built).
+    std::string Build(const std::string& text) {
+        Result<TiledMap> r = LoadMapFromText(text, kMaps / "level.tmj");
+        if (!r) return r.error().ToString();
+        if (Result<void> b = BuildLevel(*r, *scene, built); !b) {
             rt.world().DiscardBuilt(built.roots);
             built = {};
-            return false;
+            return b.error().ToString();
         }
         rt.world().ActivateBuilt(built.objects);
         physics.Step();
-        return true;
+        return {};
     }
     GameObject* Find(const std::string& path) { return rt.world().FindObject(path); }
 };
@@ -70,8 +69,8 @@ struct Level : testing::Test {
 }  // namespace
 
 TEST_F(Level, TileLayersBecomeGridsAndObjectsGoUnderLayout) {
-    std::string error;
-    ASSERT_TRUE(Build(ReadFile(kMaps / "level.tmj"), error)) << error;
+    const std::string error = Build(ReadFile(kMaps / "level.tmj"));
+    ASSERT_EQ(error, "");
     ASSERT_EQ(scene->rootObjects().size(), 2u);
     GameObject* ground = Find("Tiles/Ground");
     ASSERT_TRUE(ground);
@@ -142,17 +141,16 @@ TEST_F(Level, ObjectsCanCarryCollidersAndFactoriesBuildClasses) {
                    "{ \"name\": \"collider\", \"type\": \"string\", \"value\": \"trigger\" },"
                    "{ \"name\": \"tag\", \"type\": \"string\", \"value\": \"RaycastArea\" }");
     int made = 0;
-    TiledObjectFactories::Register("PlayerSpawner", [&](const PlacedObject& p, std::string&) {
+    TiledObjectFactories::Register("PlayerSpawner", [&](const PlacedObject& p) -> Result<GameObject*> {
         ++made;
         GameObject* go = World::Get().CreateObject("Spawner!", p.scene, true);
         go->transform().SetParent(p.layout, false);
         go->transform().SetLocalPosition({p.position.x, p.position.y, 0});
         return go;
     });
-    std::string error;
-    bool ok = Build(text, error);
+    const std::string error = Build(text);
     TiledObjectFactories::Unregister("PlayerSpawner");
-    ASSERT_TRUE(ok) << error;
+    ASSERT_EQ(error, "");
     EXPECT_EQ(made, 1);
     GameObject* spawner = Find("Layout/Spawner!");
     ASSERT_TRUE(spawner);
@@ -189,8 +187,8 @@ TEST_F(Level, BadContentFailsNamingWhereAndLeavesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         size_t before = rt.world().objectCount();
-        std::string error;
-        ASSERT_FALSE(Build(Replace(ReadFile(kMaps / "level.tmj"), c.from, c.to), error));
+        const std::string error = Build(Replace(ReadFile(kMaps / "level.tmj"), c.from, c.to));
+        ASSERT_NE(error, "") << "the broken map was built";
         for (const std::string& s : c.expect) EXPECT_NE(error.find(s), std::string::npos) << error;
         EXPECT_EQ(rt.world().objectCount(), before);
         EXPECT_EQ(physics.colliderCount(), 0);
@@ -204,10 +202,11 @@ TEST_F(Level, ANonConvexSlopeIsRefused) {
     for (const char* f : {"level.tmj", "door.tx", "bubble.tx", "tiles.tsx"}) fs::copy_file(kMaps / f, dir / f);
     std::string tsx = ReadFile(kMaps / "tiles.tsx");
     std::ofstream(dir / "tiles.tsx") << Replace(tsx, "points=\"0,32 32,32 32,0\"", "points=\"0,32 32,32 16,20 32,0\"");
-    LoadResult r = LoadMap(dir / "level.tmj");
-    ASSERT_TRUE(r.ok()) << r.error();
-    std::string error;
-    EXPECT_FALSE(BuildLevel(r.map(), *scene, built, error));
+    Result<TiledMap> r = LoadMap(dir / "level.tmj");
+    ASSERT_TRUE(r) << r.error().ToString();
+    Result<void> b = BuildLevel(*r, *scene, built);
+    ASSERT_FALSE(b);
+    const std::string error = b.error().ToString();
     EXPECT_NE(error.find("layer \"World/Ground\", cell (3, 2)"), std::string::npos) << error;
     EXPECT_NE(error.find("not a convex polygon"), std::string::npos) << error;
     rt.world().DiscardBuilt(built.roots);
@@ -276,8 +275,8 @@ TEST(TiledLevels, LoadThroughTheSceneManagerAsLevelScenes) {
         SceneManager sm(rt);
         RegisterTiledLevels(sm);
         EXPECT_TRUE(sm.SceneExists("level"));
-        std::string error;
-        ASSERT_TRUE(sm.LoadSceneNow("level", LoadSceneMode::Single, &error)) << error;
+        Result<void> loaded = sm.LoadSceneNow("level", LoadSceneMode::Single);
+        ASSERT_TRUE(loaded) << loaded.error().ToString();
         Scene* s = sm.GetSceneByName("level");
         ASSERT_TRUE(s);
         EXPECT_NE(s->FindRoot("Layout"), nullptr);
@@ -287,8 +286,9 @@ TEST(TiledLevels, LoadThroughTheSceneManagerAsLevelScenes) {
         EXPECT_TRUE(physics.Raycast({0.3f, 2.f}, {0, -1}, 5, 1u << 8, h));
         // A broken level fails to load and leaves nothing behind.
         std::ofstream(root / "levels/broken.tmj") << "{ \"type\": \"map\" ";
-        EXPECT_FALSE(sm.LoadSceneNow("broken", LoadSceneMode::Additive, &error));
-        EXPECT_NE(error.find("broken.tmj"), std::string::npos) << error;
+        Result<void> broken = sm.LoadSceneNow("broken", LoadSceneMode::Additive);
+        ASSERT_FALSE(broken);
+        EXPECT_NE(broken.error().ToString().find("broken.tmj"), std::string::npos) << broken.error().ToString();
         EXPECT_EQ(sm.GetSceneByName("broken"), nullptr);
     }
     Resources::SetRoot(previousRoot);
@@ -318,14 +318,11 @@ void RegisterClassComponents() {
     ComponentRegistry::Get()
         .Register<TestSwitch>("TestSwitch")
         .Field("door", &TestSwitch::door)
-        .Custom("timing", "Timing", [](TestSwitch& s, const Value& v, LoadContext&, std::string& err) {
+        .Custom("timing", "Timing", [](TestSwitch& s, const Value& v, LoadContext&) -> Result<void> {
             const Value* d = v.IsObject() ? v.Find("delay") : nullptr;
-            if (!d || !d->IsNumber()) {
-                err = "timing needs a delay";
-                return false;
-            }
+            if (!d || !d->IsNumber()) return Error{"", "timing needs a delay"};
             s.delay = static_cast<float>(d->AsNumber());
-            return true;
+            return {};
         });
 }
 
@@ -336,8 +333,8 @@ TEST_F(Level, ObjectsWhoseClassIsAComponentGetItWithTheirPropertiesAsFields) {
     std::string text = ReadFile(kMaps / "level.tmj");
     text = Replace(text, "\"type\": \"Door\"", "\"type\": \"TestDoor\"");
     text = Replace(text, "\"class\": \"DoorSwitch\"", "\"class\": \"TestSwitch\"");
-    std::string error;
-    ASSERT_TRUE(Build(text, error)) << error;
+    std::string error = Build(text);
+    ASSERT_EQ(error, "");
     GameObject* door = Find("Layout/door1");
     ASSERT_TRUE(door);
     auto* d = door->GetComponent<TestDoor>();
@@ -353,7 +350,8 @@ TEST_F(Level, ObjectsWhoseClassIsAComponentGetItWithTheirPropertiesAsFields) {
     std::string bad = Replace(text, "\"name\": \"doorId\"", "\"name\": \"doorID\"");
     rt.world().DiscardBuilt(built.roots);
     built = {};
-    EXPECT_FALSE(Build(bad, error));
+    error = Build(bad);
+    ASSERT_NE(error, "") << "an unknown property was accepted";
     EXPECT_NE(error.find("property \"doorID\": no component of class \"TestDoor\" has that field"), std::string::npos)
         << error;
 }

@@ -3,6 +3,8 @@
 #include <box2d/box2d.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <random>
 
 #include "engine/object/Layers.hpp"
@@ -281,11 +283,47 @@ TEST(LayerMasks, MasksFromNamesReportUnknownLayers) {
     Layers::SetName(8, "Solid");
     Layers::SetName(9, "MovingPlatform");
     Layers::SetName(10, "1wayTile");
-    uint32_t mask = 0;
-    std::string err;
-    ASSERT_TRUE(LayerMaskFromText("Solid, MovingPlatform|1wayTile", mask, err)) << err;
-    EXPECT_EQ(mask, (1u << 8) | (1u << 9) | (1u << 10));
-    EXPECT_FALSE(LayerMaskFromNames({"Solid", "Soldi"}, mask, err));
-    EXPECT_NE(err.find("\"Soldi\""), std::string::npos);
+    auto mask = LayerMaskFromText("Solid, MovingPlatform|1wayTile");
+    ASSERT_TRUE(mask) << mask.error().ToString();
+    EXPECT_EQ(*mask, (1u << 8) | (1u << 9) | (1u << 10));
+    auto unknown = LayerMaskFromNames({"Solid", "Soldi"});
+    ASSERT_FALSE(unknown);
+    EXPECT_NE(unknown.error().ToString().find("\"Soldi\""), std::string::npos);
     Layers::ResetToDefaults();
+}
+
+// Cells outside the grid and unregistered shapes are programming errors: a
+// debug build stops there naming the place; a release build answers an empty
+// cell and leaves the grid as it was.
+TEST(TileGridDeathTest, CellsOutsideTheGridAreAssertedThenReadAsEmpty) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TileGrid grid(4, 3, 1.f, 1.f);
+    grid.SetFull(0, 0);
+    const int shape = grid.AddShape(ConvexPolygon::Box(0.5f, 0.25f, {0.f, -0.25f}));
+    struct Case {
+        const char* name;
+        std::function<void(TileGrid&)> call;
+        const char* message;
+    } cases[] = {
+        {"Kind left of the grid", [](TileGrid& g) { (void)g.Kind(-1, 0); }, "cell outside the grid"},
+        {"Kind above the grid", [](TileGrid& g) { (void)g.Kind(0, 3); }, "cell outside the grid"},
+        {"Kind one past the last column", [](TileGrid& g) { (void)g.Kind(4, 2); }, "cell outside the grid"},
+        {"ShapeOf outside", [](TileGrid& g) { (void)g.ShapeOf(9, 9); }, "cell outside the grid"},
+        {"SetFull outside", [](TileGrid& g) { g.SetFull(4, 0); }, "cell outside the grid"},
+        {"SetEmpty outside", [](TileGrid& g) { g.SetEmpty(0, -1); }, "cell outside the grid"},
+        {"SetShape outside", [shape](TileGrid& g) { g.SetShape(-1, -1, shape); }, "cell outside the grid"},
+        {"SetShape of an unregistered shape", [shape](TileGrid& g) { g.SetShape(1, 1, shape + 1); },
+         "shape not registered"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_DEBUG_DEATH(k.call(grid), std::string("TileGrid\\.(hpp|cpp):[0-9]+: assertion failed: TileGrid: ") +
+                                             k.message);
+    }
+#ifdef NDEBUG
+    EXPECT_EQ(grid.Kind(-1, 0), CellKind::Empty);
+    EXPECT_EQ(grid.Kind(1, 1), CellKind::Empty) << "an unregistered shape is not set";
+    EXPECT_EQ(grid.SolidCount(), 1) << "no write outside the grid landed inside it";
+#endif
+    EXPECT_EQ(grid.Kind(0, 0), CellKind::Full);
 }

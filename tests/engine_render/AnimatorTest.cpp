@@ -47,7 +47,7 @@ class AnimatorTest : public RenderFixture {
 protected:
     void SetUp() override {
         auto r = art.LoadText(kControllers, "controllers.json");
-        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_TRUE(r) << r.error().ToString();
         auto* go = GameObject::Create("player");
         sr = go->AddComponent<SpriteRenderer>();
         anim = go->AddComponent<Animator>();

@@ -22,7 +22,7 @@ TEST(ArtLibraryTest, ShapesPaintWhereDefined) {
                            {"part": "dot", "offset": [3, 4]}]}
       }})",
                           "box.json");
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r) << r.error().ToString();
     const Sprite* s = lib.FindSprite("box");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->size(), (Vec2{1.f, 0.5f}));
@@ -48,7 +48,7 @@ TEST(ArtLibraryTest, BaseChainsAddShapesAndKeepSize) {
         "b": {"base": "a", "shapes": [{"rect": [0, 0, 2, 2], "fill": "white"}]},
         "a": {"size": [4, 4], "ppu": 4, "shapes": [{"rect": [0, 0, 4, 4], "fill": "black"}]}}})",
                           "chain.json");
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r) << r.error().ToString();
     const Sprite* b = lib.FindSprite("b");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->pixelWidth(), 4);
@@ -91,8 +91,8 @@ TEST(ArtLibraryTest, BrokenDefinitionsNameFileAndSprite) {
         ArtLibrary lib;
         lib.AddSprite("keep", 1, 1, 1.f, {0.5f, 0.5f}, {});
         auto r = lib.LoadText(c.text, "broken.json");
-        EXPECT_FALSE(r.ok);
-        EXPECT_NE(r.error.find(c.expected), std::string::npos) << r.error;
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().ToString().find(c.expected), std::string::npos) << r.error().ToString();
         EXPECT_EQ(lib.spriteCount(), 1u) << "a failed load adds nothing";
     }
 }
@@ -106,8 +106,8 @@ TEST(ArtLibraryTest, FolderLoadIsAllOrNothingAndPngReplaces) {
     std::ofstream(dir / "b.json") << R"({"sprites": {"bad": {"size": [4, 4], "shapes": [{"circle": [1, 1]}]}}})";
     ArtLibrary lib;
     auto r = lib.LoadFolder(dir.string());
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("b.json: sprite 'bad' shape 0"), std::string::npos) << r.error;
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().ToString().find("b.json: sprite 'bad' shape 0"), std::string::npos) << r.error().ToString();
     EXPECT_EQ(lib.FindSprite("good"), nullptr) << "nothing from a failed folder";
 
     fs::remove(dir / "b.json");
@@ -117,7 +117,7 @@ TEST(ArtLibraryTest, FolderLoadIsAllOrNothingAndPngReplaces) {
     std::ofstream(dir / "good.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
     std::ofstream(dir / "extra.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
     r = lib.LoadFolder(dir.string());
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r) << r.error().ToString();
     ASSERT_NE(lib.FindSprite("good"), nullptr);
     EXPECT_EQ(lib.FindSprite("good")->imageFile(), (dir / "good.png").string());
     EXPECT_EQ(lib.FindSprite("good")->pixelWidth(), 4) << "the definition's size still places it";
@@ -130,7 +130,7 @@ TEST(ArtLibraryTest, FolderLoadIsAllOrNothingAndPngReplaces) {
 TEST(ArtLibraryTest, ShippedArtHasTheGamesSpritesAndControllers) {
     ArtLibrary lib;
     auto r = lib.LoadFolder(std::string(GV_SOURCE_DIR) + "/content/art");
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r) << r.error().ToString();
     const char* sprites[] = {"tile_solid", "tile_oneway", "tile_slope_up", "tile_slope_down", "tile_breakable",
                              "tile_fire", "tile_spikes", "door", "door_open", "switch", "switch_on", "bubble",
                              "zombie_walk_0", "torch", "torch_lit_0", "dvd", "dvd_collected", "note", "note_read",

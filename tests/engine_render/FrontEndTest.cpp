@@ -27,8 +27,8 @@ protected:
     void SetUp() override {
         if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
-        std::string err;
-        ASSERT_TRUE(front.Open({.width = 640, .height = 360, .hidden = true}, &err)) << err;
+        auto opened = front.Open({.width = 640, .height = 360, .hidden = true});
+        ASSERT_TRUE(opened) << opened.error().ToString();
         front.Attach(rt, render);
         probe = GameObject::Create("app")->AddComponent<AppProbe>();
     }

@@ -49,9 +49,8 @@ protected:
     void TearDown() override { front.Close(); }
 
     bool OpenWindow(int w, int h) {
-        std::string err;
-        if (!front.Open({.title = "pixel test", .width = w, .height = h, .hidden = true}, &err)) {
-            ADD_FAILURE() << "cannot open a window: " << err;
+        if (auto opened = front.Open({.title = "pixel test", .width = w, .height = h, .hidden = true}); !opened) {
+            ADD_FAILURE() << "cannot open a window: " << opened.error().ToString();
             return false;
         }
         front.Attach(rt, render);
@@ -276,8 +275,8 @@ TEST_F(PixelTest, ScreenshotWritesTheFrame) {
     rt.RunFrame();
     std::string path = (std::filesystem::temp_directory_path() / "gv_render_shot.png").string();
     std::filesystem::remove(path);
-    std::string err;
-    ASSERT_TRUE(front.SaveScreenshot(path, &err)) << err;  // after the next frame is drawn
+    auto saved = front.SaveScreenshot(path);
+    ASSERT_TRUE(saved) << saved.error().ToString();  // after the next frame is drawn
     rt.RunFrame();
     SDL_Surface* s = IMG_Load(path.c_str());
     ASSERT_NE(s, nullptr) << IMG_GetError();
@@ -292,11 +291,13 @@ TEST_F(PixelTest, ScreenshotWritesTheFrame) {
     std::filesystem::remove(path);
 
     // The screenshot mode: frame N of a virtual-clock run.
-    std::string err2;
-    ASSERT_TRUE(front.RunAndCapture(rt, 3, path, &err2)) << err2;
+    auto captured = front.RunAndCapture(rt, 3, path);
+    ASSERT_TRUE(captured) << captured.error().ToString();
     EXPECT_TRUE(std::filesystem::exists(path));
     std::filesystem::remove(path);
-    EXPECT_FALSE(front.RunAndCapture(rt, 1, "/nonexistent-dir/x.png", &err2));
+    auto refused = front.RunAndCapture(rt, 1, "/nonexistent-dir/x.png");
+    ASSERT_FALSE(refused);
+    const std::string err2 = refused.error().ToString();
     EXPECT_NE(err2.find("/nonexistent-dir/x.png"), std::string::npos) << err2;
 }
 
@@ -314,7 +315,7 @@ TEST_F(PixelTest, PngOfTheSameNameReplacesTheDrawing) {
     ASSERT_EQ(IMG_SavePNG(png, (dir / "crate.png").string().c_str()), 0) << IMG_GetError();
     SDL_FreeSurface(png);
     auto r = art.LoadFolder(dir.string());
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r) << r.error().ToString();
     BuildScene();
     auto* go = GameObject::Create("Crate");
     go->transform().SetPosition({-3.f, 3.f, 0.f});

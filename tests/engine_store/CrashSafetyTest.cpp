@@ -105,10 +105,11 @@ TEST(SettingsStoreCrash, KilledWriterLeavesTheLastCompletedOrTheNextGeneration) 
             ASSERT_EQ(last, 0) << "a completed flush left no file";
             continue;
         }
-        std::string text, error;
-        ASSERT_TRUE(engine::ReadWholeFile(file, text, error)) << error;
-        engine::StoreEntries entries;
-        ASSERT_TRUE(engine::StoreFormat::Parse(text, entries, error)) << "torn file after a kill: " << error;
+        auto text = engine::ReadWholeFile(file);
+        ASSERT_TRUE(text) << text.error().ToString();
+        auto parsed = engine::StoreFormat::Parse(*text);
+        ASSERT_TRUE(parsed) << "torn file after a kill: " << parsed.error().ToString();
+        const engine::StoreEntries& entries = *parsed;
         auto it = entries.find("Generation");
         ASSERT_NE(it, entries.end());
         std::int64_t held = std::get<std::int32_t>(it->second);

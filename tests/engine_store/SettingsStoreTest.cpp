@@ -304,9 +304,10 @@ TEST(SettingsStore, WriteFailureIsLoggedWithThePathAndKeepsTheOldFile) {
 TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporary) {
     TempDir dir("atomic");
     fs::path file = dir.path() / "sub" / "f.txt";
-    std::string error;
-    ASSERT_TRUE(engine::WriteFileAtomically(file, "old", error)) << error;
-    ASSERT_TRUE(engine::WriteFileAtomically(file, std::string("new\0content", 11), error)) << error;
+    auto first = engine::WriteFileAtomically(file, "old");
+    ASSERT_TRUE(first) << first.error().ToString();
+    auto second = engine::WriteFileAtomically(file, std::string("new\0content", 11));
+    ASSERT_TRUE(second) << second.error().ToString();
     EXPECT_EQ(storetest::ReadFile(file), std::string("new\0content", 11));
     EXPECT_EQ(FilesIn(file.parent_path()), std::vector<fs::path>{"f.txt"});
 }
@@ -314,11 +315,12 @@ TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporary) {
 TEST(AtomicFile, AFailedWriteLeavesTheOldContent) {
     TempDir dir("atomicfail");
     fs::path file = dir.path() / "f.txt";
-    std::string error;
-    ASSERT_TRUE(engine::WriteFileAtomically(file, "old", error));
+    ASSERT_TRUE(engine::WriteFileAtomically(file, "old"));
     // A folder where the temporary file must go makes the write fail.
     fs::create_directories(dir.path() / "f.txt.tmp" / "x");
-    EXPECT_FALSE(engine::WriteFileAtomically(file, "new", error));
+    auto written = engine::WriteFileAtomically(file, "new");
+    ASSERT_FALSE(written);
+    const std::string error = written.error().ToString();
     EXPECT_NE(error.find("f.txt.tmp"), std::string::npos) << error;
     EXPECT_EQ(storetest::ReadFile(file), "old");
 }

@@ -52,10 +52,9 @@ TEST(StoreFormat, AnyBytesRoundTripInKeysAndValues) {
     std::string text = SF::Serialize(e);
     // One line per entry plus header and end line: no raw newline leaks.
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(e.size() + 2));
-    StoreEntries back;
-    std::string error;
-    ASSERT_TRUE(SF::Parse(text, back, error)) << error;
-    EXPECT_EQ(back, e);
+    auto back = SF::Parse(text);
+    ASSERT_TRUE(back) << back.error().ToString();
+    EXPECT_EQ(*back, e);
 }
 
 TEST(StoreFormat, FloatsRoundTripBitForBit) {
@@ -64,26 +63,22 @@ TEST(StoreFormat, FloatsRoundTripBitForBit) {
                             -std::numeric_limits<float>::infinity()};
     for (float v : values) {
         StoreEntries e{{"f", v}};
-        StoreEntries back;
-        std::string error;
-        ASSERT_TRUE(SF::Parse(SF::Serialize(e), back, error)) << v << ": " << error;
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(std::get<float>(back.at("f"))), std::bit_cast<std::uint32_t>(v)) << v;
+        auto back = SF::Parse(SF::Serialize(e));
+        ASSERT_TRUE(back) << v << ": " << back.error().ToString();
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(std::get<float>(back->at("f"))), std::bit_cast<std::uint32_t>(v)) << v;
     }
     StoreEntries e{{"nan", std::nanf("")}};
-    StoreEntries back;
-    std::string error;
-    ASSERT_TRUE(SF::Parse(SF::Serialize(e), back, error)) << error;
-    EXPECT_TRUE(std::isnan(std::get<float>(back.at("nan"))));
+    auto back = SF::Parse(SF::Serialize(e));
+    ASSERT_TRUE(back) << back.error().ToString();
+    EXPECT_TRUE(std::isnan(std::get<float>(back->at("nan"))));
 }
 
 TEST(StoreFormat, EveryTruncationIsRefused) {
     std::string text = SF::Serialize(Sample());
     for (size_t len = 0; len < text.size(); ++len) {
-        StoreEntries out;
-        std::string error;
-        EXPECT_FALSE(SF::Parse(text.substr(0, len), out, error)) << "prefix of " << len << " bytes was accepted";
-        EXPECT_TRUE(out.empty());
-        EXPECT_FALSE(error.empty());
+        auto out = SF::Parse(text.substr(0, len));
+        ASSERT_FALSE(out) << "prefix of " << len << " bytes was accepted";
+        EXPECT_FALSE(out.error().message.empty());
     }
 }
 
@@ -92,9 +87,7 @@ TEST(StoreFormat, EverySingleByteChangeIsRefused) {
     for (size_t i = 0; i < text.size(); ++i) {
         std::string damaged = text;
         damaged[i] = static_cast<char>(damaged[i] ^ 0x01);
-        StoreEntries out;
-        std::string error;
-        EXPECT_FALSE(SF::Parse(damaged, out, error)) << "flip at byte " << i << " was accepted";
+        EXPECT_FALSE(SF::Parse(damaged)) << "flip at byte " << i << " was accepted";
     }
 }
 
@@ -134,16 +127,15 @@ TEST(StoreFormat, DamagedFilesNameTheFault) {
          "line 3: the file ends in the middle of a line"},
     };
     for (const auto& c : cases) {
-        StoreEntries out;
-        std::string error;
-        EXPECT_FALSE(SF::Parse(c.text, out, error)) << c.name;
+        auto out = SF::Parse(c.text);
+        ASSERT_FALSE(out) << c.name;
+        const std::string error = out.error().ToString();
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
     }
     // And the well-formed version of the same body parses.
-    StoreEntries out;
-    std::string error;
-    EXPECT_TRUE(SF::Parse(WithEnd(h + "i A 1\n", 1), out, error)) << error;
-    EXPECT_EQ(std::get<std::int32_t>(out.at("A")), 1);
+    auto out = SF::Parse(WithEnd(h + "i A 1\n", 1));
+    ASSERT_TRUE(out) << out.error().ToString();
+    EXPECT_EQ(std::get<std::int32_t>(out->at("A")), 1);
 }
 
 TEST(StoreFormat, EscapeTable) {

@@ -10,6 +10,7 @@
 #include "engine/scene/tiled/TiledMap.hpp"
 
 using namespace engine::tiled;
+using engine::Result;
 namespace fs = std::filesystem;
 
 namespace {
@@ -94,7 +95,7 @@ const std::string kGroundCsv =
 const std::vector<uint32_t> kGround = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                        0, 0, 0, 6, 9, 7, 2147483653u, 5, 5, 5, 5, 5};
 
-LoadResult LoadText(const std::string& text, LoadOptions o = {}) {
+Result<TiledMap> LoadText(const std::string& text, LoadOptions o = {}) {
     return LoadMapFromText(text, kMaps / "level.tmj", o);
 }
 
@@ -114,9 +115,9 @@ const MapObject* Obj(const TiledMap& m, int id) {
 }  // namespace
 
 TEST(TiledLoader, ReadsTheFixtureMap) {
-    LoadResult r = LoadMap(kMaps / "level.tmj");
-    ASSERT_TRUE(r.ok()) << r.error();
-    const TiledMap& m = r.map();
+    Result<TiledMap> r = LoadMap(kMaps / "level.tmj");
+    ASSERT_TRUE(r) << r.error().ToString();
+    const TiledMap& m = (*r);
     EXPECT_EQ(m.width, 6);
     EXPECT_EQ(m.height, 4);
     EXPECT_EQ(m.tileWidth, 32);
@@ -172,9 +173,9 @@ TEST(TiledLoader, ReadsTheFixtureMap) {
 }
 
 TEST(TiledLoader, ReadsObjectsOfEveryShapeWithTheirClassAndProperties) {
-    LoadResult r = LoadMap(kMaps / "level.tmj");
-    ASSERT_TRUE(r.ok()) << r.error();
-    const TiledMap& m = r.map();
+    Result<TiledMap> r = LoadMap(kMaps / "level.tmj");
+    ASSERT_TRUE(r) << r.error().ToString();
+    const TiledMap& m = (*r);
     ASSERT_EQ(m.objectLayers.size(), 1u);
     EXPECT_EQ(m.ObjectCount(), 8);
 
@@ -209,9 +210,9 @@ TEST(TiledLoader, ReadsObjectsOfEveryShapeWithTheirClassAndProperties) {
 }
 
 TEST(TiledLoader, ResolvesTemplatesWithOverrides) {
-    LoadResult r = LoadMap(kMaps / "level.tmj");
-    ASSERT_TRUE(r.ok()) << r.error();
-    const TiledMap& m = r.map();
+    Result<TiledMap> r = LoadMap(kMaps / "level.tmj");
+    ASSERT_TRUE(r) << r.error().ToString();
+    const TiledMap& m = (*r);
     const MapObject* door = Obj(m, 7);
     ASSERT_TRUE(door);
     EXPECT_EQ(door->name, "door");
@@ -234,12 +235,12 @@ TEST(TiledLoader, ResolvesTemplatesWithOverrides) {
 }
 
 TEST(TiledLoader, JsonAndXmlTilesetsReadAlike) {
-    LoadResult xml = LoadMap(kMaps / "level.tmj");
-    LoadResult json = LoadText(Replace(FixtureText(), "\"source\": \"tiles.tsx\"", "\"source\": \"tiles.tsj\""));
-    ASSERT_TRUE(xml.ok()) << xml.error();
-    ASSERT_TRUE(json.ok()) << json.error();
-    const Tileset& a = xml.map().tilesets[1];
-    const Tileset& b = json.map().tilesets[1];
+    Result<TiledMap> xml = LoadMap(kMaps / "level.tmj");
+    Result<TiledMap> json = LoadText(Replace(FixtureText(), "\"source\": \"tiles.tsx\"", "\"source\": \"tiles.tsj\""));
+    ASSERT_TRUE(xml) << xml.error().ToString();
+    ASSERT_TRUE(json) << json.error().ToString();
+    const Tileset& a = (*xml).tilesets[1];
+    const Tileset& b = (*json).tilesets[1];
     EXPECT_EQ(a.tileCount, b.tileCount);
     ASSERT_EQ(a.tiles.size(), b.tiles.size());
     for (size_t i = 0; i < a.tiles.size(); ++i) {
@@ -269,9 +270,9 @@ TEST(TiledLoader, EveryTileDataEncodingGivesTheSameCells) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LoadResult r = LoadText(Replace(FixtureText(), kGroundCsv, c.data));
-        ASSERT_TRUE(r.ok()) << r.error();
-        EXPECT_EQ(Layer(r.map(), "World/Ground")->data, kGround);
+        Result<TiledMap> r = LoadText(Replace(FixtureText(), kGroundCsv, c.data));
+        ASSERT_TRUE(r) << r.error().ToString();
+        EXPECT_EQ(Layer((*r), "World/Ground")->data, kGround);
     }
 }
 
@@ -318,12 +319,24 @@ TEST(TiledLoader, BadMapsFailWithFileWhereAndWhat) {
         {"chunks", "\"name\": \"OneWay\", \"type\": \"tilelayer\",", "\"name\": \"OneWay\", \"type\": \"tilelayer\", \"chunks\": [],",
          {"World/OneWay", "chunked"}},
         {"overlapping firstgid", "\"firstgid\": 5", "\"firstgid\": 3", {"firstgid 3 overlaps tileset \"props\""}},
+        {"width past 32 bits", "\"width\": 6, \"height\": 4, \"tilewidth\"", "\"width\": 4294967336, \"height\": 4, \"tilewidth\"",
+         {"level.tmj", "\"width\" is out of range: 4294967336"}},
+        {"width past 64 bits", "\"width\": 6, \"height\": 4, \"tilewidth\"", "\"width\": 1e300, \"height\": 4, \"tilewidth\"",
+         {"level.tmj", "\"width\" is out of range"}},
+        {"width past unsigned 64 bits", "\"width\": 6, \"height\": 4, \"tilewidth\"",
+         "\"width\": 18446744073709551615, \"height\": 4, \"tilewidth\"", {"level.tmj", "\"width\" is out of range"}},
+        {"negative height", "\"width\": 6, \"height\": 4, \"tilewidth\"", "\"width\": 6, \"height\": -4, \"tilewidth\"",
+         {"level.tmj", "map size must be positive"}},
+        {"huge area", "\"width\": 6, \"height\": 4, \"tilewidth\"", "\"width\": 2000000000, \"height\": 2000000000, \"tilewidth\"",
+         {"level.tmj", "2000000000x2000000000 tiles is too large"}},
+        {"fractional width", "\"width\": 6, \"height\": 4, \"tilewidth\"", "\"width\": 6.5, \"height\": 4, \"tilewidth\"",
+         {"level.tmj", "\"width\" must be an integer"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LoadResult r = LoadText(Replace(FixtureText(), c.from, c.to));
-        ASSERT_FALSE(r.ok());
-        for (const std::string& s : c.expect) EXPECT_NE(r.error().find(s), std::string::npos) << r.error();
+        Result<TiledMap> r = LoadText(Replace(FixtureText(), c.from, c.to));
+        ASSERT_FALSE(r);
+        for (const std::string& s : c.expect) EXPECT_NE(r.error().ToString().find(s), std::string::npos) << r.error().ToString();
     }
 }
 
@@ -340,14 +353,14 @@ TEST(TiledLoader, ReferencesMustStayInsideTheContentFolder) {
 
     LoadOptions inside;
     inside.contentRoot = dir;
-    LoadResult ok = LoadMapFromText(text, dir / "levels/a.tmj", inside);
-    EXPECT_TRUE(ok.ok()) << ok.error();
+    Result<TiledMap> ok = LoadMapFromText(text, dir / "levels/a.tmj", inside);
+    EXPECT_TRUE(ok) << (ok ? std::string() : ok.error().ToString());
 
     LoadOptions narrow;
     narrow.contentRoot = dir / "levels";
-    LoadResult bad = LoadMapFromText(text, dir / "levels/a.tmj", narrow);
-    ASSERT_FALSE(bad.ok());
-    EXPECT_NE(bad.error().find("outside the content folder"), std::string::npos) << bad.error();
+    Result<TiledMap> bad = LoadMapFromText(text, dir / "levels/a.tmj", narrow);
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.error().ToString().find("outside the content folder"), std::string::npos) << bad.error().ToString();
     fs::remove_all(dir);
 }
 
@@ -374,9 +387,9 @@ TEST(TiledLoader, BrokenExternalFilesNameTheirOwnFile) {
         fs::path target = dir / c.file;
         std::string original = ReadFile(kMaps / c.file);
         { std::ofstream(target, std::ios::binary) << c.content; }
-        LoadResult r = LoadMapFromText(FixtureText(), dir / "level.tmj");
-        ASSERT_FALSE(r.ok());
-        for (const std::string& s : c.expect) EXPECT_NE(r.error().find(s), std::string::npos) << r.error();
+        Result<TiledMap> r = LoadMapFromText(FixtureText(), dir / "level.tmj");
+        ASSERT_FALSE(r);
+        for (const std::string& s : c.expect) EXPECT_NE(r.error().ToString().find(s), std::string::npos) << r.error().ToString();
         { std::ofstream(target, std::ios::binary) << original; }
     }
     fs::remove_all(dir);

@@ -92,6 +92,14 @@ TEST_F(GameFlowTest, StartingAtALevelDirectly) {
     EXPECT_EQ(j["paused"], false);
 }
 
+TEST_F(GameFlowTest, PowerUpBitsAreGivenToThePlayerOfTheLevel) {
+    opts.level = "Level2";
+    opts.frames = 30;
+    EXPECT_EQ(Run()["player"]["pupLevel"], 0);
+    opts.powerUp = 20;  // gauntlets and endless jetpack, as in the save's bits
+    EXPECT_EQ(Run()["player"]["pupLevel"], 20);
+}
+
 TEST_F(GameFlowTest, BadInputIsReportedWithItsPlace) {
     opts.inputScript = Script("5 key Return tap\nbanana\n");
     opts.frames = 10;
@@ -113,17 +121,36 @@ TEST_F(GameFlowTest, OptionsAreCheckedByName) {
         {{"gv", "--spawner"}, "--spawner needs a value"},
         {{"gv", "--bogus"}, "unknown option --bogus"},
         {{"gv", "--screenshot", "a.png"}, "--screenshot needs --frames"},
+        {{"gv", "--power-up", "31"}, nullptr},
+        {{"gv", "--power-up", "32"}, "past the five power-ups"},
+        {{"gv", "--power-up", "-1"}, "--power-up"},
     };
     for (auto& c : cases) {
-        GameOptions o;
-        auto e = ParseGameOptions(static_cast<int>(c.args.size()), const_cast<char**>(c.args.data()), o);
+        SCOPED_TRACE(c.args[1]);
+        auto o = ParseGameOptions(static_cast<int>(c.args.size()), const_cast<char**>(c.args.data()));
         if (!c.error) {
-            EXPECT_FALSE(e) << *e;
+            EXPECT_TRUE(o) << o.error().ToString();
         } else {
-            ASSERT_TRUE(e) << c.error;
-            EXPECT_NE(e->find(c.error), std::string::npos) << *e;
+            ASSERT_FALSE(o) << c.error;
+            EXPECT_NE(o.error().ToString().find(c.error), std::string::npos) << o.error().ToString();
         }
     }
+}
+
+TEST_F(GameFlowTest, HelpAsksForTheUsageAndStopsReadingTheLine) {
+    for (const char* flag : {"--help", "-h"}) {
+        SCOPED_TRACE(flag);
+        // What follows the flag is not read: a bad option after it is no error.
+        std::vector<const char*> args = {"gv", "--frames", "5", flag, "--bogus"};
+        auto o = ParseGameOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()));
+        ASSERT_TRUE(o) << o.error().ToString();
+        EXPECT_TRUE(o->help);
+        EXPECT_EQ(o->frames, 5);
+    }
+    std::vector<const char*> plain = {"gv", "--headless"};
+    auto o = ParseGameOptions(static_cast<int>(plain.size()), const_cast<char**>(plain.data()));
+    ASSERT_TRUE(o);
+    EXPECT_FALSE(o->help);
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ namespace {
 class LocalizationContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string text, error;
-        ASSERT_TRUE(engine::Resources::ReadText("localization.json", text, error)) << error;
-        parser = std::make_unique<LocalizationJsonParser>(text, hud, notes, "localization.json");
+        engine::Result<std::string> text = engine::Resources::ReadText("localization.json");
+        ASSERT_TRUE(text) << text.error().ToString();
+        parser = std::make_unique<LocalizationJsonParser>(*text, hud, notes, "localization.json");
     }
     engine::LogCapture capture{true};
     HudCodeTable hud;

@@ -226,18 +226,18 @@ TEST(LanguageFlagTest, TheFlagTakesAnyCaseAsTheStoredNameAndRefusesUnknownNamesW
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         std::vector<const char*> args = {"gv", "--language", c.value};
-        GameOptions o;
-        auto e = ParseGameOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()), o);
+        auto r = ParseGameOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()));
         if (c.stored) {
-            EXPECT_FALSE(e) << *e;
-            EXPECT_EQ(o.language, c.stored);
+            ASSERT_TRUE(r) << r.error().ToString();
+            EXPECT_EQ(r->language, c.stored);
         } else {
-            ASSERT_TRUE(e);
-            EXPECT_NE(e->find(std::string("\"") + c.value + "\" is not a language; use one of english, portuguese, "
-                                                             "japanese, chinese, korean, german, russian, italian, "
-                                                             "french, spanish"),
+            ASSERT_FALSE(r);
+            std::string e = r.error().ToString();
+            EXPECT_NE(e.find(std::string("--language: \"") + c.value +
+                             "\" is not a language; use one of english, portuguese, japanese, chinese, korean, "
+                             "german, russian, italian, french, spanish"),
                       std::string::npos)
-                << *e;
+                << e;
         }
     }
 }

@@ -134,8 +134,8 @@ TEST_F(PlatformTest, TheSaveHandlerRunsWhileTheGameIsPaused) {
     RunUntil([&] { return !pm->PlatformSaveLoad->IsBusy() && OwnHandler(pm).QueuedCount() == 0 &&
                           !OwnHandler(pm).isBusyFlag(); });
     auto stored = Hob::SaveLoadSystem::DecodeSaveDataText(store->GetString("GloomvaultSaveData"));
-    ASSERT_TRUE(stored) << stored.error.message;
-    EXPECT_EQ(stored.value->deathCount, 2);
+    ASSERT_TRUE(stored) << stored.error().message;
+    EXPECT_EQ(stored->deathCount, 2);
 }
 
 TEST_F(PlatformTest, TheLastSaveIsWrittenAtQuitWithoutAnotherFrame) {
@@ -153,8 +153,8 @@ TEST_F(PlatformTest, TheLastSaveIsWrittenAtQuitWithoutAnotherFrame) {
     EXPECT_FALSE(PlatformManager::SaveLoadHandler()->IsBusy());
     auto disk = ReopenStore();
     auto stored = Hob::SaveLoadSystem::DecodeSaveDataText(disk->GetString("GloomvaultSaveData"));
-    ASSERT_TRUE(stored) << stored.error.message;
-    EXPECT_EQ(*stored.value, d);
+    ASSERT_TRUE(stored) << stored.error().message;
+    EXPECT_EQ(*stored, d);
 }
 
 TEST_F(PlatformTest, DestroyingTheManagerDeInitsThePlatformHandler) {

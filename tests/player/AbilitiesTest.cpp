@@ -203,7 +203,7 @@ TEST_F(Abilities, TheEndlessJetpackRefillsOnEveryDash) {
 TEST_F(Abilities, RestoringLevelFiveShowsTheJetpackAnimatorAndNoHint) {
     engine::ArtLibrary art;
     art.MakeCurrent();
-    ASSERT_TRUE(art.LoadFolder((std::filesystem::path(GV_SOURCE_DIR) / "content/art").string()).ok);
+    ASSERT_TRUE(art.LoadFolder((std::filesystem::path(GV_SOURCE_DIR) / "content/art").string()));
     Build(FlatMap(), 10.f, 3.f);
     auto* animator = player->AddComponent<engine::Animator>();
     pc->SetNaked();  // takes the animator

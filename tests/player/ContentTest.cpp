@@ -22,18 +22,25 @@ struct Content : testing::Test {
         CameraController::Register();
         scene = rt.world().CreateScene("Test");
     }
-    bool Build(const std::string& json, std::string& err) {
-        engine::Value v;
-        if (!engine::Value::ParseJson(json, v, err)) return false;
-        return engine::BuildObjects(v, scene, nullptr, "test.json", built, err);
+    engine::Result<void> Build(const std::string& json) {
+        auto v = engine::Value::ParseJson(json);
+        if (!v) return std::move(v).error();
+        auto b = engine::BuildObjects(*v, scene, nullptr, "test.json");
+        if (!b) return std::move(b).error();
+        built = std::move(*b);
+        return {};
+    }
+    /// The build's error as printed (empty when it built).
+    std::string ErrorOf(const std::string& json) {
+        auto b = Build(json);
+        return b ? std::string() : b.error().ToString();
     }
 };
 
 }  // namespace
 
 TEST_F(Content, AuthoredFieldsOfThePlayerAndTheCameraAreasAreSet) {
-    std::string err;
-    ASSERT_TRUE(Build(R"([
+    auto b = Build(R"([
       {"name":"Player1","tag":"Player","components":[{"type":"PlayerController","gravity":-30,"groundRunSpeed":4,
          "jumpHeight":5,"dashXspeed":18,"jetpackDuration":2,"DEBUG_INVINCIBLE":true,"deathClip":"Sounds/SFX/death",
          "JetPackAnimator":"JP","jetpackParticles":"Player1/Exhaust"}],
@@ -44,7 +51,8 @@ TEST_F(Content, AuthoredFieldsOfThePlayerAndTheCameraAreasAreSet) {
       {"name":"Zoomer","components":[{"type":"CameraZoomer","zoom":2,"lerp":0.5}]},
       {"name":"Cam","components":[{"type":"CameraController","smoothDampTimeX":5,"followCam":true,
          "cameraOffset":[1,2,0]}]}
-    ])", err)) << err;
+    ])");
+    ASSERT_TRUE(b) << b.error().ToString();
     auto* pc = built.roots[0]->GetComponent<PlayerController>();
     ASSERT_NE(pc, nullptr);
     EXPECT_EQ(pc->gravity, -30.f);
@@ -70,11 +78,11 @@ TEST_F(Content, AuthoredFieldsOfThePlayerAndTheCameraAreasAreSet) {
 }
 
 TEST_F(Content, AWrongFieldNamesTheObjectAndTheField) {
-    std::string err;
-    EXPECT_FALSE(Build(R"([{"name":"Player1","components":[{"type":"PlayerController","gravity":"down"}]}])", err));
+    std::string err = ErrorOf(R"([{"name":"Player1","components":[{"type":"PlayerController","gravity":"down"}]}])");
+    ASSERT_NE(err, "") << "a wrong field was accepted";
     EXPECT_NE(err.find("Player1"), std::string::npos) << err;
     EXPECT_NE(err.find("gravity"), std::string::npos) << err;
-    err.clear();
-    EXPECT_FALSE(Build(R"([{"name":"Z","components":[{"type":"CameraZoomer","zoom":1.5}]}])", err));
+    err = ErrorOf(R"([{"name":"Z","components":[{"type":"CameraZoomer","zoom":1.5}]}])");
+    ASSERT_NE(err, "") << "a fractional zoom was accepted";
     EXPECT_NE(err.find("zoom"), std::string::npos) << err;
 }

@@ -56,8 +56,8 @@ struct Run : PlayerRig {
         scripted = std::make_unique<engine::ScriptedInput>(std::move(*script));
         input.AddBackend(scripted.get());
         const auto tracePath = dir / "trace.csv";
-        std::string err;
-        EXPECT_TRUE(PlayerTrace::Start(tracePath.string(), &err)) << err;
+        auto started = PlayerTrace::Start(tracePath.string());
+        EXPECT_TRUE(started) << started.error().ToString();
         const int respawnToken = PlayerController::OnPlayerRespawn.Add([&] {
             ++r.respawns;
             if (r.respawnFrame < 0) r.respawnFrame = static_cast<int>(rt.frame());
@@ -185,8 +185,9 @@ TEST(RecordedRun, EveryRunEndsInTheSameStateAndMatchesTheFormulas) {
 }
 
 TEST(RecordedRun, AnUnwritableTraceFileIsReportedAndNothingStarts) {
-    std::string err;
-    EXPECT_FALSE(PlayerTrace::Start("/nonexistent-folder/trace.csv", &err));
+    auto started = PlayerTrace::Start("/nonexistent-folder/trace.csv");
+    ASSERT_FALSE(started);
+    const std::string err = started.error().ToString();
     EXPECT_NE(err.find("/nonexistent-folder/trace.csv"), std::string::npos) << err;
     EXPECT_EQ(PlayerTrace::Active(), nullptr);
 }

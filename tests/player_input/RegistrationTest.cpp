@@ -11,19 +11,16 @@ using namespace engine;
 
 namespace {
 
-bool SetField(Component& c, const char* type, const char* field, const Value& v, std::string& err) {
+/// Sets one authored field as the loader would; the error as printed
+/// (empty when the value was taken).
+std::string SetField(Component& c, const char* type, const char* field, const Value& v) {
     const ComponentType* t = ComponentRegistry::Get().Find(type);
-    if (!t) {
-        err = "no type";
-        return false;
-    }
+    if (!t) return "no type";
     const FieldInfo* f = t->FindField(field);
-    if (!f) {
-        err = "no field";
-        return false;
-    }
+    if (!f) return "no field";
     LoadContext ctx;
-    return f->set(c, v, ctx, err);
+    Result<void> r = f->set(c, v, ctx);
+    return r ? std::string() : r.error().ToString();
 }
 
 TEST(InputComponentRegistration, FieldsReadFromContent) {
@@ -32,25 +29,27 @@ TEST(InputComponentRegistration, FieldsReadFromContent) {
     std::string err;
 
     TouchButtonControl touch;
-    EXPECT_TRUE(SetField(touch, "TouchButtonControl", "target", Value::String("Action2"), err)) << err;
+    EXPECT_EQ(SetField(touch, "TouchButtonControl", "target", Value::String("Action2")), "");
     EXPECT_EQ(touch.target, InputControlType::Action2);
-    EXPECT_FALSE(SetField(touch, "TouchButtonControl", "target", Value::String("Action9"), err));
+    err = SetField(touch, "TouchButtonControl", "target", Value::String("Action9"));
     EXPECT_EQ(err, "unknown control \"Action9\"");
-    EXPECT_FALSE(SetField(touch, "TouchButtonControl", "target", Value::Number(3), err));
+    err = SetField(touch, "TouchButtonControl", "target", Value::Number(3));
+    ASSERT_NE(err, "");
     EXPECT_NE(err.find("expected a control name"), std::string::npos) << err;
 
-    Value v;
-    ASSERT_TRUE(Value::ParseJson("[12.5, 140]", v, err)) << err;
+    auto parsed = Value::ParseJson("[12.5, 140]");
+    ASSERT_TRUE(parsed) << parsed.error().ToString();
+    const Value& v = *parsed;
     InputButtonResizer resizer;
-    EXPECT_TRUE(SetField(resizer, "InputButtonResizer", "sixteenByTenXOffsetSize", v, err)) << err;
+    EXPECT_EQ(SetField(resizer, "InputButtonResizer", "sixteenByTenXOffsetSize", v), "");
     EXPECT_EQ(resizer.sixteenByTenXOffsetSize, (Vec2{12.5f, 140.f}));
 
     HapticButton haptic;
-    EXPECT_TRUE(SetField(haptic, "HapticButton", "hapticType", Value::Number(3), err)) << err;
+    EXPECT_EQ(SetField(haptic, "HapticButton", "hapticType", Value::Number(3)), "");
     EXPECT_EQ(haptic.hapticType, HapticType::ImpactHeavy);
-    EXPECT_FALSE(SetField(haptic, "HapticButton", "hapticType", Value::Number(8), err));
+    err = SetField(haptic, "HapticButton", "hapticType", Value::Number(8));
     EXPECT_EQ(err, "haptic type 8 is not one of 0 to 7");
-    EXPECT_TRUE(SetField(haptic, "HapticButton", "OnExit", Value::Bool(false), err)) << err;
+    EXPECT_EQ(SetField(haptic, "HapticButton", "OnExit", Value::Bool(false)), "");
     EXPECT_FALSE(haptic.OnExit);
 }
 

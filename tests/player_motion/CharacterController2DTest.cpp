@@ -58,12 +58,12 @@ struct Motion : testing::Test {
     }
 
     void LoadMap(const char* file) {
-        tiled::LoadResult r = tiled::LoadMap(kMaps / file);
-        ASSERT_TRUE(r.ok()) << r.error();
+        Result<tiled::TiledMap> r = tiled::LoadMap(kMaps / file);
+        ASSERT_TRUE(r) << r.error().ToString();
         BuildResult built;
-        std::string error;
         Scene* s = rt.world().CreateScene(file);
-        ASSERT_TRUE(tiled::BuildLevel(r.map(), *s, built, error)) << error;
+        Result<void> b = tiled::BuildLevel(*r, *s, built);
+        ASSERT_TRUE(b) << b.error().ToString();
         rt.world().ActivateBuilt(built.objects);
         physics.Step();
     }
@@ -332,16 +332,18 @@ TEST_F(Motion, ZeroFrameTimeKeepsTheVelocityAndAMissedEnterIsReported) {
 TEST_F(Motion, ContentSetsTheAuthoredFieldsByLayerNames) {
     RegisterPhysicsComponents();
     CharacterController2D::Register();
+    // The built object, or the error as a string.
     auto build = [&](const std::string& json, std::string& error) -> GameObject* {
-        Value defs;
-        EXPECT_TRUE(Value::ParseJson(json, defs, error)) << error;
-        BuildResult out;
-        if (!BuildObjects(defs, scene, nullptr, "test.json", out, error)) {
-            DiscardBuilt(out);
+        Result<Value> defs = Value::ParseJson(json);
+        EXPECT_TRUE(defs) << defs.error().ToString();
+        if (!defs) return nullptr;
+        Result<BuildResult> out = BuildObjects(*defs, scene, nullptr, "test.json");
+        if (!out) {
+            error = out.error().ToString();
             return nullptr;
         }
-        rt.world().ActivateBuilt(out.objects);
-        return out.roots.empty() ? nullptr : out.roots[0];
+        rt.world().ActivateBuilt(out->objects);
+        return out->roots.empty() ? nullptr : out->roots[0];
     };
     std::string error;
     GameObject* go = build(R"([{ "name": "Body", "components": [

@@ -24,8 +24,8 @@ protected:
         reg.Register<TorchBehaviour>("TorchBehaviour");
     }
 
-    /// Builds the scene; answers the LevelScript (none on a failed build, with `error` set).
-    LevelScript* Build(const std::string& levelEntitiesJson, std::string& error) {
+    /// Builds the scene; answers its LevelScript, or the build's error.
+    engine::Result<LevelScript*> Build(const std::string& levelEntitiesJson) {
         std::string text = R"([{"name":"Script","components":[{"type":"LevelScript","levelEntities":)" +
                            levelEntitiesJson + R"(}]},
             {"name":"Layout","children":[
@@ -35,29 +35,29 @@ protected:
               {"name":"Torch","components":[{"type":"TorchBehaviour"},{"type":"C2Object","Uid":22}]},
               {"name":"Pup","components":[{"type":"PupBaseBehaviour"}]},
               {"name":"Spawn1","position":[7,8]}]}])";
-        engine::Value defs;
-        EXPECT_TRUE(engine::Value::ParseJson(text, defs, error)) << error;
+        auto defs = engine::Value::ParseJson(text);
+        if (!defs) return std::move(defs).error();
         engine::Scene* scene = rt.world().CreateScene("Level3");
-        engine::BuildResult out;
-        if (!engine::BuildObjects(defs, scene, nullptr, "Level3.scene", out, error)) return nullptr;
-        rt.world().ActivateBuilt(out.objects);
-        for (engine::GameObject* go : out.objects)
+        auto out = engine::BuildObjects(*defs, scene, nullptr, "Level3.scene");
+        if (!out) return std::move(out).error();
+        rt.world().ActivateBuilt(out->objects);
+        for (engine::GameObject* go : out->objects)
             if (auto* ls = go->GetComponent<LevelScript>()) return ls;
-        return nullptr;
+        return static_cast<LevelScript*>(nullptr);
     }
 };
 
 TEST_F(LevelEntitiesContentTest, ListsResolveTheirObjectPathsAndSpawnersTheirPositions) {
-    std::string error;
-    LevelScript* ls = Build(R"({
+    auto built = Build(R"({
         "lockedDoorList": [{"door": "Layout/Door1", "doorSwitch": "Layout/Switch1"}],
         "zombies": ["Layout/Zombie"],
         "torches": ["Layout/Torch"],
         "pup": "Layout/Pup",
         "playerSpawners": [{"PlayerSpawnerID": 1, "CameraStartPos": [10, 20], "playerOffsetX": 5, "spawner": "Layout/Spawn1"},
-                           {"PlayerSpawnerID": 2, "position": [3, 4]}]})",
-                            error);
-    ASSERT_NE(ls, nullptr) << error;
+                           {"PlayerSpawnerID": 2, "position": [3, 4]}]})");
+    ASSERT_TRUE(built) << built.error().ToString();
+    LevelScript* ls = *built;
+    ASSERT_NE(ls, nullptr);
     const LevelEntities& e = ls->levelEntities;
     ASSERT_EQ(e.lockedDoorList.size(), 1u);
     ASSERT_TRUE(e.lockedDoorList[0].door);
@@ -95,8 +95,9 @@ TEST_F(LevelEntitiesContentTest, WrongListsAreRefusedNamingTheListAndTheFault) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        std::string error;
-        EXPECT_EQ(Build(c.json, error), nullptr);
+        auto built = Build(c.json);
+        ASSERT_FALSE(built) << "the broken lists were accepted";
+        const std::string error = built.error().ToString();
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_NE(error.find("Level3.scene"), std::string::npos) << error;
     }

@@ -45,8 +45,9 @@ protected:
         std::string text = store->GetString(SaveLoad::SaveDataKey);
         if (text.empty()) return std::nullopt;
         auto d = DecodeSaveDataText(text);
-        EXPECT_TRUE(d) << d.error.message;
-        return d.value;
+        EXPECT_TRUE(d) << d.error().message;
+        if (!d) return std::nullopt;
+        return std::move(*d);
     }
 
     std::unique_ptr<SaveLoad> handler = std::make_unique<SaveLoad>();
@@ -214,7 +215,7 @@ TEST_F(SaveLoadTest, AnUnreadableValueIsNoSavedGameAndIsMovedAsideNotOverwritten
     handler->Load([](const SaveData*) {});
     auto decoded = DecodeSaveDataText("abc!");
     ASSERT_FALSE(decoded);
-    EXPECT_TRUE(capture.Contains(decoded.error.message)) << capture.Dump();
+    EXPECT_TRUE(capture.Contains(decoded.error().message)) << capture.Dump();
     // The next save leaves the unreadable text alone.
     SaveData d = Record(5);
     handler->Save(&d, nullptr);
@@ -258,8 +259,8 @@ TEST_F(SaveLoadTest, TheQuitPathWritesTheSaveUnderWayAndTheQueuedOnesWithoutAFra
     EXPECT_FALSE(handler->IsBusy());
     auto disk = ReopenStore();
     auto decoded = DecodeSaveDataText(disk->GetString(SaveLoad::SaveDataKey));
-    ASSERT_TRUE(decoded) << decoded.error.message;
-    EXPECT_EQ(*decoded.value, b);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(*decoded, b);
 }
 
 TEST_F(SaveLoadTest, ADestroyedHandlerJoinsItsWorkerWithASaveInFlight) {

@@ -27,8 +27,8 @@ TEST(Base64, Rfc4648Vectors) {
     SCOPED_TRACE(plain);
     EXPECT_EQ(Base64Encode(Bytes(plain)), encoded);
     std::vector<std::uint8_t> out;
-    Base64Error error;
-    ASSERT_TRUE(Base64Decode(encoded, out, error)) << error.message;
+    const auto decoded = Base64Decode(encoded, out);
+    ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(out, Bytes(plain));
   }
 }
@@ -47,9 +47,10 @@ TEST(Base64, VectorAndScalarPathsAgreeOnEveryLength) {
     ASSERT_EQ(fast, scalar);
     ASSERT_EQ(fast.size(), (n + 2) / 3 * 4);
     std::vector<std::uint8_t> a, b;
-    Base64Error error;
-    ASSERT_TRUE(Base64Decode(fast, a, error)) << error.message;
-    ASSERT_TRUE(Base64DecodeScalar(fast, b, error)) << error.message;
+    const auto viaBest = Base64Decode(fast, a);
+    ASSERT_TRUE(viaBest) << viaBest.error().message;
+    const auto viaScalar = Base64DecodeScalar(fast, b);
+    ASSERT_TRUE(viaScalar) << viaScalar.error().message;
     EXPECT_EQ(a, data);
     EXPECT_EQ(b, data);
   }
@@ -80,14 +81,15 @@ TEST(Base64, StrictDecodingRefusesWithTheOffset) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<std::uint8_t> out;
-    Base64Error error;
-    ASSERT_FALSE(Base64Decode(c.text, out, error));
+    const auto decoded = Base64Decode(c.text, out);
+    ASSERT_FALSE(decoded);
+    const CodecError& error = decoded.error();
     EXPECT_EQ(error.offset, c.offset) << error.message;
     EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
     EXPECT_NE(error.message.find("(at offset " + std::to_string(c.offset) + ")"), std::string::npos) << error.message;
-    Base64Error scalar;
-    ASSERT_FALSE(Base64DecodeScalar(c.text, out, scalar));
-    EXPECT_EQ(scalar.offset, c.offset);
+    const auto scalar = Base64DecodeScalar(c.text, out);
+    ASSERT_FALSE(scalar);
+    EXPECT_EQ(scalar.error().offset, c.offset);
   }
 }
 
@@ -102,10 +104,10 @@ TEST(Base64, ABadCharacterAnywhereInALongTextIsFoundWhereItIs) {
       std::string text = good;
       text[pos] = static_cast<char>(bad[k]);
       std::vector<std::uint8_t> out;
-      Base64Error error;
       if (bad[k] == '=' && pos >= good.size() - 1) continue;  // that is valid padding
-      ASSERT_FALSE(Base64Decode(text, out, error)) << "byte " << int(bad[k]) << " at " << pos;
-      ASSERT_EQ(error.offset, pos) << error.message;
+      const auto decoded = Base64Decode(text, out);
+      ASSERT_FALSE(decoded) << "byte " << int(bad[k]) << " at " << pos;
+      ASSERT_EQ(decoded.error().offset, pos) << decoded.error().message;
     }
   }
 }
@@ -126,6 +128,6 @@ TEST(Base64, TextThatIsNotBase64IsNotASave) {
     SCOPED_TRACE(c.text);
     const auto decoded = DecodeSaveDataText(c.text);
     ASSERT_FALSE(decoded);
-    EXPECT_NE(decoded.error.message.find(c.message), std::string::npos) << decoded.error.message;
+    EXPECT_NE(decoded.error().message.find(c.message), std::string::npos) << decoded.error().message;
   }
 }

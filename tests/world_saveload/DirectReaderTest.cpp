@@ -30,16 +30,16 @@ bool Agree(std::span<const std::uint8_t> bytes, const std::string& label) {
   EXPECT_EQ(static_cast<bool>(combined), static_cast<bool>(general)) << label;
   if (accepted) {
     EXPECT_TRUE(general) << label << ": the direct reader accepted what the general one refuses: "
-                         << general.error.message;
+                         << general.error().message;
     if (general) {
-      EXPECT_EQ(EncodeSaveData(direct), EncodeSaveData(*general.value)) << label;
+      EXPECT_EQ(EncodeSaveData(direct), EncodeSaveData(*general)) << label;
     }
   }
   if (!general && !combined) {
-    EXPECT_EQ(combined.error.message, general.error.message) << label;
-    EXPECT_EQ(combined.error.offset, general.error.offset) << label;
+    EXPECT_EQ(combined.error().message, general.error().message) << label;
+    EXPECT_EQ(combined.error().offset, general.error().offset) << label;
   } else if (general && combined) {
-    EXPECT_EQ(EncodeSaveData(*combined.value), EncodeSaveData(*general.value)) << label;
+    EXPECT_EQ(EncodeSaveData(*combined), EncodeSaveData(*general)) << label;
   }
   return accepted;
 }
@@ -72,8 +72,8 @@ TEST(SaveDirectReader, TheDotNetFixtureGetsTheGeneralReadersContent) {
   std::string text;
   ASSERT_TRUE(gvtest::ReadFixture("nrbf/save-full.b64", text));
   std::vector<std::uint8_t> bytes;
-  Base64Error error;
-  ASSERT_TRUE(Base64Decode(text, bytes, error)) << error.message;
+  const auto decoded = Base64Decode(text, bytes);
+  ASSERT_TRUE(decoded) << decoded.error().message;
   Agree(bytes, "fixture");
   ASSERT_TRUE(Nrbf::DecodeSaveDataGeneral(bytes));
 }

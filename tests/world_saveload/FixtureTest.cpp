@@ -23,8 +23,8 @@ void DecodeFixture(SaveData& out) {
   std::string text;
   ASSERT_TRUE(ReadFixture("nrbf/save-full.b64", text));
   const auto decoded = DecodeSaveDataText(text);
-  ASSERT_TRUE(decoded) << decoded.error.message;
-  out = *decoded.value;
+  ASSERT_TRUE(decoded) << decoded.error().message;
+  out = *decoded;
 }
 
 std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
@@ -36,10 +36,9 @@ TEST(SaveFixture, DecodesToTheListedContent) {
   ASSERT_NO_FATAL_FAILURE(DecodeFixture(got));
   std::string json;
   ASSERT_TRUE(ReadFixture("nrbf/save-full.json", json));
-  SaveData expected;
-  std::string error;
-  ASSERT_TRUE(SaveDataFromJson(json, expected, error)) << error;
-  EXPECT_EQ(got, expected);
+  const auto expected = SaveDataFromJson(json);
+  ASSERT_TRUE(expected) << expected.error().ToString();
+  EXPECT_EQ(got, *expected);
 
   // The same comparison on the JSON trees, so a fault shared by both JSON
   // directions cannot hide one in the decoder.
@@ -88,8 +87,8 @@ TEST(SaveFixture, OurEncodingLaysOutTheRecordsAsDotNetDoes) {
   std::string text;
   ASSERT_TRUE(ReadFixture("nrbf/save-full.b64", text));
   std::vector<std::uint8_t> theirs;
-  Base64Error b64;
-  ASSERT_TRUE(Base64Decode(text, theirs, b64)) << b64.message;
+  const auto b64 = Base64Decode(text, theirs);
+  ASSERT_TRUE(b64) << b64.error().message;
 
   // Object ids are numbered differently (.NET skips some), so the streams
   // have the same records and length but are not byte-identical. Everything
@@ -106,6 +105,6 @@ TEST(SaveFixture, OurEncodingLaysOutTheRecordsAsDotNetDoes) {
   EXPECT_GT(same, lastLayout + 40) << "first difference at byte " << same;
 
   const auto back = DecodeSaveData(ours);
-  ASSERT_TRUE(back) << back.error.message;
-  EXPECT_EQ(*back.value, d);
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(*back, d);
 }

@@ -36,9 +36,9 @@ TEST(SaveJson, BadMembersNameTheirPath) {
     const auto at = text.find(c.find);
     ASSERT_NE(at, std::string::npos);
     text.replace(at, std::strlen(c.find), c.replace);
-    SaveData out;
-    std::string error;
-    ASSERT_FALSE(SaveDataFromJson(text, out, error));
+    const auto out = SaveDataFromJson(text);
+    ASSERT_FALSE(out);
+    const std::string error = out.error().ToString();
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
 }

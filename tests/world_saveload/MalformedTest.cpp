@@ -288,10 +288,10 @@ TEST(SaveMalformed, EachIsRefusedWithItsOffset) {
     }
     const auto decoded = DecodeSaveData(s.bytes);
     ASSERT_FALSE(decoded);
-    EXPECT_NE(decoded.error.message.find(c.message), std::string::npos) << decoded.error.message;
-    EXPECT_EQ(decoded.error.offset, offset) << decoded.error.message;
-    EXPECT_NE(decoded.error.message.find("(at byte " + std::to_string(offset) + ")"), std::string::npos)
-        << decoded.error.message;
+    EXPECT_NE(decoded.error().message.find(c.message), std::string::npos) << decoded.error().message;
+    EXPECT_EQ(decoded.error().offset, offset) << decoded.error().message;
+    EXPECT_NE(decoded.error().message.find("(at byte " + std::to_string(offset) + ")"), std::string::npos)
+        << decoded.error().message;
   }
 }
 
@@ -331,19 +331,19 @@ TEST(SaveMalformed, ManyReferencesToOneBigArrayHitTheBudget) {
   }
   const auto decoded = DecodeSaveData(s.bytes);
   ASSERT_FALSE(decoded);
-  EXPECT_NE(decoded.error.message.find("objects referenced too many times"), std::string::npos) << decoded.error.message;
+  EXPECT_NE(decoded.error().message.find("objects referenced too many times"), std::string::npos) << decoded.error().message;
 }
 
 TEST(SaveMalformed, OversizedValueIsRefusedBeforeReading) {
   std::vector<std::uint8_t> huge(kMaxEncodedSaveBytes + 1, 0);
   const auto decoded = DecodeSaveData(huge);
   ASSERT_FALSE(decoded);
-  EXPECT_EQ(decoded.error.offset, 0u);
-  EXPECT_NE(decoded.error.message.find("more than the"), std::string::npos) << decoded.error.message;
+  EXPECT_EQ(decoded.error().offset, 0u);
+  EXPECT_NE(decoded.error().message.find("more than the"), std::string::npos) << decoded.error().message;
 
   const std::string text((kMaxEncodedSaveBytes / 3 + 8) * 4, 'A');
   const auto fromText = DecodeSaveDataText(text);
   ASSERT_FALSE(fromText);
-  EXPECT_NE(fromText.error.message.find("characters long, more than a saved game may have"), std::string::npos)
-      << fromText.error.message;
+  EXPECT_NE(fromText.error().message.find("characters long, more than a saved game may have"), std::string::npos)
+      << fromText.error().message;
 }

@@ -42,19 +42,18 @@ TEST(SaveRoundTrip, RandomRecordsEncodeAndDecodeToTheSameContent) {
     const SaveData original = saveload_test::RandomSaveData(seed).Make();
     const std::vector<std::uint8_t> bytes = EncodeSaveData(original);
     const auto decoded = DecodeSaveData(bytes);
-    ASSERT_TRUE(decoded) << decoded.error.message;
-    EXPECT_EQ(*decoded.value, original);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(*decoded, original);
     // Deterministic and stable: the decoded record encodes to the same bytes.
-    EXPECT_EQ(EncodeSaveData(*decoded.value), bytes);
+    EXPECT_EQ(EncodeSaveData(*decoded), bytes);
 
     const auto viaText = DecodeSaveDataText(EncodeSaveDataText(original));
-    ASSERT_TRUE(viaText) << viaText.error.message;
-    EXPECT_EQ(*viaText.value, original);
+    ASSERT_TRUE(viaText) << viaText.error().message;
+    EXPECT_EQ(*viaText, original);
 
-    SaveData fromJson;
-    std::string error;
-    ASSERT_TRUE(SaveDataFromJson(SaveDataToJson(original), fromJson, error)) << error;
-    EXPECT_EQ(fromJson, original);
+    const auto fromJson = SaveDataFromJson(SaveDataToJson(original));
+    ASSERT_TRUE(fromJson) << fromJson.error().ToString();
+    EXPECT_EQ(*fromJson, original);
   }
 }
 
@@ -112,8 +111,8 @@ TEST(SaveRoundTrip, HandPickedShapes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto decoded = DecodeSaveData(EncodeSaveData(c.data));
-    ASSERT_TRUE(decoded) << decoded.error.message;
-    EXPECT_EQ(*decoded.value, c.data);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(*decoded, c.data);
   }
 }
 
@@ -130,14 +129,14 @@ TEST(SaveRoundTrip, FloatBitsSurviveIncludingNanInfinityAndNegativeZero) {
     r.playerPosition = {f, -f};
     (*d.perLevelSaveDataDictionary)["Level2"] = r;
     const auto decoded = DecodeSaveData(EncodeSaveData(d));
-    ASSERT_TRUE(decoded) << decoded.error.message;
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(decoded.value->playTime), std::bit_cast<std::uint32_t>(f));
-    const auto& p = decoded.value->perLevelSaveDataDictionary->at("Level2").playerPosition;
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(decoded->playTime), std::bit_cast<std::uint32_t>(f));
+    const auto& p = decoded->perLevelSaveDataDictionary->at("Level2").playerPosition;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(p.y), std::bit_cast<std::uint32_t>(-f));
 
-    SaveData fromJson;
-    std::string error;
-    ASSERT_TRUE(SaveDataFromJson(SaveDataToJson(d), fromJson, error)) << error;
+    const auto parsed = SaveDataFromJson(SaveDataToJson(d));
+    ASSERT_TRUE(parsed) << parsed.error().ToString();
+    const SaveData& fromJson = *parsed;
     if (std::isnan(f))
       EXPECT_TRUE(std::isnan(fromJson.playTime));
     else
@@ -167,9 +166,9 @@ TEST(SaveRoundTrip, EveryTruncationIsAnErrorWithinTheInput) {
     for (std::size_t n = 0; n < bytes.size(); ++n) {
       const auto decoded = DecodeSaveData(std::span(bytes.data(), n));
       ASSERT_FALSE(decoded) << "seed " << seed << ", " << n << " of " << bytes.size() << " bytes";
-      EXPECT_LE(decoded.error.offset, n);
-      EXPECT_NE(decoded.error.message.find("(at byte " + std::to_string(decoded.error.offset) + ")"), std::string::npos)
-          << decoded.error.message;
+      EXPECT_LE(decoded.error().offset, n);
+      EXPECT_NE(decoded.error().message.find("(at byte " + std::to_string(decoded.error().offset) + ")"), std::string::npos)
+          << decoded.error().message;
     }
   }
 }
@@ -185,15 +184,15 @@ TEST(SaveRoundTrip, CorruptedBytesNeverCrashAndWhatDecodesIsStable) {
         broken[rng() % broken.size()] = static_cast<std::uint8_t>(rng());
       const auto decoded = DecodeSaveData(broken);
       if (!decoded) {
-        EXPECT_LE(decoded.error.offset, broken.size());
+        EXPECT_LE(decoded.error().offset, broken.size());
         continue;
       }
       ++decodedCount;
-      const auto again = DecodeSaveData(EncodeSaveData(*decoded.value));
-      ASSERT_TRUE(again) << again.error.message;
-      if (!(*again.value == *decoded.value)) {
+      const auto again = DecodeSaveData(EncodeSaveData(*decoded));
+      ASSERT_TRUE(again) << again.error().message;
+      if (!(*again == *decoded)) {
         // Only a NaN produced by the corruption may make the two unequal.
-        EXPECT_NE(SaveDataToJson(*again.value).find("NaN"), std::string::npos);
+        EXPECT_NE(SaveDataToJson(*again).find("NaN"), std::string::npos);
       }
     }
   }

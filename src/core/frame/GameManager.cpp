@@ -90,13 +90,12 @@ void GameManager::OnEnable() {
     }
     PlayerController = FindPlayerController();
     CameraController = FindCameraController();
-    _diedToken = GameEvents::OnPlayerDies.Add([this] { OnPlayerDied(); });
-    _collectedToken = GameEvents::OnCollected.Add([this] { CheckAllDvdsCollected(); });
+    _diedConnection = GameEvents::OnPlayerDies.Connect([this] { OnPlayerDied(); });
+    _collectedConnection = GameEvents::OnCollected.Connect([this] { CheckAllDvdsCollected(); });
     if (auto* in = engine::InputSystem::Current()) {
-        _attachToken = in->OnDeviceAttached.Add([this](const engine::InputDevice& d) { OnDeviceAttached(d); });
-        _detachToken = in->OnDeviceDetached.Add([this](const engine::InputDevice& d) { OnDeviceDetached(d); });
-        _changeToken = in->OnActiveDeviceChanged.Add([this](const engine::InputDevice& d) { OnDeviceChanged(d); });
-        _subscribedDevices = true;
+        _attachConnection = in->OnDeviceAttached.Connect([this](const engine::InputDevice& d) { OnDeviceAttached(d); });
+        _detachConnection = in->OnDeviceDetached.Connect([this](const engine::InputDevice& d) { OnDeviceDetached(d); });
+        _changeConnection = in->OnActiveDeviceChanged.Connect([this](const engine::InputDevice& d) { OnDeviceChanged(d); });
     }
     CanPause = true;
     paused = true;
@@ -104,15 +103,12 @@ void GameManager::OnEnable() {
 
 void GameManager::OnDisable() {
     if (_achievementController) _achievementController->UnRegister();
-    GameEvents::OnPlayerDies.Remove(_diedToken);
-    GameEvents::OnCollected.Remove(_collectedToken);
-    if (_subscribedDevices)
-        if (auto* in = engine::InputSystem::Current()) {
-            in->OnDeviceAttached.Remove(_attachToken);
-            in->OnDeviceDetached.Remove(_detachToken);
-            in->OnActiveDeviceChanged.Remove(_changeToken);
-        }
-    _subscribedDevices = false;
+    _diedConnection.Disconnect();
+    _collectedConnection.Disconnect();
+    // The input system these were made on, even when another is current now.
+    _attachConnection.Disconnect();
+    _detachConnection.Disconnect();
+    _changeConnection.Disconnect();
 }
 
 void GameManager::Update() {

@@ -91,7 +91,6 @@ private:
     int32_t _torchesLitCount = 0;
     uint16_t _dvdsCollected = 0;
     std::unique_ptr<AchievementController> _achievementController;
-    int _diedToken = 0, _collectedToken = 0;
-    uint64_t _attachToken = 0, _detachToken = 0, _changeToken = 0;
-    bool _subscribedDevices = false;
+    engine::Connection _diedConnection, _collectedConnection;
+    engine::Connection _attachConnection, _detachConnection, _changeConnection;  ///< on the input system
 };

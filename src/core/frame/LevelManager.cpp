@@ -39,17 +39,15 @@ void LevelManager::Register() {
     engine::ComponentRegistry::Get()
         .Register<LevelManager>("LevelManager")
         .Custom("levels", "LevelDic[]",
-                [](LevelManager& m, const engine::Value& v, engine::LoadContext&, std::string& err) {
+                [](LevelManager& m, const engine::Value& v, engine::LoadContext&) -> engine::Result<void> {
                     if (!v.IsArray()) {
-                        err = "expected an array of { levelName, scene, layout }";
-                        return false;
+                        return engine::Error{"", "expected an array of { levelName, scene, layout }"};
                     }
                     m.levels.clear();
                     for (const auto& e : v.items()) {
                         const engine::Value* n = e.IsObject() ? e.Find("levelName") : nullptr;
                         if (!n || !n->IsString()) {
-                            err = "a level entry needs a \"levelName\" string";
-                            return false;
+                            return engine::Error{"", "a level entry needs a \"levelName\" string"};
                         }
                         LevelDic d;
                         d.levelName = n->AsString();
@@ -58,7 +56,7 @@ void LevelManager::Register() {
                         if (const engine::Value* l = e.Find("layout"); l && l->IsString()) d.sceneLayout.layout = l->AsString();
                         m.levels.push_back(std::move(d));
                     }
-                    return true;
+                    return {};
                 });
 }
 

@@ -29,14 +29,13 @@ void LevelScript::Register() {
         .Extend<LevelScript>("LevelScript")
         .Field("applicationManagerPrefab", &LevelScript::applicationManagerPrefab)
         .Custom("levelTheme", "IntroLoopSoundData",
-                [](LevelScript& ls, const engine::Value& v, engine::LoadContext&, std::string& err) {
-                    if (v.IsNull()) return true;
+                [](LevelScript& ls, const engine::Value& v, engine::LoadContext&) -> engine::Result<void> {
+                    if (v.IsNull()) return {};
                     if (!v.IsObject()) {
-                        err = "expected { \"intro\": clip, \"loop\": clip }";
-                        return false;
+                        return engine::Error{"", "expected { \"intro\": clip, \"loop\": clip }"};
                     }
                     if (const auto* i = v.Find("intro"); i && i->IsString()) ls.levelTheme.intro = i->AsString();
                     if (const auto* l = v.Find("loop"); l && l->IsString()) ls.levelTheme.loop = l->AsString();
-                    return true;
+                    return {};
                 });
 }

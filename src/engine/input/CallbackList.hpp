@@ -9,12 +9,16 @@
 //     later in the same raise;
 //   - a callback may raise the same list again (nested raises see the same
 //     rule).
-// The list is main-thread only.
+// Connect answers a Connection that removes the callback when it ends (a
+// component whose callback captures `this` keeps it as a member); Add
+// answers a bare token for Remove. The list is main-thread only.
 
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "engine/object/Connection.hpp"
 
 namespace engine {
 
@@ -28,6 +32,9 @@ public:
     CallbackList() = default;
     CallbackList(const CallbackList&) = delete;
     CallbackList& operator=(const CallbackList&) = delete;
+
+    /// Adds `cb`; it stays until the answered connection ends.
+    [[nodiscard]] Connection Connect(Callback cb) { return source_.Make(this, Add(std::move(cb))); }
 
     Token Add(Callback cb) {
         Token t = nextToken_++;
@@ -104,6 +111,7 @@ private:
     Token nextToken_ = 1;
     int raising_ = 0;
     bool dirty_ = false;
+    ConnectionSource<CallbackList, &CallbackList::Remove> source_;
 };
 
 }  // namespace engine

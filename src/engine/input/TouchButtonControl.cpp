@@ -42,18 +42,16 @@ void RegisterInputComponents() {
     ComponentRegistry::Get()
         .Register<TouchButtonControl>("TouchButtonControl")
         .Custom("target", "control",
-                [](TouchButtonControl& c, const Value& v, LoadContext&, std::string& err) {
+                [](TouchButtonControl& c, const Value& v, LoadContext&) -> Result<void> {
                     if (!v.IsString()) {
-                        err = std::string("expected a control name, got ") + v.TypeName();
-                        return false;
+                        return Error{"", std::string("expected a control name, got ") + v.TypeName()};
                     }
                     auto ctl = ControlFromName(v.AsString());
                     if (!ctl) {
-                        err = "unknown control \"" + v.AsString() + "\"";
-                        return false;
+                        return Error{"", "unknown control \"" + v.AsString() + "\""};
                     }
                     c.target = *ctl;
-                    return true;
+                    return {};
                 })
         .Field("anchor", &TouchButtonControl::anchor)
         .Field("offset", &TouchButtonControl::offset)

@@ -1,13 +1,19 @@
 #pragma once
 // Multicast events: plain lists of callbacks, raised synchronously.
 //
-// Add answers an id for Remove. A listener added during a raise is first
-// called by the next raise; one removed during a raise is not called again,
-// not even later in the same raise. Raising allocates nothing.
+// Connect answers a Connection that removes the listener when it ends: a
+// component whose listener captures `this` keeps it as a member. Add answers
+// a bare id for Remove, for listeners that cannot outlive what they capture.
+// A listener added during a raise is first called by the next raise; one
+// removed during a raise (a connection ended inside a listener included) is
+// not called again, not even later in the same raise. Raising allocates
+// nothing. An event is neither copied nor moved (connections name it).
 
-#include <functional>
 #include <deque>
+#include <functional>
 #include <utility>
+
+#include "engine/object/Connection.hpp"
 
 namespace engine {
 
@@ -15,6 +21,13 @@ template <class... Args>
 class Event {
 public:
     using Fn = std::function<void(Args...)>;
+
+    Event() = default;
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    /// Adds `fn`; it stays until the answered connection ends.
+    [[nodiscard]] Connection Connect(Fn fn) { return source_.Make(this, static_cast<uint64_t>(Add(std::move(fn)))); }
 
     int Add(Fn fn) {
         int id = next_++;
@@ -64,6 +77,7 @@ private:
     size_t removed_ = 0;
     int depth_ = 0;
     int next_ = 1;
+    ConnectionSource<Event, &Event::Remove> source_;
 };
 
 }  // namespace engine

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/log/Assert.hpp"
+
 namespace engine {
 
 /// Identity of one object for its whole life. Compares equal only to itself.
@@ -50,8 +52,14 @@ public:
     Handle(const Handle<U>& o) : Handle(static_cast<T*>(o.Get())) {}  // NOLINT
 
     T* Get() const { return (id_ && Object::Resolve(id_) != nullptr) ? ptr_ : nullptr; }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    /// Dereferencing takes a live handle: a handle that reads as none is
+    /// asserted (test it, or use Get); a release build answers nullptr.
+    T* operator->() const {
+        T* p = Get();
+        GV_ASSERT(p != nullptr, "Handle: dereferenced a handle to no object");
+        return p;
+    }
+    T& operator*() const { return *operator->(); }
     explicit operator bool() const { return Get() != nullptr; }
     operator T*() const { return Get(); }  // NOLINT: reads like a plain pointer
     ObjectId Id() const { return id_; }

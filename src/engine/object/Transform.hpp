@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log/Assert.hpp"
 #include "engine/math/Vector.hpp"
 
 namespace engine {
@@ -44,7 +45,13 @@ public:
     /// object's scene. Parenting under an own descendant is refused.
     bool SetParent(Transform* newParent, bool worldPositionStays = true);
     int childCount() const { return static_cast<int>(children_.size()); }
-    Transform* GetChild(int i) const { return children_[static_cast<size_t>(i)]; }
+    /// Child `i` of childCount(); another index is asserted, and a release
+    /// build answers nullptr.
+    Transform* GetChild(int i) const {
+        if (!GV_ASSERT(i >= 0 && static_cast<size_t>(i) < children_.size(), "Transform::GetChild: index out of range"))
+            return nullptr;
+        return children_[static_cast<size_t>(i)];
+    }
     const std::vector<Transform*>& children() const { return children_; }
     /// Direct child by name, or a path "A/B" of names.
     Transform* Find(const std::string& path) const;

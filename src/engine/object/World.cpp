@@ -101,7 +101,11 @@ void World::MoveToScene(GameObject* root, Scene* scene) {
     if (!root || !scene || root->transform().parent() || root->scene_ == scene) return;
     RemoveRoot(root);
     AddRoot(root, scene);
-    std::vector<Transform*> stack(root->transform().children().begin(), root->transform().children().end());
+    SetSceneOfDescendants(root, scene);
+}
+
+void World::SetSceneOfDescendants(GameObject* go, Scene* scene) {
+    std::vector<Transform*> stack(go->transform().children().begin(), go->transform().children().end());
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
@@ -117,13 +121,7 @@ void World::OnParentChanged(GameObject* go, Transform* oldParent) {
     if (!np && oldParent) AddRoot(go, go->scene_);
     if (target != go->scene_) {
         go->scene_ = target;
-        std::vector<Transform*> stack(go->transform().children().begin(), go->transform().children().end());
-        while (!stack.empty()) {
-            Transform* t = stack.back();
-            stack.pop_back();
-            t->gameObject()->scene_ = target;
-            for (Transform* c : t->children()) stack.push_back(c);
-        }
+        SetSceneOfDescendants(go, target);
     }
     if (go->building_) return;
     bool parentActive = np ? np->gameObject()->activeInHierarchy_ : true;

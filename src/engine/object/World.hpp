@@ -122,6 +122,8 @@ private:
     void DisableComponent(Component* c, bool stopping);
     void AwakeComponent(Component* c);
     void MarkDestroy(GameObject* go);
+    /// Puts every object below `go` (not `go` itself) into `scene`.
+    static void SetSceneOfDescendants(GameObject* go, Scene* scene);
     void TearDown(GameObject* go);
     void TearDownComponent(Component* c, bool objectGoing);
     void RemoveRoot(GameObject* go);

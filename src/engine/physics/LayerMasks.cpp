@@ -4,21 +4,17 @@
 
 namespace engine {
 
-bool LayerMaskFromNames(const std::vector<std::string>& names, uint32_t& mask, std::string& error) {
+Result<uint32_t> LayerMaskFromNames(const std::vector<std::string>& names) {
     uint32_t m = 0;
     for (const std::string& n : names) {
         int l = Layers::NameToLayer(n);
-        if (l < 0) {
-            error = "unknown layer \"" + n + "\"";
-            return false;
-        }
+        if (l < 0) return Error{"", "unknown layer \"" + n + "\""};
         m |= 1u << l;
     }
-    mask = m;
-    return true;
+    return m;
 }
 
-bool LayerMaskFromText(const std::string& text, uint32_t& mask, std::string& error) {
+Result<uint32_t> LayerMaskFromText(const std::string& text) {
     std::vector<std::string> names;
     std::string cur;
     auto flush = [&] {
@@ -31,7 +27,7 @@ bool LayerMaskFromText(const std::string& text, uint32_t& mask, std::string& err
         else cur += c;
     }
     flush();
-    return LayerMaskFromNames(names, mask, error);
+    return LayerMaskFromNames(names);
 }
 
 }  // namespace engine

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Result.hpp"
+
 namespace engine {
 
-/// The mask of `names`; false (with `error` naming the unknown layer) when a
-/// name is not in the table.
-bool LayerMaskFromNames(const std::vector<std::string>& names, uint32_t& mask, std::string& error);
+/// The mask of `names`, or an error naming the first name not in the table.
+Result<uint32_t> LayerMaskFromNames(const std::vector<std::string>& names);
 
 /// Parses "Solid, MovingPlatform" or "Solid|OneWay" into a mask.
-bool LayerMaskFromText(const std::string& text, uint32_t& mask, std::string& error);
+Result<uint32_t> LayerMaskFromText(const std::string& text);
 
 }  // namespace engine

@@ -38,7 +38,7 @@ bool MaskHas(uint32_t mask, int layer) { return layer >= 0 && layer < 32 && (mas
 PhysicsWorld::PhysicsWorld(Runtime* runtime) : _b2(std::make_unique<b2World>(b2Vec2(0.f, 0.f))), _runtime(runtime) {
     _previous = gCurrent;
     gCurrent = this;
-    if (_runtime) _hook = _runtime->AddHook(Phase::PhysicsStep, 0, [this] { Step(); });
+    if (_runtime) _hook = _runtime->ConnectHook(Phase::PhysicsStep, 0, [this] { Step(); });
     // Colliders enabled while no world existed join now.
     if (World* w = World::Current()) {
         std::vector<Collider2D*> existing;
@@ -49,7 +49,7 @@ PhysicsWorld::PhysicsWorld(Runtime* runtime) : _b2(std::make_unique<b2World>(b2V
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    if (_runtime && _hook) _runtime->RemoveHook(_hook);
+    _hook.Disconnect();
     for (Collider2D* c : _colliders) {
         c->_world = nullptr;
         c->_body = nullptr;
@@ -222,11 +222,13 @@ void PhysicsWorld::Step() {
     SyncTransforms();
     _b2->Step(0.f, 0, 0);
 
+    // Contacts are kept ordered by the ids of their two colliders.
+    auto less = [](const Contact& x, const Contact& y) {
+        return Key(x.ida) != Key(y.ida) ? Key(x.ida) < Key(y.ida) : Key(x.idb) < Key(y.idb);
+    };
     _scratch.clear();
     ComputeContacts(_scratch);
-    std::sort(_scratch.begin(), _scratch.end(), [](const Contact& x, const Contact& y) {
-        return Key(x.ida) != Key(y.ida) ? Key(x.ida) < Key(y.ida) : Key(x.idb) < Key(y.idb);
-    });
+    std::sort(_scratch.begin(), _scratch.end(), less);
     _scratch.erase(std::unique(_scratch.begin(), _scratch.end(),
                                [](const Contact& x, const Contact& y) { return x.ida == y.ida && x.idb == y.idb; }),
                    _scratch.end());
@@ -234,9 +236,6 @@ void PhysicsWorld::Step() {
     // Merge the sorted old and new sets into events.
     _pending.clear();
     size_t i = 0, j = 0;
-    auto less = [](const Contact& x, const Contact& y) {
-        return Key(x.ida) != Key(y.ida) ? Key(x.ida) < Key(y.ida) : Key(x.idb) < Key(y.idb);
-    };
     while (i < _contacts.size() || j < _scratch.size()) {
         if (j == _scratch.size() || (i < _contacts.size() && less(_contacts[i], _scratch[j]))) {
             _pending.push_back({Event::Exit, _contacts[i++]});

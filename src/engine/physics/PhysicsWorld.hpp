@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "engine/math/Vector.hpp"
+#include "engine/object/Connection.hpp"
 #include "engine/object/Object.hpp"
 #include "engine/physics/Collider2D.hpp"
 #include "engine/physics/RaycastHit2D.hpp"
@@ -116,7 +117,7 @@ private:
 
     std::unique_ptr<b2World> _b2;
     Runtime* _runtime = nullptr;
-    int _hook = 0;
+    Connection _hook;
     PhysicsWorld* _previous = nullptr;
     std::vector<Collider2D*> _colliders;  ///< registration order
     std::vector<TilemapCollider2D*> _grids;

@@ -23,6 +23,7 @@ int TileGrid::AddShape(const ConvexPolygon& p) {
 }
 
 const ConvexPolygon& TileGrid::ShapeOf(int x, int y) const {
+    if (!CheckCell(x, y)) return _box;
     uint16_t c = _cells[Index(x, y)];
     return c >= 2 ? _shapes[c - 2] : _box;
 }

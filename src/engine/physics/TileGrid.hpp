@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/log/Assert.hpp"
 #include "engine/physics/ShapeMath.hpp"
 
 namespace engine {
@@ -43,15 +44,29 @@ public:
     /// Registers a shape (vertices relative to a cell's centre) and returns
     /// its index for SetShape. Equal shapes may be registered once and shared.
     int AddShape(const ConvexPolygon& cellLocal);
-    void SetEmpty(int x, int y) { _cells[Index(x, y)] = 0; }
-    void SetFull(int x, int y) { _cells[Index(x, y)] = 1; }
-    void SetShape(int x, int y, int shape) { _cells[Index(x, y)] = static_cast<uint16_t>(shape + 2); }
+    // Cell access takes cells in bounds (and SetShape a registered shape):
+    // asserted; a release build leaves the grid as it is.
+    void SetEmpty(int x, int y) {
+        if (CheckCell(x, y)) _cells[Index(x, y)] = 0;
+    }
+    void SetFull(int x, int y) {
+        if (CheckCell(x, y)) _cells[Index(x, y)] = 1;
+    }
+    void SetShape(int x, int y, int shape) {
+        if (!CheckCell(x, y)) return;
+        if (!GV_ASSERT(shape >= 0 && static_cast<size_t>(shape) < _shapes.size(), "TileGrid: shape not registered"))
+            return;
+        _cells[Index(x, y)] = static_cast<uint16_t>(shape + 2);
+    }
 
+    /// A cell outside the grid is asserted; a release build answers Empty.
     CellKind Kind(int x, int y) const {
+        if (!CheckCell(x, y)) return CellKind::Empty;
         uint16_t c = _cells[Index(x, y)];
         return c == 0 ? CellKind::Empty : c == 1 ? CellKind::Full : CellKind::Shape;
     }
-    /// The cell's shape relative to its centre (a box for full cells).
+    /// The cell's shape relative to its centre (a box for full and empty
+    /// cells, and, after the assertion, for cells outside the grid).
     const ConvexPolygon& ShapeOf(int x, int y) const;
     Vec2 CellCenter(int x, int y) const { return {(x + 0.5f) * _cellW, (y + 0.5f) * _cellH}; }
     int SolidCount() const;
@@ -64,6 +79,7 @@ public:
 
 private:
     size_t Index(int x, int y) const { return static_cast<size_t>(y) * _width + x; }
+    bool CheckCell(int x, int y) const { return GV_ASSERT(InBounds(x, y), "TileGrid: cell outside the grid"); }
     bool TestCell(int x, int y, Vec2 p1, Vec2 p2, float maxFraction, GridRayHit& hit) const;
 
     int _width = 0;

@@ -34,9 +34,9 @@ bool ReadPngSize(const std::string& path, int& w, int& h) {
     return w > 0 && h > 0 && w <= 8192 && h <= 8192;
 }
 
-/// Thrown inside the parser only; turned into an ArtLoadResult at the edge.
+/// Thrown inside the parser only; turned into a Result at the edge.
 struct ArtError {
-    std::string message;
+    Error error;
 };
 }  // namespace
 
@@ -152,7 +152,7 @@ struct Ctx {
     const std::string& file;
     std::string item;  ///< "sprite 'x'" etc.
     [[noreturn]] void Fail(const std::string& what) const {
-        throw ArtError{file + ": " + (item.empty() ? std::string() : item + ": ") + what};
+        throw ArtError{Error{item, what}.Within(file)};
     }
 };
 
@@ -297,14 +297,14 @@ AnimatorCondition ParseCondition(const Ctx& c, const json& j, const AnimatorCont
 
 }  // namespace
 
-ArtLoadResult ArtLibrary::Parse(std::string_view text, const std::string& fileName, const std::string& folder,
+Result<void> ArtLibrary::Parse(std::string_view text, const std::string& fileName, const std::string& folder,
                                 Staged& st) {
     try {
         json root;
         try {
             root = json::parse(text.begin(), text.end());
         } catch (const json::parse_error& e) {
-            throw ArtError{fileName + ": not valid JSON: " + e.what()};
+            throw ArtError{Error{fileName, std::string("not valid JSON: ") + e.what()}};
         }
         Ctx top{fileName, {}};
         if (!root.is_object()) top.Fail("the top level must be an object");
@@ -463,9 +463,9 @@ ArtLoadResult ArtLibrary::Parse(std::string_view text, const std::string& fileNa
         (void)folder;
         return {};
     } catch (const ArtError& e) {
-        return {false, e.message};
+        return e.error;
     } catch (const json::exception& e) {
-        return {false, fileName + ": " + e.what()};
+        return Error{fileName, e.what()};
     }
 }
 
@@ -499,7 +499,7 @@ void ArtLibrary::Commit(Staged& st) {
     }
 }
 
-ArtLoadResult ArtLibrary::Resolve(Staged& st) {
+Result<void> ArtLibrary::Resolve(Staged& st) {
     // "base" chains: the base's shapes first, its size/ppu/pivot where the
     // sprite gives none.
     std::function<const Sprite*(size_t)> resolve = [&](size_t i) -> const Sprite* {
@@ -534,7 +534,7 @@ ArtLoadResult ArtLibrary::Resolve(Staged& st) {
     for (auto& [name, path] : st.images) {
         if (st.spriteIndex.count(name) || byName_.count(name)) continue;
         int w = 0, h = 0;
-        if (!ReadPngSize(path, w, h)) return {false, path + ": not a readable PNG file"};
+        if (!ReadPngSize(path, w, h)) return Error{path, "not a readable PNG file"};
         Staged::PendingSprite p;
         p.sprite = std::make_unique<Sprite>();
         p.sprite->name_ = name;
@@ -565,12 +565,12 @@ ArtLoadResult ArtLibrary::Resolve(Staged& st) {
             }
         }
     } catch (const ArtError& e) {
-        return {false, e.message};
+        return e.error;
     }
     return {};
 }
 
-ArtLoadResult ArtLibrary::LoadText(std::string_view text, const std::string& fileName, const std::string& folder) {
+Result<void> ArtLibrary::LoadText(std::string_view text, const std::string& fileName, const std::string& folder) {
     Staged st;
     if (!folder.empty()) {
         std::error_code ec;
@@ -578,17 +578,15 @@ ArtLoadResult ArtLibrary::LoadText(std::string_view text, const std::string& fil
             if (e.is_regular_file() && e.path().extension() == ".png")
                 st.images[e.path().stem().string()] = e.path().string();
     }
-    ArtLoadResult r = Parse(text, fileName, folder, st);
-    if (!r.ok) return r;
-    r = Resolve(st);
-    if (!r.ok) return r;
+    if (Result<void> r = Parse(text, fileName, folder, st); !r) return r;
+    if (Result<void> r = Resolve(st); !r) return r;
     Commit(st);
-    return r;
+    return {};
 }
 
-ArtLoadResult ArtLibrary::LoadFolder(const std::string& folder) {
+Result<void> ArtLibrary::LoadFolder(const std::string& folder) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) return {false, folder + ": no such art folder"};
+    if (!std::filesystem::is_directory(folder, ec)) return Error{folder, "no such art folder"};
     std::vector<std::filesystem::path> files;
     Staged st;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
@@ -599,16 +597,14 @@ ArtLoadResult ArtLibrary::LoadFolder(const std::string& folder) {
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
         std::ifstream in(f, std::ios::binary);
-        if (!in) return {false, f.string() + ": cannot be read"};
+        if (!in) return Error{f.string(), "cannot be read"};
         std::stringstream ss;
         ss << in.rdbuf();
-        ArtLoadResult r = Parse(ss.str(), f.string(), folder, st);
-        if (!r.ok) return r;
+        if (Result<void> r = Parse(ss.str(), f.string(), folder, st); !r) return r;
     }
-    ArtLoadResult r = Resolve(st);
-    if (!r.ok) return r;
+    if (Result<void> r = Resolve(st); !r) return r;
     Commit(st);
-    return r;
+    return {};
 }
 
 }  // namespace engine

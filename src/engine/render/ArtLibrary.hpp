@@ -65,6 +65,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/base/Result.hpp"
 #include "engine/math/Vector.hpp"
 
 namespace engine {
@@ -161,12 +162,6 @@ struct AnimatorController {
     static const AnimatorController* Find(std::string_view name);
 };
 
-/// Outcome of a load: ok, or the first error (file, item, what).
-struct ArtLoadResult {
-    bool ok = true;
-    std::string error;
-};
-
 class ArtLibrary {
 public:
     ArtLibrary();
@@ -180,11 +175,12 @@ public:
     void MakeCurrent();
 
     /// Loads every `*.json` under `folder` (name order) and notes PNG files
-    /// that replace sprites. All or nothing: on error nothing is added.
-    ArtLoadResult LoadFolder(const std::string& folder);
+    /// that replace sprites. All or nothing: on error nothing is added, and
+    /// the error names the file and the item (sprite, controller, state).
+    Result<void> LoadFolder(const std::string& folder);
     /// Loads one definition text; `fileName` names it in errors, `folder`
     /// is where replacement PNGs are looked for (empty: none).
-    ArtLoadResult LoadText(std::string_view text, const std::string& fileName, const std::string& folder = {});
+    Result<void> LoadText(std::string_view text, const std::string& fileName, const std::string& folder = {});
 
     const Sprite* FindSprite(std::string_view name) const;
     const AnimatorController* FindController(std::string_view name) const;
@@ -203,9 +199,9 @@ public:
 
 private:
     struct Staged;
-    ArtLoadResult Parse(std::string_view text, const std::string& fileName, const std::string& folder,
-                        Staged& staged);
-    ArtLoadResult Resolve(Staged& staged);
+    Result<void> Parse(std::string_view text, const std::string& fileName, const std::string& folder,
+                       Staged& staged);
+    Result<void> Resolve(Staged& staged);
     void Commit(Staged& staged);
 
     std::vector<std::unique_ptr<Sprite>> sprites_;

@@ -48,8 +48,8 @@ void RenderWorld::Init(Runtime* rt) {
     _pending.reserve(64);
     _dispatching.reserve(64);
     if (rt && _cfg.installHooks) {
-        _hookUpdate = rt->AddHook(Phase::Update, 1000, [this] { UpdateAnimation(Time::deltaTime(), Time::unscaledDeltaTime()); });
-        _hookVisibility = rt->AddHook(Phase::Visibility, 0, [this] { UpdateVisibility(); });
+        _hookUpdate = rt->ConnectHook(Phase::Update, 1000, [this] { UpdateAnimation(Time::deltaTime(), Time::unscaledDeltaTime()); });
+        _hookVisibility = rt->ConnectHook(Phase::Visibility, 0, [this] { UpdateVisibility(); });
     }
     // Objects that were already enabled before this world existed.
     if (World* w = rt ? &rt->world() : World::Current()) {
@@ -69,10 +69,8 @@ void RenderWorld::Init(Runtime* rt) {
 
 RenderWorld::~RenderWorld() {
     if (_movedWorld && World::Current() == _movedWorld) _movedWorld->SetMovedLogEnabled(false);
-    if (_runtime && _cfg.installHooks && Runtime::Current() == _runtime) {
-        _runtime->RemoveHook(_hookUpdate);
-        _runtime->RemoveHook(_hookVisibility);
-    }
+    _hookUpdate.Disconnect();
+    _hookVisibility.Disconnect();
     for (Slot& s : _slots)
         if (s.renderer) {
             s.renderer->_world = nullptr;

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "engine/math/Vector.hpp"
+#include "engine/object/Connection.hpp"
 #include "engine/object/Object.hpp"
 #include "engine/render/DrawList.hpp"
 
@@ -146,7 +147,7 @@ private:
 
     RenderWorldConfig _cfg;
     Runtime* _runtime = nullptr;
-    int _hookUpdate = 0, _hookVisibility = 0;
+    Connection _hookUpdate, _hookVisibility;
     RenderWorld* _previous = nullptr;
 
     std::vector<Slot> _slots;

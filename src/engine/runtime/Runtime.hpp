@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/object/Connection.hpp"
 #include "engine/object/World.hpp"
 #include "engine/time/Time.hpp"
 
@@ -67,6 +68,11 @@ public:
     using HookId = int;
     HookId AddHook(Phase phase, int order, std::function<void()> fn);
     void RemoveHook(HookId id);
+    /// AddHook whose hook is removed when the answered connection ends (a
+    /// service whose hook captures `this` keeps it as a member).
+    [[nodiscard]] Connection ConnectHook(Phase phase, int order, std::function<void()> fn) {
+        return hookSource_.Make(this, static_cast<uint64_t>(AddHook(phase, order, std::move(fn))));
+    }
 
     /// Runs one whole frame.
     void RunFrame();
@@ -108,6 +114,7 @@ private:
     bool quitSent_ = false;
     Runtime* previous_ = nullptr;
     Clock* previousClock_ = nullptr;
+    ConnectionSource<Runtime, &Runtime::RemoveHook> hookSource_;
 };
 
 }  // namespace engine

@@ -10,40 +10,33 @@
 
 namespace engine {
 
-bool LoadLayerTable(const std::string& resource, std::string& error) {
-    std::string text;
-    Value v;
-    if (!Resources::ReadText(resource, text, error)) return false;
-    if (!Value::ParseJson(text, v, error)) {
-        error = resource + ": " + error;
-        return false;
-    }
+Result<void> LoadLayerTable(const std::string& resource) {
+    Result<std::string> text = Resources::ReadText(resource);
+    if (!text) return std::move(text).error();
+    Result<Value> parsed = Value::ParseJson(*text);
+    if (!parsed) return std::move(parsed).error().Within(resource);
+    const Value& v = *parsed;
     const Value* layers = v.IsObject() ? v.Find("layers") : nullptr;
     if (!layers || !layers->IsObject()) {
-        error = resource + ": expected { \"layers\": { \"<0..31>\": \"name\" } }";
-        return false;
+        return Error{resource, "expected { \"layers\": { \"<0..31>\": \"name\" } }"};
     }
     std::vector<std::pair<int, std::string>> table;
     for (const auto& [k, name] : layers->members()) {
         char* end = nullptr;
         long idx = std::strtol(k.c_str(), &end, 10);
         if (k.empty() || *end || idx < 0 || idx >= Layers::kCount) {
-            error = resource + ": layer \"" + k + "\" is not a number from 0 to 31";
-            return false;
+            return Error{resource, "layer \"" + k + "\" is not a number from 0 to 31"};
         }
         if (!name.IsString() || name.AsString().empty()) {
-            error = resource + ": layer " + k + " needs a name";
-            return false;
+            return Error{resource, "layer " + k + " needs a name"};
         }
         for (const auto& [i, n] : table)
-            if (n == name.AsString()) {
-                error = resource + ": the name \"" + n + "\" is given to layers " + std::to_string(i) + " and " + k;
-                return false;
-            }
+            if (n == name.AsString())
+                return Error{resource, "the name \"" + n + "\" is given to layers " + std::to_string(i) + " and " + k};
         table.emplace_back(static_cast<int>(idx), name.AsString());
     }
     for (const auto& [i, n] : table) Layers::SetName(i, n);
-    return true;
+    return {};
 }
 
 }  // namespace engine

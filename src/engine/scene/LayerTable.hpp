@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "engine/base/Result.hpp"
+
 namespace engine {
 
-/// Reads the table from a resource; false with an error naming the file
-/// and the entry at fault (the table is then left as it was).
-bool LoadLayerTable(const std::string& resource, std::string& error);
+/// Reads the table from a resource, or an error naming the file and the
+/// entry at fault (the table is then left as it was).
+Result<void> LoadLayerTable(const std::string& resource);
 
 }  // namespace engine

@@ -11,11 +11,11 @@ namespace engine {
 
 // ---- Registry and field readers --------------------------------------------------
 
-std::string LoadContext::Where() const {
+std::string LoadContext::Place() const {
     std::string s = file.empty() ? std::string("<content>") : file;
     s += ": object '" + objectPath + "'";
     if (!component.empty()) s += ": " + component + (field.empty() ? "" : "." + field);
-    return s + ": ";
+    return s;
 }
 
 const FieldInfo* ComponentType::FindField(const std::string& n) const {
@@ -61,51 +61,35 @@ std::vector<std::string> ComponentRegistry::Names() const {
 }
 
 namespace detail {
-bool ReadNumber(const Value& v, double& out, std::string& err) {
-    if (v.IsNumber()) {
-        out = v.AsNumber();
-        return true;
-    }
-    if (v.IsBool()) {
-        out = v.AsBool() ? 1 : 0;
-        return true;
-    }
-    err = std::string("expected a number, got ") + v.TypeName();
-    return false;
+Result<double> ReadNumber(const Value& v) {
+    if (v.IsNumber()) return v.AsNumber();
+    if (v.IsBool()) return v.AsBool() ? 1.0 : 0.0;
+    return Error{"", std::string("expected a number, got ") + v.TypeName()};
 }
 
-bool ReadVec(const Value& v, float* out, int n, std::string& err) {
+Result<void> ReadVec(const Value& v, float* out, int n) {
     static const char* names[] = {"x", "y", "z", "w"};
     if (v.IsArray()) {
-        if (v.size() < 2 || static_cast<int>(v.size()) > n) {
-            err = "expected an array of 2" + std::string(n > 2 ? " or 3" : "") + " numbers";
-            return false;
-        }
+        if (v.size() < 2 || static_cast<int>(v.size()) > n)
+            return Error{"", "expected an array of 2" + std::string(n > 2 ? " or 3" : "") + " numbers"};
         for (size_t i = 0; i < v.size(); ++i) {
-            if (!v[i].IsNumber()) {
-                err = "item " + std::to_string(i) + " is not a number";
-                return false;
-            }
+            if (!v[i].IsNumber()) return Error{"", "item " + std::to_string(i) + " is not a number"};
             out[i] = static_cast<float>(v[i].AsNumber());
         }
-        return true;
+        return {};
     }
     if (v.IsObject()) {
         for (int i = 0; i < n; ++i)
             if (const Value* c = v.Find(names[i])) {
-                if (!c->IsNumber()) {
-                    err = std::string("member ") + names[i] + " is not a number";
-                    return false;
-                }
+                if (!c->IsNumber()) return Error{"", std::string("member ") + names[i] + " is not a number"};
                 out[i] = static_cast<float>(c->AsNumber());
             }
-        return true;
+        return {};
     }
-    err = std::string("expected a vector, got ") + v.TypeName();
-    return false;
+    return Error{"", std::string("expected a vector, got ") + v.TypeName()};
 }
 
-bool ReadColor(const Value& v, Color& out, std::string& err) {
+Result<void> ReadColor(const Value& v, Color& out) {
     if (v.IsString()) {
         const std::string& s = v.AsString();
         unsigned r = 0, g = 0, b = 0, a = 255;
@@ -113,22 +97,18 @@ bool ReadColor(const Value& v, Color& out, std::string& err) {
             std::sscanf(s.c_str() + 1, "%2x%2x%2x", &r, &g, &b) == 3 &&
             (s.size() == 7 || std::sscanf(s.c_str() + 7, "%2x", &a) == 1)) {
             out = {r / 255.f, g / 255.f, b / 255.f, a / 255.f};
-            return true;
+            return {};
         }
-        err = "expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"" + s + "\"";
-        return false;
+        return Error{"", "expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"" + s + "\""};
     }
     if (v.IsArray() && (v.size() == 3 || v.size() == 4)) {
         float c[4] = {1, 1, 1, 1};
         for (size_t i = 0; i < v.size(); ++i) {
-            if (!v[i].IsNumber()) {
-                err = "colour item " + std::to_string(i) + " is not a number";
-                return false;
-            }
+            if (!v[i].IsNumber()) return Error{"", "colour item " + std::to_string(i) + " is not a number"};
             c[i] = static_cast<float>(v[i].AsNumber());
         }
         out = {c[0], c[1], c[2], c[3]};
-        return true;
+        return {};
     }
     if (v.IsObject()) {
         auto get = [&](const char* k, float& dst) {
@@ -138,34 +118,21 @@ bool ReadColor(const Value& v, Color& out, std::string& err) {
         get("g", out.g);
         get("b", out.b);
         get("a", out.a);
-        return true;
+        return {};
     }
-    err = std::string("expected a colour, got ") + v.TypeName();
-    return false;
+    return Error{"", std::string("expected a colour, got ") + v.TypeName()};
 }
 
-bool ReadPath(const Value& v, std::string& out, bool& isNull, std::string& err) {
-    isNull = v.IsNull() || (v.IsString() && v.AsString().empty());
-    if (isNull) return true;
-    if (!v.IsString()) {
-        err = std::string("expected an object path, got ") + v.TypeName();
-        return false;
-    }
-    out = v.AsString();
-    return true;
+Result<std::string> ReadPath(const Value& v) {
+    if (v.IsNull() || (v.IsString() && v.AsString().empty())) return std::string();
+    if (!v.IsString()) return Error{"", std::string("expected an object path, got ") + v.TypeName()};
+    return v.AsString();
 }
 
-bool ReadPrefab(const Value& v, PrefabAsset& out, std::string& err) {
-    if (v.IsNull()) {
-        out = {};
-        return true;
-    }
-    if (!v.IsString()) {
-        err = std::string("expected a prefab name, got ") + v.TypeName();
-        return false;
-    }
-    out = Prefabs::Load(v.AsString(), &err);
-    return static_cast<bool>(out);
+Result<PrefabAsset> ReadPrefab(const Value& v) {
+    if (v.IsNull()) return PrefabAsset{};
+    if (!v.IsString()) return Error{"", std::string("expected a prefab name, got ") + v.TypeName()};
+    return Prefabs::Load(v.AsString());
 }
 }  // namespace detail
 
@@ -192,29 +159,20 @@ void Prefabs::ClearCache() {
     Registered().clear();
 }
 
-PrefabAsset Prefabs::Load(const std::string& name, std::string* error) {
+Result<PrefabAsset> Prefabs::Load(const std::string& name) {
     if (auto it = Cache().find(name); it != Cache().end()) return it->second;
     if (auto it = Registered().find(name); it != Registered().end()) {
         PrefabAsset a{name, it->second};
         Cache()[name] = a;
         return a;
     }
-    std::string text, err;
     std::string file = name + ".json";
-    if (!Resources::ReadText(file, text, err)) {
-        if (error) *error = "prefab \"" + name + "\": " + err;
-        return {};
-    }
-    Value v;
-    if (!Value::ParseJson(text, v, err)) {
-        if (error) *error = file + ": " + err;
-        return {};
-    }
-    if (!v.IsObject()) {
-        if (error) *error = file + ": a prefab file holds one object definition";
-        return {};
-    }
-    PrefabAsset a{name, std::make_shared<const Value>(std::move(v))};
+    Result<std::string> text = Resources::ReadText(file);
+    if (!text) return std::move(text).error().Within("prefab \"" + name + "\"");
+    Result<Value> v = Value::ParseJson(*text);
+    if (!v) return std::move(v).error().Within(file);
+    if (!v->IsObject()) return Error{file, "a prefab file holds one object definition"};
+    PrefabAsset a{name, std::make_shared<const Value>(std::move(*v))};
     Cache()[name] = a;
     return a;
 }
@@ -248,99 +206,78 @@ GameObject* FindAnywhere(const std::string& path) {
     return nullptr;
 }
 
-bool ReadProps(GameObject* go, const Value& def, LoadContext& ctx, std::string& err) {
-    auto fail = [&](const std::string& what) {
-        err = ctx.Where() + what;
-        return false;
-    };
+Result<void> ReadProps(GameObject* go, const Value& def, LoadContext& ctx) {
     if (const Value* v = def.Find("tag")) {
-        if (!v->IsString()) return fail("\"tag\" must be a string");
+        if (!v->IsString()) return ctx.Fail("\"tag\" must be a string");
         go->SetTag(v->AsString());
     }
     if (const Value* v = def.Find("layer")) {
         if (v->IsString()) {
             int l = Layers::NameToLayer(v->AsString());
-            if (l < 0) return fail("unknown layer \"" + v->AsString() + "\"");
+            if (l < 0) return ctx.Fail("unknown layer \"" + v->AsString() + "\"");
             go->SetLayer(l);
         } else if (v->IsNumber() && v->AsNumber() >= 0 && v->AsNumber() < Layers::kCount) {
             go->SetLayer(static_cast<int>(v->AsNumber()));
         } else {
-            return fail("\"layer\" must be a layer name or 0..31");
+            return ctx.Fail("\"layer\" must be a layer name or 0..31");
         }
     }
     if (const Value* v = def.Find("active")) {
-        if (!v->IsBool()) return fail("\"active\" must be a boolean");
+        if (!v->IsBool()) return ctx.Fail("\"active\" must be a boolean");
         go->SetActive(v->AsBool());
     }
-    std::string e;
     if (const Value* v = def.Find("position")) {
         float f[3] = {0, 0, 0};
-        if (!detail::ReadVec(*v, f, 3, e)) return fail("\"position\": " + e);
+        if (Result<void> r = detail::ReadVec(*v, f, 3); !r)
+            return std::move(r).error().Within("\"position\"").Within(ctx.Place());
         go->transform().SetLocalPosition({f[0], f[1], f[2]});
     }
     if (const Value* v = def.Find("scale")) {
         float f[3] = {1, 1, 1};
-        if (!detail::ReadVec(*v, f, 3, e)) return fail("\"scale\": " + e);
+        if (Result<void> r = detail::ReadVec(*v, f, 3); !r)
+            return std::move(r).error().Within("\"scale\"").Within(ctx.Place());
         go->transform().SetLocalScale({f[0], f[1], f[2]});
     }
     if (const Value* v = def.Find("rotation")) {
-        if (!v->IsNumber()) return fail("\"rotation\" must be a number (degrees)");
+        if (!v->IsNumber()) return ctx.Fail("\"rotation\" must be a number (degrees)");
         go->transform().SetLocalRotation(static_cast<float>(v->AsNumber()));
     }
-    return true;
+    return {};
 }
 
-bool AddComponents(GameObject* go, const Value& list, LoadContext& ctx, std::string& err) {
-    if (!list.IsArray()) {
-        err = ctx.Where() + "\"components\" must be an array";
-        return false;
-    }
+Result<void> AddComponents(GameObject* go, const Value& list, LoadContext& ctx) {
+    if (!list.IsArray()) return ctx.Fail("\"components\" must be an array");
     for (const Value& cdef : list.items()) {
         const Value* type = cdef.IsObject() ? cdef.Find("type") : nullptr;
-        if (!type || !type->IsString()) {
-            err = ctx.Where() + "a component needs a \"type\" name";
-            return false;
-        }
+        if (!type || !type->IsString()) return ctx.Fail("a component needs a \"type\" name");
         const ComponentType* ct = ComponentRegistry::Get().Find(type->AsString());
-        if (!ct) {
-            err = ctx.Where() + "unknown component \"" + type->AsString() + "\"";
-            return false;
-        }
+        if (!ct) return ctx.Fail("unknown component \"" + type->AsString() + "\"");
         Component* c = go->AddComponentRaw(ct->create(), ct->updateKinds);
-        if (!SetFields(*c, *ct, cdef, ctx, err)) return false;
+        if (Result<void> r = SetFields(*c, *ct, cdef, ctx); !r) return r;
     }
-    return true;
+    return {};
 }
 
-bool BuildOne(const Value& def, Scene* scene, Transform* parent, LoadContext& ctx, BuildResult& out,
-              std::string& err, int depth, GameObject** created = nullptr);
+Result<void> BuildOne(const Value& def, Scene* scene, Transform* parent, LoadContext& ctx, BuildResult& out, int depth,
+                      GameObject** created = nullptr);
 
-bool BuildChildren(const Value& def, GameObject* go, Scene* scene, LoadContext& ctx, BuildResult& out,
-                   std::string& err, int depth) {
+Result<void> BuildChildren(const Value& def, GameObject* go, Scene* scene, LoadContext& ctx, BuildResult& out,
+                           int depth) {
     if (const Value* ch = def.Find("children")) {
-        if (!ch->IsArray()) {
-            err = ctx.Where() + "\"children\" must be an array";
-            return false;
-        }
+        if (!ch->IsArray()) return ctx.Fail("\"children\" must be an array");
         std::string saved = ctx.objectPath;
         for (const Value& c : ch->items()) {
-            if (!BuildOne(c, scene, &go->transform(), ctx, out, err, depth + 1)) return false;
+            if (Result<void> r = BuildOne(c, scene, &go->transform(), ctx, out, depth + 1); !r) return r;
             ctx.objectPath = saved;
         }
     }
-    return true;
+    return {};
 }
 
-bool BuildOne(const Value& def, Scene* scene, Transform* parent, LoadContext& ctx, BuildResult& out,
-              std::string& err, int depth, GameObject** created) {
-    if (depth > 64) {
-        err = ctx.Where() + "objects nested more than 64 deep (a prefab that contains itself?)";
-        return false;
-    }
-    if (!def.IsObject()) {
-        err = ctx.Where() + "an object definition must be a JSON object";
-        return false;
-    }
+Result<void> BuildOne(const Value& def, Scene* scene, Transform* parent, LoadContext& ctx, BuildResult& out, int depth,
+                      GameObject** created) {
+    if (depth > 64) return ctx.Fail("objects nested more than 64 deep (a prefab that contains itself?)");
+    if (!def.IsObject()) return ctx.Fail("an object definition must be a JSON object");
     const Value* nameV = def.Find("name");
     std::string name = nameV && nameV->IsString() ? nameV->AsString() : "GameObject";
     std::string parentPath = ctx.objectPath;
@@ -350,16 +287,10 @@ bool BuildOne(const Value& def, Scene* scene, Transform* parent, LoadContext& ct
 
     GameObject* go = nullptr;
     if (const Value* pf = def.Find("prefab")) {
-        if (!pf->IsString()) {
-            err = ctx.Where() + "\"prefab\" must be a prefab name";
-            return false;
-        }
-        std::string perr;
-        PrefabAsset asset = Prefabs::Load(pf->AsString(), &perr);
-        if (!asset) {
-            err = ctx.Where() + perr;
-            return false;
-        }
+        if (!pf->IsString()) return ctx.Fail("\"prefab\" must be a prefab name");
+        Result<PrefabAsset> loaded = Prefabs::Load(pf->AsString());
+        if (!loaded) return std::move(loaded).error().Within(ctx.Place());
+        const PrefabAsset& asset = *loaded;
         LoadContext inner;
         inner.file = asset.name + ".json";
         GameObject* prefabRoot = nullptr;
@@ -373,26 +304,26 @@ bool BuildOne(const Value& def, Scene* scene, Transform* parent, LoadContext& ct
             return outer ? outer(p) : nullptr;
         };
         BuildResult sub;
-        bool built = BuildOne(*asset.def, scene, parent, inner, sub, err, depth + 1, &prefabRoot);
+        Result<void> built = BuildOne(*asset.def, scene, parent, inner, sub, depth + 1, &prefabRoot);
         out.objects.insert(out.objects.end(), sub.objects.begin(), sub.objects.end());
-        if (!built) return false;
+        if (!built) return built;
         for (auto& d : inner.deferred)
-            if (!d(err)) return false;
+            if (Result<void> r = d(); !r) return r;
         go = prefabRoot;
         if (nameV && nameV->IsString()) go->SetName(name);
-        if (!ReadProps(go, def, ctx, err)) return false;
+        if (Result<void> r = ReadProps(go, def, ctx); !r) return r;
         if (const Value* comps = def.Find("components"))
-            if (!AddComponents(go, *comps, ctx, err)) return false;
+            if (Result<void> r = AddComponents(go, *comps, ctx); !r) return r;
         if (const Value* ov = def.Find("overrides"))
-            if (!ApplyOverrides(go, *ov, ctx, err)) return false;
+            if (Result<void> r = ApplyOverrides(go, *ov, ctx); !r) return r;
     } else {
         go = World::Get().CreateObject(name, scene, true);
         out.objects.push_back(go);
         if (created) *created = go;
         if (parent) go->transform().SetParent(parent, false);
-        if (!ReadProps(go, def, ctx, err)) return false;
+        if (Result<void> r = ReadProps(go, def, ctx); !r) return r;
         if (const Value* comps = def.Find("components"))
-            if (!AddComponents(go, *comps, ctx, err)) return false;
+            if (Result<void> r = AddComponents(go, *comps, ctx); !r) return r;
     }
     if (!parent) out.roots.push_back(go);
     if (created) *created = go;
@@ -401,53 +332,39 @@ bool BuildOne(const Value& def, Scene* scene, Transform* parent, LoadContext& ct
                                       "rotation", "components", "children", "prefab", "overrides"};
         bool ok = false;
         for (const char* kk : known) ok = ok || k == kk;
-        if (!ok) {
-            err = ctx.Where() + "unknown object key \"" + k + "\"";
-            return false;
-        }
+        if (!ok) return ctx.Fail("unknown object key \"" + k + "\"");
     }
-    return BuildChildren(def, go, scene, ctx, out, err, depth);
+    return BuildChildren(def, go, scene, ctx, out, depth);
 }
 
 }  // namespace
 
-bool SetFields(Component& c, const ComponentType& type, const Value& fields, LoadContext& ctx, std::string& error,
-               bool ignoreUnknown) {
+Result<void> SetFields(Component& c, const ComponentType& type, const Value& fields, LoadContext& ctx,
+                       bool ignoreUnknown) {
     ctx.component = type.name;
     for (const auto& [k, v] : fields.members()) {
         if (k == "type") continue;
         ctx.field = k;
         if (k == "enabled") {
-            if (!v.IsBool()) {
-                error = ctx.Where() + "expected a boolean";
-                return false;
-            }
+            if (!v.IsBool()) return ctx.Fail("expected a boolean");
             c.SetEnabled(v.AsBool());
             continue;
         }
         const FieldInfo* f = type.FindField(k);
         if (!f) {
             if (ignoreUnknown) continue;
-            error = ctx.Where() + "unknown field";
-            return false;
+            return ctx.Fail("unknown field");
         }
-        std::string e;
-        if (!f->set(c, v, ctx, e)) {
-            error = ctx.Where() + e;
-            return false;
-        }
+        if (Result<void> r = f->set(c, v, ctx); !r) return std::move(r).error().Within(ctx.Place());
     }
     ctx.field.clear();
     ctx.component.clear();
-    return true;
+    return {};
 }
 
-bool ApplyOverrides(GameObject* root, const Value& overrides, LoadContext& ctx, std::string& error) {
-    if (!overrides.IsObject()) {
-        error = ctx.Where() + "\"overrides\" must be an object";
-        return false;
-    }
-    auto apply = [&](const std::string& compName, const std::string& field, const Value& v) {
+Result<void> ApplyOverrides(GameObject* root, const Value& overrides, LoadContext& ctx) {
+    if (!overrides.IsObject()) return ctx.Fail("\"overrides\" must be an object");
+    auto apply = [&](const std::string& compName, const std::string& field, const Value& v) -> Result<void> {
         const ComponentType* ct = ComponentRegistry::Get().Find(compName);
         Component* target = nullptr;
         if (ct)
@@ -456,35 +373,27 @@ bool ApplyOverrides(GameObject* root, const Value& overrides, LoadContext& ctx, 
                     target = c.get();
                     break;
                 }
-        if (!ct || !target) {
-            error = ctx.Where() + "override of \"" + compName + "\", which the object does not carry";
-            return false;
-        }
+        if (!ct || !target) return ctx.Fail("override of \"" + compName + "\", which the object does not carry");
         Value one = Value::Object();
         one.Set(field, v);
-        return SetFields(*target, *ct, one, ctx, error);
+        return SetFields(*target, *ct, one, ctx);
     };
     for (const auto& [k, v] : overrides.members()) {
         size_t dot = k.find('.');
         if (dot != std::string::npos) {
-            if (!apply(k.substr(0, dot), k.substr(dot + 1), v)) return false;
+            if (Result<void> r = apply(k.substr(0, dot), k.substr(dot + 1), v); !r) return r;
         } else if (v.IsObject()) {
             for (const auto& [f, fv] : v.members())
-                if (!apply(k, f, fv)) return false;
+                if (Result<void> r = apply(k, f, fv); !r) return r;
         } else {
-            error = ctx.Where() + "override \"" + k + "\" must be { field: value } or \"Component.field\"";
-            return false;
+            return ctx.Fail("override \"" + k + "\" must be { field: value } or \"Component.field\"");
         }
     }
-    return true;
+    return {};
 }
 
-bool BuildObjects(const Value& defs, Scene* scene, Transform* parent, const std::string& file, BuildResult& out,
-                  std::string& error) {
-    if (!defs.IsArray()) {
-        error = file + ": \"objects\" must be an array of object definitions";
-        return false;
-    }
+Result<BuildResult> BuildObjects(const Value& defs, Scene* scene, Transform* parent, const std::string& file) {
+    if (!defs.IsArray()) return Error{file, "\"objects\" must be an array of object definitions"};
     LoadContext ctx;
     ctx.file = file;
     BuildResult result;
@@ -496,16 +405,14 @@ bool BuildObjects(const Value& defs, Scene* scene, Transform* parent, const std:
     };
     if (parent) ctx.objectPath = parent->gameObject()->Path();
     std::string base = ctx.objectPath;
-    bool ok = true;
+    Result<void> built;
     for (const Value& d : defs.items()) {
         ctx.objectPath = base;
-        if (!BuildOne(d, scene, parent, ctx, result, error, 0)) {
-            ok = false;
-            break;
-        }
+        built = BuildOne(d, scene, parent, ctx, result, 0);
+        if (!built) break;
     }
-    for (size_t i = 0; ok && i < ctx.deferred.size(); ++i) ok = ctx.deferred[i](error);
-    if (!ok) {
+    for (size_t i = 0; built && i < ctx.deferred.size(); ++i) built = ctx.deferred[i]();
+    if (!built) {
         // Roots of a failed build may not be in result.roots yet: free the
         // top-most built objects.
         std::vector<GameObject*> tops;
@@ -516,51 +423,53 @@ bool BuildObjects(const Value& defs, Scene* scene, Transform* parent, const std:
             if (!builtParent) tops.push_back(g);
         }
         World::Get().DiscardBuilt(tops);
-        return false;
+        return std::move(built).error();
     }
-    out.objects.insert(out.objects.end(), result.objects.begin(), result.objects.end());
-    out.roots.insert(out.roots.end(), result.roots.begin(), result.roots.end());
-    return true;
+    return result;
 }
 
 void DiscardBuilt(const BuildResult& r) { World::Get().DiscardBuilt(r.roots); }
 
-GameObject* Instantiate(const PrefabAsset& prefab, Transform* parent, std::optional<Vec3> position,
-                        const Value* overrides, std::string* error) {
-    std::string err;
-    if (!prefab) {
-        err = "Instantiate: no prefab";
-        if (error) *error = err;
-        return nullptr;
-    }
+Result<GameObject*> TryInstantiate(const PrefabAsset& prefab, Transform* parent, std::optional<Vec3> position,
+                                   const Value* overrides) {
+    if (!prefab) return Error{"Instantiate", "no prefab"};
     Value defs = Value::Array();
     Value def = Value::Object();
     def.Set("prefab", Value::String(prefab.name));
     if (overrides) def.Set("overrides", *overrides);
     defs.Push(std::move(def));
     Scene* scene = parent ? parent->gameObject()->scene() : World::Get().activeScene();
-    BuildResult r;
-    if (!BuildObjects(defs, scene, parent, prefab.name, r, err)) {
-        if (error) *error = err;
-        std::fprintf(stderr, "Instantiate - [ERROR] - %s\n", err.c_str());
-        return nullptr;
+    Result<BuildResult> r = BuildObjects(defs, scene, parent, prefab.name);
+    if (!r) {
+        std::fprintf(stderr, "Instantiate - [ERROR] - %s\n", r.error().ToString().c_str());
+        return std::move(r).error();
     }
-    GameObject* root = r.objects.front();
+    GameObject* root = r->objects.front();
     if (position) root->transform().SetPosition(*position);
-    World::Get().ActivateBuilt(r.objects);
+    World::Get().ActivateBuilt(r->objects);
     return root;
 }
 
-GameObject* Instantiate(const std::string& prefabName, Transform* parent, std::optional<Vec3> position,
-                        const Value* overrides, std::string* error) {
-    std::string err;
-    PrefabAsset a = Prefabs::Load(prefabName, &err);
+Result<GameObject*> TryInstantiate(const std::string& prefabName, Transform* parent, std::optional<Vec3> position,
+                                   const Value* overrides) {
+    Result<PrefabAsset> a = Prefabs::Load(prefabName);
     if (!a) {
-        if (error) *error = err;
-        std::fprintf(stderr, "Instantiate - [ERROR] - %s\n", err.c_str());
-        return nullptr;
+        std::fprintf(stderr, "Instantiate - [ERROR] - %s\n", a.error().ToString().c_str());
+        return std::move(a).error();
     }
-    return Instantiate(a, parent, position, overrides, error);
+    return TryInstantiate(*a, parent, position, overrides);
+}
+
+GameObject* Instantiate(const PrefabAsset& prefab, Transform* parent, std::optional<Vec3> position,
+                        const Value* overrides) {
+    Result<GameObject*> r = TryInstantiate(prefab, parent, position, overrides);
+    return r ? *r : nullptr;
+}
+
+GameObject* Instantiate(const std::string& prefabName, Transform* parent, std::optional<Vec3> position,
+                        const Value* overrides) {
+    Result<GameObject*> r = TryInstantiate(prefabName, parent, position, overrides);
+    return r ? *r : nullptr;
 }
 
 }  // namespace engine

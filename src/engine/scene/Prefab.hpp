@@ -29,7 +29,7 @@ class Scene;
 struct Prefabs {
     /// Loads (and caches) "<name>.json" from the content root, or a prefab
     /// registered from code under that name.
-    static PrefabAsset Load(const std::string& name, std::string* error = nullptr);
+    static Result<PrefabAsset> Load(const std::string& name);
     /// Registers a definition from code (tests, generated content).
     static void Register(const std::string& name, Value def);
     static void ClearCache();
@@ -44,24 +44,30 @@ struct BuildResult {
 /// Builds the objects of `defs` (an array of object definitions) into
 /// `scene` under `parent`, in building state (no handler has run). On error
 /// nothing is left behind. `file` names the content for messages.
-bool BuildObjects(const Value& defs, Scene* scene, Transform* parent, const std::string& file, BuildResult& out,
-                  std::string& error);
+Result<BuildResult> BuildObjects(const Value& defs, Scene* scene, Transform* parent, const std::string& file);
 
 /// Applies field overrides { "Component": { "field": value } } (or
 /// "Component.field": value) to an object tree's components.
-bool ApplyOverrides(GameObject* root, const Value& overrides, LoadContext& ctx, std::string& error);
+Result<void> ApplyOverrides(GameObject* root, const Value& overrides, LoadContext& ctx);
 
 /// Sets authored fields of one component from a definition object (every
 /// member but "type"). Used by the loaders and by Tiled object properties.
-bool SetFields(Component& c, const ComponentType& type, const Value& fields, LoadContext& ctx, std::string& error,
-               bool ignoreUnknown = false);
+/// Errors are placed at file, object and field.
+Result<void> SetFields(Component& c, const ComponentType& type, const Value& fields, LoadContext& ctx,
+                       bool ignoreUnknown = false);
 
 /// Instantiates a prefab. Awake (and OnEnable) of its active objects run
-/// before this returns. Returns nullptr (and logs/sets `error`) on failure.
+/// before this returns. A failure is logged and answered with the error.
+Result<GameObject*> TryInstantiate(const PrefabAsset& prefab, Transform* parent = nullptr,
+                                   std::optional<Vec3> position = {}, const Value* overrides = nullptr);
+Result<GameObject*> TryInstantiate(const std::string& prefabName, Transform* parent = nullptr,
+                                   std::optional<Vec3> position = {}, const Value* overrides = nullptr);
+/// The same for callers that only need the object: nullptr on failure
+/// (which is logged).
 GameObject* Instantiate(const PrefabAsset& prefab, Transform* parent = nullptr, std::optional<Vec3> position = {},
-                        const Value* overrides = nullptr, std::string* error = nullptr);
+                        const Value* overrides = nullptr);
 GameObject* Instantiate(const std::string& prefabName, Transform* parent = nullptr, std::optional<Vec3> position = {},
-                        const Value* overrides = nullptr, std::string* error = nullptr);
+                        const Value* overrides = nullptr);
 
 /// Discards objects of a failed build (no handler runs).
 void DiscardBuilt(const BuildResult& r);

@@ -12,14 +12,19 @@
 // of names ("Layout/Door3"); they are resolved after the whole scene or
 // prefab is built, so order in the file never matters.
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
 
+#include "engine/base/Result.hpp"
 #include "engine/math/Vector.hpp"
+#include "engine/object/ComponentNames.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/scene/Value.hpp"
 
@@ -40,20 +45,55 @@ struct LoadContext {
     std::string field;       ///< field being set
     /// Resolves an object path of the load (relative to its roots).
     std::function<GameObject*(const std::string& path)> resolve;
-    /// Work run after every object exists (reference resolution).
-    std::vector<std::function<bool(std::string& error)>> deferred;
+    /// Work run after every object exists (reference resolution), in the
+    /// order added. An entry answers an Error that already names its place.
+    class DeferredList {
+    public:
+        using Work = std::function<Result<void>()>;
+        /// Adds work; `fn` returns Result<void>. Work of the older shape,
+        /// `bool(std::string& error)` with a whole message, is still taken
+        /// while the world registration moves over.
+        template <class F>
+        void push_back(F fn) {
+            if constexpr (std::is_invocable_r_v<bool, F&, std::string&>) {
+                _work.push_back([fn]() mutable -> Result<void> {
+                    std::string e;
+                    if (fn(e)) return {};
+                    return Error{"", std::move(e)};
+                });
+            } else {
+                _work.push_back(Work(std::move(fn)));
+            }
+        }
+        size_t size() const { return _work.size(); }
+        bool empty() const { return _work.empty(); }
+        Work& operator[](size_t i) { return _work[i]; }
+        auto begin() { return _work.begin(); }
+        auto end() { return _work.end(); }
+        void clear() { _work.clear(); }
 
-    /// "file: object 'A/B': Component.field: " — the prefix of every error.
-    std::string Where() const;
+    private:
+        std::vector<Work> _work;
+    };
+    DeferredList deferred;
+
+    /// "file: object 'A/B': Component.field": the place of every error of
+    /// the load (the component and field while one is being set).
+    std::string Place() const;
+    /// An error at the current place.
+    Error Fail(std::string message) const { return Error{Place(), std::move(message)}; }
+    /// Place() with ": " after it, for messages pasted by hand (the world
+    /// registration, until it returns Results).
+    std::string Where() const { return Place() + ": "; }
 };
 
 template <class M, class Enable = void>
-struct FieldTraits;  // static bool Read(const Value&, M&, LoadContext&, std::string& error); static const char* Name();
+struct FieldTraits;  // static Result<void> Read(const Value&, M&, LoadContext&); static const char* Name();
 
 struct FieldInfo {
     std::string name;
     std::string typeName;
-    std::function<bool(Component&, const Value&, LoadContext&, std::string&)> set;
+    std::function<Result<void>(Component&, const Value&, LoadContext&)> set;
 };
 
 struct ComponentType {
@@ -72,18 +112,32 @@ public:
 
     template <class M>
     TypeBuilder& Field(const char* name, M T::*member) {
-        type_.fields.push_back({name, FieldTraits<M>::Name(),
-                                [member](Component& c, const Value& v, LoadContext& ctx, std::string& err) {
-                                    return FieldTraits<M>::Read(v, static_cast<T&>(c).*member, ctx, err);
+        type_.fields.push_back({name, FieldTraits<M>::Name(), [member](Component& c, const Value& v, LoadContext& ctx) {
+                                    return FieldTraits<M>::Read(v, static_cast<T&>(c).*member, ctx);
                                 }});
         return *this;
     }
-    /// A field read by a function of the component's own.
-    TypeBuilder& Custom(const char* name, const char* typeName,
-                        std::function<bool(T&, const Value&, LoadContext&, std::string&)> fn) {
-        type_.fields.push_back({name, typeName, [fn](Component& c, const Value& v, LoadContext& ctx, std::string& err) {
-                                    return fn(static_cast<T&>(c), v, ctx, err);
-                                }});
+    /// A field read by a function of the component's own:
+    /// Result<void>(T&, const Value&, LoadContext&). The error's place is
+    /// within the field (the loader puts file, object and field in front).
+    /// Readers of the older shape, bool(T&, const Value&, LoadContext&,
+    /// std::string& error), are still taken while the world registration
+    /// moves over.
+    template <class F>
+    TypeBuilder& Custom(const char* name, const char* typeName, F fn) {
+        if constexpr (std::is_invocable_r_v<bool, F&, T&, const Value&, LoadContext&, std::string&>) {
+            type_.fields.push_back({name, typeName, [fn](Component& c, const Value& v, LoadContext& ctx) -> Result<void> {
+                                        std::string e;
+                                        if (fn(static_cast<T&>(c), v, ctx, e)) return {};
+                                        return Error{"", std::move(e)};
+                                    }});
+        } else {
+            static_assert(std::is_invocable_r_v<Result<void>, F&, T&, const Value&, LoadContext&>,
+                          "a custom field reader is Result<void>(T&, const Value&, LoadContext&)");
+            type_.fields.push_back({name, typeName, [fn](Component& c, const Value& v, LoadContext& ctx) {
+                                        return fn(static_cast<T&>(c), v, ctx);
+                                    }});
+        }
         return *this;
     }
 
@@ -102,6 +156,7 @@ public:
         t.type = typeid(T);
         t.updateKinds = UpdateKindsOf<T>();
         t.fields.clear();
+        ComponentNames::Set(typeid(T), name);
         return TypeBuilder<T>(t);
     }
     /// Adds fields to an already registered type (a second folder that knows
@@ -114,7 +169,16 @@ public:
             t.type = typeid(T);
             t.updateKinds = UpdateKindsOf<T>();
         }
+        ComponentNames::Set(typeid(T), name);
         return TypeBuilder<T>(t);
+    }
+    /// Names a component type that content does not create (a base class,
+    /// a component the engine or the game adds in code): its TypeName in
+    /// logs, with no content entry (Find does not answer it).
+    template <class T>
+    void Name(const std::string& name) {
+        static_assert(std::is_base_of_v<Component, T>, "only components have type names");
+        ComponentNames::Set(typeid(T), name);
     }
     /// Another content name for a registered type (a renamed class keeps its old name).
     void AddAlias(const std::string& alias, const std::string& name);
@@ -130,151 +194,189 @@ private:
 };
 
 // ---- Field readers ---------------------------------------------------------------
+//
+// Each reader sets `out` or answers an Error whose place lies within the
+// field ("item 2", "member x"); the loader adds file, object and field.
 
 namespace detail {
-bool ReadNumber(const Value& v, double& out, std::string& err);
-bool ReadVec(const Value& v, float* out, int n, std::string& err);
-bool ReadColor(const Value& v, Color& out, std::string& err);
-bool ReadPath(const Value& v, std::string& out, bool& isNull, std::string& err);
-bool ReadPrefab(const Value& v, PrefabAsset& out, std::string& err);
+Result<double> ReadNumber(const Value& v);
+Result<void> ReadVec(const Value& v, float* out, int n);
+/// Sets `out`; an object form { "r": .. } sets only the channels it names.
+Result<void> ReadColor(const Value& v, Color& out);
+/// An object path; empty for null or "" (no reference).
+Result<std::string> ReadPath(const Value& v);
+Result<PrefabAsset> ReadPrefab(const Value& v);
+
+/// The older shape of FieldTraits<M>::Read, bool(..., std::string& error)
+/// with the whole message, for callers not yet on Result (the world
+/// registration).
+template <class Traits, class M>
+struct LegacyRead {
+    static bool Read(const Value& v, M& out, LoadContext& ctx, std::string& err) {
+        Result<void> r = Traits::Read(v, out, ctx);
+        if (!r) err = r.error().ToString();
+        return r.ok();
+    }
+};
+
+/// A whole number that fits M: anything else (2.5, 1e300, -1 for an unsigned
+/// field) is refused, never cast out of range.
+template <class M>
+Result<M> ReadWhole(const Value& v) {
+    Result<double> r = ReadNumber(v);
+    if (!r) return std::move(r).error();
+    const double d = *r;
+    if (d != std::trunc(d)) return Error{"", "expected a whole number, got " + std::to_string(d)};
+    const double hi = std::ldexp(1.0, std::numeric_limits<M>::digits);
+    const double lo = std::is_signed_v<M> ? -hi : 0.0;
+    if (!(d >= lo && d < hi)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.15g", d);
+        return Error{"", std::string("the number ") + text + " is out of range"};
+    }
+    return static_cast<M>(d);
+}
 }  // namespace detail
 
-template <> struct FieldTraits<bool> {
+template <> struct FieldTraits<bool> : detail::LegacyRead<FieldTraits<bool>, bool> {
+    using LegacyRead::Read;
     static const char* Name() { return "bool"; }
-    static bool Read(const Value& v, bool& out, LoadContext&, std::string& err) {
-        if (v.IsBool()) { out = v.AsBool(); return true; }
-        if (v.IsNumber() && (v.AsNumber() == 0 || v.AsNumber() == 1)) { out = v.AsNumber() != 0; return true; }
-        err = std::string("expected a boolean, got ") + v.TypeName();
-        return false;
+    static Result<void> Read(const Value& v, bool& out, LoadContext&) {
+        if (v.IsBool()) { out = v.AsBool(); return {}; }
+        if (v.IsNumber() && (v.AsNumber() == 0 || v.AsNumber() == 1)) { out = v.AsNumber() != 0; return {}; }
+        return Error{"", std::string("expected a boolean, got ") + v.TypeName()};
     }
 };
 
 template <class M>
-struct FieldTraits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<M, bool>>> {
+struct FieldTraits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<M, bool>>>
+    : detail::LegacyRead<FieldTraits<M>, M> {
+    using detail::LegacyRead<FieldTraits<M>, M>::Read;
     static const char* Name() { return "int"; }
-    static bool Read(const Value& v, M& out, LoadContext&, std::string& err) {
-        double d;
-        if (!detail::ReadNumber(v, d, err)) return false;
-        if (d != static_cast<double>(static_cast<long long>(d))) { err = "expected a whole number, got " + std::to_string(d); return false; }
-        out = static_cast<M>(d);
-        return true;
+    static Result<void> Read(const Value& v, M& out, LoadContext&) {
+        Result<M> d = detail::ReadWhole<M>(v);
+        if (!d) return std::move(d).error();
+        out = *d;
+        return {};
     }
 };
 
 template <class M>
-struct FieldTraits<M, std::enable_if_t<std::is_enum_v<M>>> {
+struct FieldTraits<M, std::enable_if_t<std::is_enum_v<M>>> : detail::LegacyRead<FieldTraits<M>, M> {
+    using detail::LegacyRead<FieldTraits<M>, M>::Read;
     static const char* Name() { return "enum"; }
-    static bool Read(const Value& v, M& out, LoadContext&, std::string& err) {
-        double d;
-        if (!detail::ReadNumber(v, d, err)) return false;
-        out = static_cast<M>(static_cast<long long>(d));
-        return true;
+    static Result<void> Read(const Value& v, M& out, LoadContext&) {
+        Result<std::underlying_type_t<M>> u = detail::ReadWhole<std::underlying_type_t<M>>(v);
+        if (!u) return std::move(u).error();
+        out = static_cast<M>(*u);
+        return {};
     }
 };
 
 template <class M>
-struct FieldTraits<M, std::enable_if_t<std::is_floating_point_v<M>>> {
+struct FieldTraits<M, std::enable_if_t<std::is_floating_point_v<M>>> : detail::LegacyRead<FieldTraits<M>, M> {
+    using detail::LegacyRead<FieldTraits<M>, M>::Read;
     static const char* Name() { return "float"; }
-    static bool Read(const Value& v, M& out, LoadContext&, std::string& err) {
-        double d;
-        if (!detail::ReadNumber(v, d, err)) return false;
-        out = static_cast<M>(d);
-        return true;
+    static Result<void> Read(const Value& v, M& out, LoadContext&) {
+        Result<double> d = detail::ReadNumber(v);
+        if (!d) return std::move(d).error();
+        out = static_cast<M>(*d);
+        return {};
     }
 };
 
-template <> struct FieldTraits<std::string> {
+template <> struct FieldTraits<std::string> : detail::LegacyRead<FieldTraits<std::string>, std::string> {
+    using LegacyRead::Read;
     static const char* Name() { return "string"; }
-    static bool Read(const Value& v, std::string& out, LoadContext&, std::string& err) {
-        if (v.IsString()) { out = v.AsString(); return true; }
-        if (v.IsNull()) { out.clear(); return true; }
-        err = std::string("expected a string, got ") + v.TypeName();
-        return false;
+    static Result<void> Read(const Value& v, std::string& out, LoadContext&) {
+        if (v.IsString()) { out = v.AsString(); return {}; }
+        if (v.IsNull()) { out.clear(); return {}; }
+        return Error{"", std::string("expected a string, got ") + v.TypeName()};
     }
 };
 
-template <> struct FieldTraits<Vec2> {
+template <> struct FieldTraits<Vec2> : detail::LegacyRead<FieldTraits<Vec2>, Vec2> {
+    using LegacyRead::Read;
     static const char* Name() { return "Vector2"; }
-    static bool Read(const Value& v, Vec2& out, LoadContext&, std::string& err) {
+    static Result<void> Read(const Value& v, Vec2& out, LoadContext&) {
         float f[2];
-        if (!detail::ReadVec(v, f, 2, err)) return false;
+        if (Result<void> r = detail::ReadVec(v, f, 2); !r) return r;
         out = {f[0], f[1]};
-        return true;
+        return {};
     }
 };
 
-template <> struct FieldTraits<Vec3> {
+template <> struct FieldTraits<Vec3> : detail::LegacyRead<FieldTraits<Vec3>, Vec3> {
+    using LegacyRead::Read;
     static const char* Name() { return "Vector3"; }
-    static bool Read(const Value& v, Vec3& out, LoadContext&, std::string& err) {
+    static Result<void> Read(const Value& v, Vec3& out, LoadContext&) {
         float f[3] = {0, 0, 0};
-        if (!detail::ReadVec(v, f, 3, err)) return false;
+        if (Result<void> r = detail::ReadVec(v, f, 3); !r) return r;
         out = {f[0], f[1], f[2]};
-        return true;
+        return {};
     }
 };
 
-template <> struct FieldTraits<Color> {
+template <> struct FieldTraits<Color> : detail::LegacyRead<FieldTraits<Color>, Color> {
+    using LegacyRead::Read;
     static const char* Name() { return "Color"; }
-    static bool Read(const Value& v, Color& out, LoadContext&, std::string& err) { return detail::ReadColor(v, out, err); }
+    static Result<void> Read(const Value& v, Color& out, LoadContext&) { return detail::ReadColor(v, out); }
 };
 
-template <> struct FieldTraits<PrefabAsset> {
+template <> struct FieldTraits<PrefabAsset> : detail::LegacyRead<FieldTraits<PrefabAsset>, PrefabAsset> {
+    using LegacyRead::Read;
     static const char* Name() { return "Prefab"; }
-    static bool Read(const Value& v, PrefabAsset& out, LoadContext&, std::string& err) {
-        return detail::ReadPrefab(v, out, err);
+    static Result<void> Read(const Value& v, PrefabAsset& out, LoadContext&) {
+        Result<PrefabAsset> p = detail::ReadPrefab(v);
+        if (!p) return std::move(p).error();
+        out = std::move(*p);
+        return {};
     }
 };
 
 template <class E>
-struct FieldTraits<std::vector<E>> {
+struct FieldTraits<std::vector<E>> : detail::LegacyRead<FieldTraits<std::vector<E>>, std::vector<E>> {
+    using detail::LegacyRead<FieldTraits<std::vector<E>>, std::vector<E>>::Read;
     static std::string& NameStore() { static std::string n = std::string(FieldTraits<E>::Name()) + "[]"; return n; }
     static const char* Name() { return NameStore().c_str(); }
-    static bool Read(const Value& v, std::vector<E>& out, LoadContext& ctx, std::string& err) {
-        if (v.IsNull()) { out.clear(); return true; }
-        if (!v.IsArray()) { err = std::string("expected an array, got ") + v.TypeName(); return false; }
+    static Result<void> Read(const Value& v, std::vector<E>& out, LoadContext& ctx) {
+        if (v.IsNull()) { out.clear(); return {}; }
+        if (!v.IsArray()) return Error{"", std::string("expected an array, got ") + v.TypeName()};
         out.clear();
         out.resize(v.size());
         for (size_t i = 0; i < v.size(); ++i)
-            if (!FieldTraits<E>::Read(v[i], out[i], ctx, err)) {
-                err = "item " + std::to_string(i) + ": " + err;
-                return false;
-            }
-        return true;
+            if (Result<void> r = FieldTraits<E>::Read(v[i], out[i], ctx); !r)
+                return std::move(r).error().Within("item " + std::to_string(i));
+        return {};
     }
 };
 
 namespace detail {
 /// Reads an object path now and resolves it after the build: `assign` gets
-/// the object found there (and answers false with an error when it will not do).
+/// the object found there (and answers false when it will not do).
 template <class Assign>
-bool DeferReference(const Value& v, LoadContext& ctx, std::string& err, Assign assign) {
-    std::string path;
-    bool isNull = false;
-    if (!ReadPath(v, path, isNull, err)) return false;
-    if (isNull) return true;
-    std::string where = ctx.Where();
-    ctx.deferred.push_back([assign, path, where, &ctx](std::string& e) {
+Result<void> DeferReference(const Value& v, LoadContext& ctx, Assign assign) {
+    Result<std::string> path = ReadPath(v);
+    if (!path) return std::move(path).error();
+    if (path->empty()) return {};
+    std::string where = ctx.Place();
+    ctx.deferred.push_back([assign, path = std::move(*path), where, &ctx]() -> Result<void> {
         GameObject* go = ctx.resolve ? ctx.resolve(path) : nullptr;
-        if (!go) {
-            e = where + "no object at path \"" + path + "\"";
-            return false;
-        }
-        if (!assign(go)) {
-            e = where + "object \"" + path + "\" has no component of the expected type";
-            return false;
-        }
-        return true;
+        if (!go) return Error{where, "no object at path \"" + path + "\""};
+        if (!assign(go)) return Error{where, "object \"" + path + "\" has no component of the expected type"};
+        return {};
     });
-    return true;
+    return {};
 }
 }  // namespace detail
 
 /// A reference to an object: a path resolved after the build.
-template <> struct FieldTraits<Handle<GameObject>> {
+template <> struct FieldTraits<Handle<GameObject>> : detail::LegacyRead<FieldTraits<Handle<GameObject>>, Handle<GameObject>> {
+    using LegacyRead::Read;
     static const char* Name() { return "GameObject"; }
-    static bool Read(const Value& v, Handle<GameObject>& out, LoadContext& ctx, std::string& err) {
+    static Result<void> Read(const Value& v, Handle<GameObject>& out, LoadContext& ctx) {
         out = nullptr;
-        return detail::DeferReference(v, ctx, err, [&out](GameObject* go) {
+        return detail::DeferReference(v, ctx, [&out](GameObject* go) {
             out = go;
             return true;
         });
@@ -283,11 +385,13 @@ template <> struct FieldTraits<Handle<GameObject>> {
 
 /// A reference to a component: the component of type C on the object at a path.
 template <class C>
-struct FieldTraits<Handle<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+struct FieldTraits<Handle<C>, std::enable_if_t<std::is_base_of_v<Component, C>>>
+    : detail::LegacyRead<FieldTraits<Handle<C>>, Handle<C>> {
+    using detail::LegacyRead<FieldTraits<Handle<C>>, Handle<C>>::Read;
     static const char* Name() { return "Component"; }
-    static bool Read(const Value& v, Handle<C>& out, LoadContext& ctx, std::string& err) {
+    static Result<void> Read(const Value& v, Handle<C>& out, LoadContext& ctx) {
         out = nullptr;
-        return detail::DeferReference(v, ctx, err, [&out](GameObject* go) {
+        return detail::DeferReference(v, ctx, [&out](GameObject* go) {
             C* c = go->GetComponent<C>();
             out = c;
             return c != nullptr;

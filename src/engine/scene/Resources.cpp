@@ -41,11 +41,8 @@ bool Resources::IsSafeName(const std::string& name) {
     return true;
 }
 
-std::optional<std::string> Resources::Resolve(const std::string& name, std::string* error) {
-    if (!IsSafeName(name)) {
-        if (error) *error = "resource name \"" + name + "\" is refused (absolute or contains \"..\")";
-        return std::nullopt;
-    }
+Result<std::string> Resources::Resolve(const std::string& name) {
+    if (!IsSafeName(name)) return Error{"", "resource name \"" + name + "\" is refused (absolute or contains \"..\")"};
     return Root() + "/" + name;
 }
 
@@ -55,22 +52,18 @@ bool Resources::Exists(const std::string& name) {
     return p && std::filesystem::is_regular_file(*p, ec);
 }
 
-bool Resources::ReadFile(const std::string& path, std::string& out, std::string& error) {
+Result<std::string> Resources::ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open (" + std::strerror(errno) + ")";
-        return false;
-    }
+    if (!in) return Error{path, std::string("cannot open (") + std::strerror(errno) + ")"};
     std::ostringstream ss;
     ss << in.rdbuf();
-    out = ss.str();
-    return true;
+    return ss.str();
 }
 
-bool Resources::ReadText(const std::string& name, std::string& out, std::string& error) {
-    auto p = Resolve(name, &error);
-    if (!p) return false;
-    return ReadFile(*p, out, error);
+Result<std::string> Resources::ReadText(const std::string& name) {
+    Result<std::string> p = Resolve(name);
+    if (!p) return p;
+    return ReadFile(*p);
 }
 
 }  // namespace engine

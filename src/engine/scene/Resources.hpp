@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/base/Result.hpp"
+
 namespace engine {
 
 struct Resources {
@@ -16,13 +18,13 @@ struct Resources {
 
     /// True when `name` is a safe relative resource name.
     static bool IsSafeName(const std::string& name);
-    /// Full path of a resource, or an error text.
-    static std::optional<std::string> Resolve(const std::string& name, std::string* error = nullptr);
+    /// Full path of a resource, or why the name is refused.
+    static Result<std::string> Resolve(const std::string& name);
     static bool Exists(const std::string& name);
-    /// Reads a whole resource file; false with an error naming the path.
-    static bool ReadText(const std::string& name, std::string& out, std::string& error);
+    /// Reads a whole resource file, or an error naming the path.
+    static Result<std::string> ReadText(const std::string& name);
     /// Reads any file path (used for tools that take a path on the command line).
-    static bool ReadFile(const std::string& path, std::string& out, std::string& error);
+    static Result<std::string> ReadFile(const std::string& path);
 };
 
 }  // namespace engine

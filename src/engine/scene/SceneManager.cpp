@@ -14,11 +14,11 @@ SceneManager* gCurrent = nullptr;
 SceneManager::SceneManager(Runtime& rt) : rt_(rt) {
     previous_ = gCurrent;
     gCurrent = this;
-    hook_ = rt_.AddHook(Phase::SceneLoad, 0, [this] { Tick(); });
+    hook_ = rt_.ConnectHook(Phase::SceneLoad, 0, [this] { Tick(); });
 }
 
 SceneManager::~SceneManager() {
-    rt_.RemoveHook(hook_);
+    hook_.Disconnect();
     if (gCurrent == this) gCurrent = previous_;
 }
 
@@ -71,15 +71,15 @@ AsyncOperationPtr SceneManager::UnloadSceneAsync(const std::string& name) {
     return op;
 }
 
-bool SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode, std::string* error) {
+Result<void> SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
     Pending p;
     p.op = std::make_shared<AsyncOperation>();
     p.op->sceneName = name;
     p.mode = mode;
     while (!Stage(p)) {
     }
-    if (error) *error = p.op->error;
-    return !p.op->failed;
+    if (p.op->failed) return Error{"", p.op->error};
+    return {};
 }
 
 void SceneManager::Tick() {
@@ -89,17 +89,18 @@ void SceneManager::Tick() {
     if (Stage(p)) ops_.erase(ops_.begin());
 }
 
-bool SceneManager::BuildScene(Pending& p, std::string& error) {
+Result<void> SceneManager::BuildScene(Pending& p) {
     const std::string& name = p.op->sceneName;
     for (auto& [n, b] : builders_)
-        if (n == name) return b(*p.scene, p.built, error);
-    if (p.loader) return (*p.loader)(p.resource, *p.scene, p.built, error);
+        if (n == name) return b(*p.scene, p.built);
+    if (p.loader) return (*p.loader)(p.resource, *p.scene, p.built);
     const Value* objs = p.parsed.IsObject() ? p.parsed.Find("objects") : nullptr;
-    if (!objs) {
-        error = p.resource + ": a scene file holds { \"objects\": [ ... ] }";
-        return false;
-    }
-    return BuildObjects(*objs, p.scene, nullptr, p.resource, p.built, error);
+    if (!objs) return Error{p.resource, "a scene file holds { \"objects\": [ ... ] }"};
+    Result<BuildResult> built = BuildObjects(*objs, p.scene, nullptr, p.resource);
+    if (!built) return std::move(built).error();
+    p.built.objects.insert(p.built.objects.end(), built->objects.begin(), built->objects.end());
+    p.built.roots.insert(p.built.roots.end(), built->roots.begin(), built->roots.end());
+    return {};
 }
 
 bool SceneManager::Stage(Pending& p) {
@@ -109,30 +110,34 @@ bool SceneManager::Stage(Pending& p) {
     if (p.unload) {
         Scene* s = w.FindScene(name);
         if (!s || s->isPersistent()) {
-            Finish(p, false, "cannot unload scene \"" + name + "\": it is not loaded");
+            Finish(p, Error{"cannot unload scene \"" + name + "\"", "it is not loaded"});
             return true;
         }
         w.UnloadScene(s);
         for (auto& f : sceneUnloaded) f(name);
-        Finish(p, true, {});
+        Finish(p, {});
         return true;
     }
     switch (p.stage) {
         case 0: {  // find and read the content
-            std::string err;
             bool found = false;
             if (!Resources::IsSafeName(name)) {
-                Finish(p, false, "scene name \"" + name + "\" is refused");
+                Finish(p, Error{"", "scene name \"" + name + "\" is refused"});
                 return true;
             }
             for (auto& [n, b] : builders_) found = found || n == name;
             if (!found && Resources::Exists("scenes/" + name + ".json")) {
                 p.resource = "scenes/" + name + ".json";
-                std::string text;
-                if (!Resources::ReadText(p.resource, text, err) || !Value::ParseJson(text, p.parsed, err)) {
-                    Finish(p, false, p.resource + ": " + err);
+                Result<Value> parsed = [&]() -> Result<Value> {
+                    Result<std::string> text = Resources::ReadText(p.resource);
+                    if (!text) return std::move(text).error();
+                    return Value::ParseJson(*text);
+                }();
+                if (!parsed) {
+                    Finish(p, std::move(parsed).error().Within(p.resource));
                     return true;
                 }
+                p.parsed = std::move(*parsed);
                 found = true;
             }
             for (size_t i = 0; !found && i < loaders_.size(); ++i) {
@@ -144,7 +149,7 @@ bool SceneManager::Stage(Pending& p) {
                 }
             }
             if (!found) {
-                Finish(p, false, "no scene named \"" + name + "\"");
+                Finish(p, Error{"", "no scene named \"" + name + "\""});
                 return true;
             }
             op.progress = 0.3f;
@@ -153,12 +158,12 @@ bool SceneManager::Stage(Pending& p) {
         }
         case 1: {  // build the objects, inactive
             p.scene = w.CreateScene(name);
-            std::string err;
-            if (!BuildScene(p, err)) {
+            if (Result<void> built = BuildScene(p); !built) {
                 w.DiscardBuilt(p.built.roots);
                 w.UnloadScene(p.scene);
                 p.scene = nullptr;
-                Finish(p, false, err.empty() ? "scene \"" + name + "\" failed to build" : err);
+                if (built.error().ToString().empty()) built = Error{"", "scene \"" + name + "\" failed to build"};
+                Finish(p, built);
                 return true;
             }
             op.progress = 0.9f;
@@ -181,7 +186,7 @@ bool SceneManager::Stage(Pending& p) {
             rt_.clock().MarkLevelLoaded();
             w.ActivateBuilt(p.built.objects);
             Raise(sceneLoaded, *p.scene, p.mode);
-            Finish(p, true, {});
+            Finish(p, {});
             return true;
         }
     }
@@ -192,13 +197,13 @@ void SceneManager::Raise(std::vector<std::function<void(Scene&, LoadSceneMode)>>
     for (auto& f : copy) f(s, m);
 }
 
-void SceneManager::Finish(Pending& p, bool ok, const std::string& error) {
+void SceneManager::Finish(Pending& p, const Result<void>& outcome) {
     AsyncOperation& op = *p.op;
-    op.failed = !ok;
-    op.error = error;
+    op.failed = !outcome;
+    op.error = outcome ? std::string() : outcome.error().ToString();
     op.progress = 1.f;
     op.isDone = true;
-    if (!ok) std::fprintf(stderr, "SceneManager - [ERROR] - %s\n", error.c_str());
+    if (op.failed) std::fprintf(stderr, "SceneManager - [ERROR] - %s\n", op.error.c_str());
     auto cbs = std::move(op.completed);
     for (auto& f : cbs) f(op);
 }

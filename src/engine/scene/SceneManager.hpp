@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/object/Connection.hpp"
 #include "engine/object/World.hpp"
 #include "engine/scene/Prefab.hpp"
 
@@ -41,13 +42,12 @@ using AsyncOperationPtr = std::shared_ptr<AsyncOperation>;
 
 class SceneManager {
 public:
-    /// Builds a scene's objects into `scene` in building state. Returns false
-    /// with an error on failure (objects already built are discarded by the
-    /// caller).
-    using Builder = std::function<bool(Scene& scene, BuildResult& out, std::string& error)>;
-    /// Loads a scene file of a registered extension.
-    using FileLoader = std::function<bool(const std::string& resource, Scene& scene, BuildResult& out,
-                                          std::string& error)>;
+    /// Builds a scene's objects into `scene` in building state, noting each
+    /// in `out`. On failure the objects already in `out` are discarded by
+    /// the caller.
+    using Builder = std::function<Result<void>(Scene& scene, BuildResult& out)>;
+    /// Loads a scene file of a registered extension (same contract).
+    using FileLoader = std::function<Result<void>(const std::string& resource, Scene& scene, BuildResult& out)>;
 
     explicit SceneManager(Runtime& rt);
     ~SceneManager();
@@ -63,7 +63,7 @@ public:
     AsyncOperationPtr LoadSceneAsync(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
     AsyncOperationPtr UnloadSceneAsync(const std::string& name);
     /// Loads at once, inside this call (tools and tests).
-    bool LoadSceneNow(const std::string& name, LoadSceneMode mode, std::string* error = nullptr);
+    Result<void> LoadSceneNow(const std::string& name, LoadSceneMode mode);
 
     Scene* GetActiveScene() const;
     bool SetActiveScene(Scene* s);
@@ -90,12 +90,12 @@ private:
     };
     void Tick();
     bool Stage(Pending& p);
-    void Finish(Pending& p, bool ok, const std::string& error);
-    bool BuildScene(Pending& p, std::string& error);
+    void Finish(Pending& p, const Result<void>& outcome);
+    Result<void> BuildScene(Pending& p);
     void Raise(std::vector<std::function<void(Scene&, LoadSceneMode)>>& ev, Scene& s, LoadSceneMode m);
 
     Runtime& rt_;
-    int hook_ = 0;
+    Connection hook_;
     std::vector<std::pair<std::string, Builder>> builders_;
     struct LoaderEntry {
         std::string folder, extension;

@@ -76,10 +76,9 @@ nlohmann::ordered_json ToJ(const Value& v) {
 }
 }  // namespace
 
-bool Value::ParseJson(const std::string& text, Value& out, std::string& error) {
+Result<Value> Value::ParseJson(const std::string& text) {
     try {
-        out = FromJson(nlohmann::ordered_json::parse(text));
-        return true;
+        return FromJson(nlohmann::ordered_json::parse(text));
     } catch (const nlohmann::json::parse_error& e) {
         // e.byte is the 1-based offset of the failure; turn it into line:column.
         size_t line = 1, col = 1;
@@ -93,9 +92,8 @@ bool Value::ParseJson(const std::string& text, Value& out, std::string& error) {
         }
         std::string what = e.what();
         auto p = what.find("parse error");
-        error = "line " + std::to_string(line) + ", column " + std::to_string(col) + ": " +
-                (p != std::string::npos ? what.substr(p) : what);
-        return false;
+        return Error{"line " + std::to_string(line) + ", column " + std::to_string(col),
+                     p != std::string::npos ? what.substr(p) : what};
     }
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/Result.hpp"
+
 namespace engine {
 
 class Value {
@@ -45,9 +47,8 @@ public:
     const std::vector<std::pair<std::string, Value>>& members() const { return members_; }
     void Set(const std::string& key, Value v);
 
-    /// Parses JSON text. On failure returns false and sets `error` (with line
-    /// and column).
-    static bool ParseJson(const std::string& text, Value& out, std::string& error);
+    /// Parses JSON text; a failure is placed at its "line L, column C".
+    static Result<Value> ParseJson(const std::string& text);
     std::string ToJson() const;
 
 private:

@@ -29,43 +29,41 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, std::string& error) {
+Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view content) {
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        error = "cannot create the folder '" + dir.string() + "': " + ec.message();
-        return false;
+        return Error{"", "cannot create the folder '" + dir.string() + "': " + ec.message()};
     }
     std::filesystem::path tmp = path;
     tmp += ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = Failure("cannot create", tmp, errno);
-        return false;
+        return Error{"", Failure("cannot create", tmp, errno)};
     }
     if (!WriteAll(fd, content)) {
-        error = Failure("cannot write", tmp, errno);
+        Error error{"", Failure("cannot write", tmp, errno)};
         ::close(fd);
         ::unlink(tmp.c_str());
-        return false;
+        return error;
     }
     if (::fsync(fd) != 0) {
-        error = Failure("cannot sync", tmp, errno);
+        Error error{"", Failure("cannot sync", tmp, errno)};
         ::close(fd);
         ::unlink(tmp.c_str());
-        return false;
+        return error;
     }
     if (::close(fd) != 0) {
-        error = Failure("cannot close", tmp, errno);
+        Error error{"", Failure("cannot close", tmp, errno)};
         ::unlink(tmp.c_str());
-        return false;
+        return error;
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = Failure("cannot rename the new file over", path, errno);
+        Error error{"", Failure("cannot rename the new file over", path, errno)};
         ::unlink(tmp.c_str());
-        return false;
+        return error;
     }
     // The rename is in place; syncing the folder makes it survive a power
     // cut. A folder that cannot be synced still holds the new file.
@@ -74,21 +72,19 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
         ::fsync(dfd);
         ::close(dfd);
     }
-    return true;
+    return {};
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& content, std::string& error) {
-    content.clear();
+Result<std::string> ReadWholeFile(const std::filesystem::path& path) {
+    std::string content;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = Failure("cannot open", path, errno);
-        return false;
+        return Error{"", Failure("cannot open", path, errno)};
     }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        error = "the path '" + path.string() + "' is a folder, not a file";
-        return false;
+        return Error{"", "the path '" + path.string() + "' is a folder, not a file"};
     }
     if (st.st_size > 0) content.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
@@ -96,15 +92,15 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& content, std:
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = Failure("cannot read", path, errno);
+            Error error{"", Failure("cannot read", path, errno)};
             ::close(fd);
-            return false;
+            return error;
         }
         if (n == 0) break;
         content.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    return true;
+    return content;
 }
 
 }  // namespace engine

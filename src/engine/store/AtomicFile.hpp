@@ -6,15 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/Result.hpp"
+
 namespace engine {
 
 /// Writes `content` to "<path>.tmp", syncs it to disk, renames it over
 /// `path` and syncs the folder so the rename itself is durable. Creates the
-/// folder when missing. On failure answers false with `error` naming the
-/// step and the path; the file at `path` is then unchanged.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content, std::string& error);
+/// folder when missing. On failure the error names the step and the path;
+/// the file at `path` is then unchanged.
+Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
 
-/// Reads a whole file. False with `error` set when it cannot be read.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& content, std::string& error);
+/// Reads a whole file, or says why it cannot be read.
+Result<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 }  // namespace engine

@@ -47,10 +47,13 @@ void SettingsStore::Load() {
     auto status = std::filesystem::symlink_status(_file, ec);
     if (ec || status.type() == std::filesystem::file_type::not_found) return;  // first start
 
-    std::string text, error;
-    StoreEntries entries;
-    if (ReadWholeFile(_file, text, error) && StoreFormat::Parse(text, entries, error)) {
-        for (auto& [key, value] : entries) {
+    Result<StoreEntries> parsed = [&]() -> Result<StoreEntries> {
+        Result<std::string> text = ReadWholeFile(_file);
+        if (!text) return std::move(text).error();
+        return StoreFormat::Parse(*text);
+    }();
+    if (parsed) {
+        for (auto& [key, value] : *parsed) {
             Slot slot;
             if (auto* str = std::get_if<std::string>(&value))
                 slot = std::make_shared<const std::string>(std::move(*str));
@@ -62,6 +65,7 @@ void SettingsStore::Load() {
         }
         return;
     }
+    const std::string error = parsed.error().ToString();
     std::filesystem::path aside = AsideName(_file);
     std::filesystem::rename(_file, aside, ec);
     if (ec) {
@@ -223,10 +227,10 @@ void SettingsStore::WriterLoop() {
 bool SettingsStore::WriteSnapshot(const Slots& entries) {
     // Runs on the writer thread (or after Shutdown on the caller's): the copy
     // into the file format's table costs no frame time.
-    std::string error;
     const std::string text = StoreFormat::Serialize(ToEntries(entries));
-    if (WriteFileAtomically(_file, text, error)) return true;
-    Log::Error("SettingsStore: cannot save the settings to '" + _file.string() + "': " + error);
+    Result<void> written = WriteFileAtomically(_file, text);
+    if (written) return true;
+    Log::Error("SettingsStore: cannot save the settings to '" + _file.string() + "': " + written.error().ToString());
     return false;
 }
 

@@ -15,9 +15,7 @@ int HexDigit(char c) {
     return -1;  // lower-case is never written, so it is not accepted either
 }
 
-std::string LineError(size_t line, std::string_view what) {
-    return "line " + std::to_string(line) + ": " + std::string(what);
-}
+Error LineError(size_t line, std::string_view what) { return Error{"line " + std::to_string(line), std::string(what)}; }
 
 void AppendFloat(std::string& out, float v) {
     char buf[48];
@@ -102,8 +100,7 @@ std::string Serialize(const StoreEntries& entries) {
     return out;
 }
 
-bool Parse(std::string_view text, StoreEntries& out, std::string& error) {
-    out.clear();
+Result<StoreEntries> Parse(std::string_view text) {
     StoreEntries entries;
     size_t pos = 0;
     size_t lineNo = 0;
@@ -113,17 +110,15 @@ bool Parse(std::string_view text, StoreEntries& out, std::string& error) {
         size_t end = text.find('\n', pos);
         ++lineNo;
         if (end == std::string_view::npos) {
-            error = LineError(lineNo, "the file ends in the middle of a line (truncated?)");
-            return false;
+            return LineError(lineNo, "the file ends in the middle of a line (truncated?)");
         }
         std::string_view line = text.substr(pos, end - pos);
         size_t lineStart = pos;
         pos = end + 1;
         if (!sawHeader) {
             if (line != kHeader) {
-                error = LineError(lineNo, "not a settings file (expected the header \"" + std::string(kHeader) +
+                return LineError(lineNo, "not a settings file (expected the header \"" + std::string(kHeader) +
                                               "\")");
-                return false;
             }
             sawHeader = true;
             continue;
@@ -133,80 +128,67 @@ bool Parse(std::string_view text, StoreEntries& out, std::string& error) {
             std::string_view rest = line.substr(4);
             size_t space = rest.find(' ');
             if (space == std::string_view::npos) {
-                error = LineError(lineNo, "malformed end line");
-                return false;
+                return LineError(lineNo, "malformed end line");
             }
             std::string_view countText = rest.substr(0, space), hashText = rest.substr(space + 1);
             auto c = std::from_chars(countText.data(), countText.data() + countText.size(), count);
             auto h = std::from_chars(hashText.data(), hashText.data() + hashText.size(), hash, 16);
             if (c.ec != std::errc{} || c.ptr != countText.data() + countText.size() || h.ec != std::errc{} ||
                 h.ptr != hashText.data() + hashText.size() || hashText.size() != 16) {
-                error = LineError(lineNo, "malformed end line");
-                return false;
+                return LineError(lineNo, "malformed end line");
             }
             if (count != entries.size()) {
-                error = LineError(lineNo, "the end line counts " + std::to_string(count) + " entries but the file has " +
+                return LineError(lineNo, "the end line counts " + std::to_string(count) + " entries but the file has " +
                                               std::to_string(entries.size()));
-                return false;
             }
             if (hash != Hash(text.substr(0, lineStart))) {
-                error = LineError(lineNo, "checksum mismatch: the file is damaged");
-                return false;
+                return LineError(lineNo, "checksum mismatch: the file is damaged");
             }
             if (pos != text.size()) {
-                error = LineError(lineNo + 1, "data after the end line");
-                return false;
+                return LineError(lineNo + 1, "data after the end line");
             }
-            out = std::move(entries);
-            return true;
+            return entries;
         }
         // "<type> <key> <value>"
         if (line.size() < 2 || line[1] != ' ' || (line[0] != 'i' && line[0] != 'f' && line[0] != 's')) {
-            error = LineError(lineNo, "unknown entry (expected 'i', 'f' or 's', a key and a value)");
-            return false;
+            return LineError(lineNo, "unknown entry (expected 'i', 'f' or 's', a key and a value)");
         }
         std::string_view rest = line.substr(2);
         size_t space = rest.find(' ');
         if (space == std::string_view::npos || rest.find(' ', space + 1) != std::string_view::npos) {
-            error = LineError(lineNo, "an entry needs exactly a key and a value");
-            return false;
+            return LineError(lineNo, "an entry needs exactly a key and a value");
         }
         std::string_view keyText = rest.substr(0, space), valueText = rest.substr(space + 1);
         if (!Unescape(keyText, key)) {
-            error = LineError(lineNo, "malformed key");
-            return false;
+            return LineError(lineNo, "malformed key");
         }
         StoreValue value;
         if (line[0] == 'i') {
             std::int32_t v = 0;
             auto r = std::from_chars(valueText.data(), valueText.data() + valueText.size(), v);
             if (valueText.empty() || r.ec != std::errc{} || r.ptr != valueText.data() + valueText.size()) {
-                error = LineError(lineNo, "malformed integer value");
-                return false;
+                return LineError(lineNo, "malformed integer value");
             }
             value = v;
         } else if (line[0] == 'f') {
             float v = 0;
             auto r = std::from_chars(valueText.data(), valueText.data() + valueText.size(), v);
             if (valueText.empty() || r.ec != std::errc{} || r.ptr != valueText.data() + valueText.size()) {
-                error = LineError(lineNo, "malformed float value");
-                return false;
+                return LineError(lineNo, "malformed float value");
             }
             value = v;
         } else {
             if (!Unescape(valueText, str)) {
-                error = LineError(lineNo, "malformed string value");
-                return false;
+                return LineError(lineNo, "malformed string value");
             }
             value = str;
         }
         if (!entries.emplace(key, std::move(value)).second) {
-            error = LineError(lineNo, "the key '" + Escape(key) + "' appears twice");
-            return false;
+            return LineError(lineNo, "the key '" + Escape(key) + "' appears twice");
         }
     }
-    error = sawHeader ? LineError(lineNo + 1, "the end line is missing (truncated?)") : std::string("the file is empty");
-    return false;
+    if (sawHeader) return LineError(lineNo + 1, "the end line is missing (truncated?)");
+    return Error{"", "the file is empty"};
 }
 
 }  // namespace engine::StoreFormat

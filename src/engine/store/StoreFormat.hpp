@@ -26,6 +26,8 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/base/Result.hpp"
+
 namespace engine {
 
 /// A stored value: integer, float or string.
@@ -41,9 +43,8 @@ inline constexpr std::string_view kHeader = "gloomvault-settings 1";
 /// The whole file text for `entries`.
 std::string Serialize(const StoreEntries& entries);
 
-/// Parses a whole file text. On failure answers false and sets `error` to
-/// what is wrong and on which line; `out` is then left empty.
-bool Parse(std::string_view text, StoreEntries& out, std::string& error);
+/// Parses a whole file text, or says what is wrong and on which line.
+Result<StoreEntries> Parse(std::string_view text);
 
 /// The escaped form of `bytes` (see above).
 std::string Escape(std::string_view bytes);

@@ -38,15 +38,14 @@ void RegisterPlayerInputComponents() {
         .Field("fiveByTreeXOffsetSize", &InputButtonResizer::fiveByTreeXOffsetSize);
     reg.Register<HapticButton>("HapticButton")
         .Custom("hapticType", "enum",
-                [](HapticButton& b, const engine::Value& v, engine::LoadContext& ctx, std::string& err) {
+                [](HapticButton& b, const engine::Value& v, engine::LoadContext& ctx) -> engine::Result<void> {
                     int t = 0;
-                    if (!engine::FieldTraits<int>::Read(v, t, ctx, err)) return false;
+                    if (auto read = engine::FieldTraits<int>::Read(v, t, ctx); !read) return read;
                     if (t < 0 || t > static_cast<int>(engine::HapticType::None)) {
-                        err = "haptic type " + std::to_string(t) + " is not one of 0 to 7";
-                        return false;
+                        return engine::Error{"", "haptic type " + std::to_string(t) + " is not one of 0 to 7"};
                     }
                     b.hapticType = static_cast<engine::HapticType>(t);
-                    return true;
+                    return {};
                 })
         .Field("held", &HapticButton::held)
         .Field("OnDown", &HapticButton::OnDown)

@@ -54,20 +54,22 @@ bool Is1wayTileMoving(const Collider2D* c) { return c && c->CompareTag("1wayTile
 void CharacterController2D::Register() {
     using CC = CharacterController2D;
     auto mask = [](uint32_t CC::*field) {
-        return [field](CC& c, const Value& v, LoadContext&, std::string& err) {
-            return ReadLayerMask(v, c.*field, err);
+        return [field](CC& c, const Value& v, LoadContext&) -> engine::Result<void> {
+            engine::Result<uint32_t> mask = ReadLayerMask(v);
+            if (!mask) return std::move(mask).error();
+            c.*field = *mask;
+            return {};
         };
     };
     ComponentRegistry::Get()
         .Register<CC>("CharacterController2D")
         .Custom("skinWidth", "float",
-                [](CC& c, const Value& v, LoadContext&, std::string& err) {
+                [](CC& c, const Value& v, LoadContext&) -> engine::Result<void> {
                     if (!v.IsNumber() || !(v.AsNumber() > 0)) {
-                        err = "skinWidth must be a positive number";
-                        return false;
+                        return engine::Error{"", "skinWidth must be a positive number"};
                     }
                     c._skinWidth = static_cast<float>(v.AsNumber());
-                    return true;
+                    return {};
                 })
         .Custom("platformMask", "LayerMask", mask(&CC::platformMask))
         .Custom("movingPlatformMask", "LayerMask", mask(&CC::movingPlatformMask))
@@ -76,28 +78,25 @@ void CharacterController2D::Register() {
         .Field("slopeLimit", &CC::slopeLimit)
         .Field("jumpingThreshold", &CC::jumpingThreshold)
         .Custom("slopeSpeedMultiplier", "AnimationCurve",
-                [](CC& c, const Value& v, LoadContext&, std::string& err) {
+                [](CC& c, const Value& v, LoadContext&) -> engine::Result<void> {
                     if (!v.IsArray() || v.size() == 0) {
-                        err = "slopeSpeedMultiplier must be a non-empty array of [angle, value] keys";
-                        return false;
+                        return engine::Error{"", "slopeSpeedMultiplier must be a non-empty array of [angle, value] keys"};
                     }
                     SlopeSpeedCurve curve;
                     curve.keys.clear();
                     for (size_t i = 0; i < v.size(); ++i) {
                         const Value& k = v[i];
                         if (!k.IsArray() || k.size() != 2 || !k[0].IsNumber() || !k[1].IsNumber()) {
-                            err = "key " + std::to_string(i) + " must be [angle, value]";
-                            return false;
+                            return engine::Error{"", "key " + std::to_string(i) + " must be [angle, value]"};
                         }
                         float a = static_cast<float>(k[0].AsNumber());
                         if (!curve.keys.empty() && a <= curve.keys.back().angle) {
-                            err = "key " + std::to_string(i) + ": angles must ascend";
-                            return false;
+                            return engine::Error{"", "key " + std::to_string(i) + ": angles must ascend"};
                         }
                         curve.keys.push_back({a, static_cast<float>(k[1].AsNumber())});
                     }
                     c.slopeSpeedMultiplier = std::move(curve);
-                    return true;
+                    return {};
                 })
         .Field("totalHorizontalRays", &CC::totalHorizontalRays)
         .Field("totalVerticalRays", &CC::totalVerticalRays)

@@ -48,10 +48,8 @@ std::string Describe(unsigned char c) {
     return s;
 }
 
-bool Fail(Base64Error& error, std::size_t offset, std::string message) {
-    error.offset = offset;
-    error.message = "Base64: " + message + " (at offset " + std::to_string(offset) + ")";
-    return false;
+CodecError Fail(std::size_t offset, const std::string& message) {
+    return {offset, "Base64: " + message + " (at offset " + std::to_string(offset) + ")"};
 }
 
 /// Encodes whole 3-byte groups of `in` (n a multiple of 3) to `out`.
@@ -171,16 +169,15 @@ __attribute__((target("avx2"))) std::size_t DecodeAvx2(const char* src, std::siz
 
 /// Decodes the unpadded groups text[from, end) to out (3 bytes per group);
 /// on a bad character reports its exact offset.
-bool DecodeGroupsScalar(std::string_view text, std::size_t from, std::size_t end, std::uint8_t* out,
-                        Base64Error& error) {
+CodecResult<void> DecodeGroupsScalar(std::string_view text, std::size_t from, std::size_t end, std::uint8_t* out) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = from; i < end; i += 4) {
         std::uint32_t a = kDecode[s[i]], b = kDecode[s[i + 1]], c = kDecode[s[i + 2]], d = kDecode[s[i + 3]];
         if ((a | b | c | d) == kBad || ((a | b | c | d) & 0x80)) {
             for (std::size_t k = i; k < i + 4; ++k) {
                 if (kDecode[s[k]] != kBad) continue;
-                if (s[k] == '=') return Fail(error, k, "padding '=' before the end of the text");
-                return Fail(error, k, "character " + Describe(s[k]) + " is not in the Base64 alphabet");
+                if (s[k] == '=') return Fail(k, "padding '=' before the end of the text");
+                return Fail(k, "character " + Describe(s[k]) + " is not in the Base64 alphabet");
             }
         }
         std::uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
@@ -189,16 +186,16 @@ bool DecodeGroupsScalar(std::string_view text, std::size_t from, std::size_t end
         out[2] = static_cast<std::uint8_t>(v);
         out += 3;
     }
-    return true;
+    return {};
 }
 
 enum class Path { Scalar, Best };
 
-bool DecodeImpl(std::string_view text, std::vector<std::uint8_t>& out, Base64Error& error, Path path) {
+CodecResult<void> DecodeImpl(std::string_view text, std::vector<std::uint8_t>& out, Path path) {
     const std::size_t n = text.size();
     out.clear();
-    if (n == 0) return true;
-    if (n % 4 != 0) return Fail(error, n, "length " + std::to_string(n) + " is not a multiple of 4");
+    if (n == 0) return {};
+    if (n % 4 != 0) return Fail(n, "length " + std::to_string(n) + " is not a multiple of 4");
     std::size_t pad = 0;
     if (text[n - 1] == '=') pad = (text[n - 2] == '=') ? 2 : 1;
     const std::size_t size = n / 4 * 3 - pad;
@@ -216,7 +213,7 @@ bool DecodeImpl(std::string_view text, std::vector<std::uint8_t>& out, Base64Err
 #else
     (void)path;
 #endif
-    if (!DecodeGroupsScalar(text, pos, lastGroup, dst, error)) return false;
+    if (CodecResult<void> groups = DecodeGroupsScalar(text, pos, lastGroup, dst); !groups) return groups;
     dst += (lastGroup - pos) / 4 * 3;
 
     // The last group, which may carry padding.
@@ -226,20 +223,20 @@ bool DecodeImpl(std::string_view text, std::vector<std::uint8_t>& out, Base64Err
     for (std::size_t k = 0; k < keep; ++k) {
         std::uint8_t d = kDecode[s[k]];
         if (d == kBad) {
-            if (s[k] == '=') return Fail(error, lastGroup + k, "padding '=' before the end of the text");
-            return Fail(error, lastGroup + k, "character " + Describe(s[k]) + " is not in the Base64 alphabet");
+            if (s[k] == '=') return Fail(lastGroup + k, "padding '=' before the end of the text");
+            return Fail(lastGroup + k, "character " + Describe(s[k]) + " is not in the Base64 alphabet");
         }
         v |= std::uint32_t{d} << (18 - 6 * k);
     }
     if (pad == 2 && (v & 0xFFFF) != 0)
-        return Fail(error, lastGroup + 1, "the bits left over before the padding are not zero");
+        return Fail(lastGroup + 1, "the bits left over before the padding are not zero");
     if (pad == 1 && (v & 0xFF) != 0)
-        return Fail(error, lastGroup + 2, "the bits left over before the padding are not zero");
+        return Fail(lastGroup + 2, "the bits left over before the padding are not zero");
     dst[0] = static_cast<std::uint8_t>(v >> 16);
     if (pad < 2) dst[1] = static_cast<std::uint8_t>(v >> 8);
     if (pad < 1) dst[2] = static_cast<std::uint8_t>(v);
     out.resize(size);
-    return true;
+    return {};
 }
 
 void EncodeImpl(std::span<const std::uint8_t> bytes, std::string& out, Path path) {
@@ -274,12 +271,12 @@ std::string Base64Encode(std::span<const std::uint8_t> bytes) {
 
 void Base64EncodeScalar(std::span<const std::uint8_t> bytes, std::string& out) { EncodeImpl(bytes, out, Path::Scalar); }
 
-bool Base64Decode(std::string_view text, std::vector<std::uint8_t>& out, Base64Error& error) {
-    return DecodeImpl(text, out, error, Path::Best);
+CodecResult<void> Base64Decode(std::string_view text, std::vector<std::uint8_t>& out) {
+    return DecodeImpl(text, out, Path::Best);
 }
 
-bool Base64DecodeScalar(std::string_view text, std::vector<std::uint8_t>& out, Base64Error& error) {
-    return DecodeImpl(text, out, error, Path::Scalar);
+CodecResult<void> Base64DecodeScalar(std::string_view text, std::vector<std::uint8_t>& out) {
+    return DecodeImpl(text, out, Path::Scalar);
 }
 
 }  // namespace Hob::SaveLoadSystem

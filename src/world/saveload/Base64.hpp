@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "world/saveload/CodecError.hpp"
+
 namespace Hob::SaveLoadSystem {
 
 /// Encodes `bytes`; the result's length is 4 * ceil(n / 3).
@@ -16,20 +18,16 @@ std::string Base64Encode(std::span<const std::uint8_t> bytes);
 /// Same, replacing the contents of `out` (its capacity is reused).
 void Base64Encode(std::span<const std::uint8_t> bytes, std::string& out);
 
-struct Base64Error {
-    std::size_t offset = 0;  ///< index of the offending character (or the text length)
-    std::string message;     ///< names what is wrong and where
-};
-
 /// Strict decoding: the length is a multiple of 4, every character is in the
 /// alphabet, '=' appears only as the last one or two characters, and the bits
 /// that padding leaves over are zero (so every byte string has exactly one
-/// accepted text). No whitespace is accepted. On failure `out` is unspecified
-/// and `error` says what and where.
-bool Base64Decode(std::string_view text, std::vector<std::uint8_t>& out, Base64Error& error);
+/// accepted text). No whitespace is accepted. The bytes go to `out` (its
+/// capacity is reused); on failure `out` is unspecified and the error's
+/// offset is the offending character (or the text length).
+CodecResult<void> Base64Decode(std::string_view text, std::vector<std::uint8_t>& out);
 
 /// The portable decoder and encoder, without the vector paths; tests compare the two.
-bool Base64DecodeScalar(std::string_view text, std::vector<std::uint8_t>& out, Base64Error& error);
+CodecResult<void> Base64DecodeScalar(std::string_view text, std::vector<std::uint8_t>& out);
 void Base64EncodeScalar(std::span<const std::uint8_t> bytes, std::string& out);
 
 }  // namespace Hob::SaveLoadSystem

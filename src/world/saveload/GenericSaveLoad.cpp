@@ -136,14 +136,14 @@ void GenericSaveLoad::Load(std::function<void(const SaveData*)> onComplete) {
         if (onComplete) onComplete(nullptr);
         return;
     }
-    Decoded<SaveData> decoded = DecodeSaveDataText(text);
+    CodecResult<SaveData> decoded = DecodeSaveDataText(text);
     if (!decoded) {
         // Not an empty save: there is no saved game to continue. The text is
         // moved aside, not dropped, so the player (or support) still has it and
         // the next save cannot overwrite it.
         Log.Error(
             "The saved game under \"{0}\" cannot be read ({1}); it was moved to \"{2}\" and no saved game is offered",
-            SaveDataKey, decoded.error.message, UnreadableSaveDataKey);
+            SaveDataKey, decoded.error().message, UnreadableSaveDataKey);
         try {
             engine::SettingsStore& store = Prefs::Store();
             store.SetString(UnreadableSaveDataKey, std::move(text));
@@ -155,7 +155,7 @@ void GenericSaveLoad::Load(std::function<void(const SaveData*)> onComplete) {
         if (onComplete) onComplete(nullptr);
         return;
     }
-    if (onComplete) onComplete(&*decoded.value);
+    if (onComplete) onComplete(&*decoded);
 }
 
 }  // namespace Hob::SaveLoadSystem

@@ -1241,49 +1241,35 @@ private:
 
 }  // namespace
 
-Decoded<SaveData> Nrbf::DecodeSaveDataGeneral(std::span<const std::uint8_t> bytes) {
-    Decoded<SaveData> result;
+CodecResult<SaveData> Nrbf::DecodeSaveDataGeneral(std::span<const std::uint8_t> bytes) {
     try {
-        result.value = Reader(bytes).Run();
+        return Reader(bytes).Run();
     } catch (const Failure& f) {
-        result.error.offset = f.offset;
-        result.error.message = "NRBF: " + f.message + " (at byte " + std::to_string(f.offset) + ")";
+        return CodecError{f.offset, "NRBF: " + f.message + " (at byte " + std::to_string(f.offset) + ")"};
     } catch (const std::bad_alloc&) {
-        result.error.offset = 0;
-        result.error.message = "NRBF: out of memory while reading the value";
+        return CodecError{0, "NRBF: out of memory while reading the value"};
     }
-    return result;
 }
 
-Decoded<SaveData> DecodeSaveData(std::span<const std::uint8_t> bytes) {
+CodecResult<SaveData> DecodeSaveData(std::span<const std::uint8_t> bytes) {
     // Our own saves take the direct reader; whatever it declines (another
     // writer's layout, or a broken value) the general reader reads or refuses.
     {
-        Decoded<SaveData> result;
-        result.value.emplace();
-        if (Nrbf::ReadWriterStream(bytes, *result.value)) return result;
+        SaveData data;
+        if (Nrbf::ReadWriterStream(bytes, data)) return data;
     }
     return Nrbf::DecodeSaveDataGeneral(bytes);
 }
 
-Decoded<SaveData> DecodeSaveDataText(std::string_view text) {
-    if (text.size() / 4 * 3 > kMaxEncodedSaveBytes + 3) {
-        Decoded<SaveData> result;
-        result.error.offset = 0;
-        result.error.message =
-            "the stored value is " + std::to_string(text.size()) + " characters long, more than a saved game may have";
-        return result;
-    }
+CodecResult<SaveData> DecodeSaveDataText(std::string_view text) {
+    if (text.size() / 4 * 3 > kMaxEncodedSaveBytes + 3)
+        return CodecError{0, "the stored value is " + std::to_string(text.size()) +
+                                 " characters long, more than a saved game may have"};
     std::vector<std::uint8_t> bytes;
-    Base64Error b64;
-    if (!Base64Decode(text, bytes, b64)) {
-        Decoded<SaveData> result;
-        result.error.offset = b64.offset;
-        result.error.message = "the stored value is not valid Base64: " + b64.message;
-        return result;
-    }
-    Decoded<SaveData> result = DecodeSaveData(bytes);
-    if (!result) result.error.message = "the stored value's record is broken: " + result.error.message;
+    if (CodecResult<void> b64 = Base64Decode(text, bytes); !b64)
+        return CodecError{b64.error().offset, "the stored value is not valid Base64: " + b64.error().message};
+    CodecResult<SaveData> result = DecodeSaveData(bytes);
+    if (!result) result.error().message = "the stored value's record is broken: " + result.error().message;
     return result;
 }
 

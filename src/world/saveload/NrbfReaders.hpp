@@ -30,7 +30,7 @@ inline constexpr std::size_t kBudgetSlack = 1u << 20;
 bool ReadWriterStream(std::span<const std::uint8_t> bytes, SaveData& out);
 
 /// The general two-pass reader alone: any layout BinaryFormatter may write.
-Decoded<SaveData> DecodeSaveDataGeneral(std::span<const std::uint8_t> bytes);
+CodecResult<SaveData> DecodeSaveDataGeneral(std::span<const std::uint8_t> bytes);
 
 bool ValidUtf8(const std::uint8_t* s, std::size_t n);
 

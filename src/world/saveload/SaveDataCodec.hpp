@@ -29,21 +29,10 @@
 #include <string_view>
 #include <vector>
 
+#include "world/saveload/CodecError.hpp"
 #include "world/saveload/SaveData.hpp"
 
 namespace Hob::SaveLoadSystem {
-
-struct CodecError {
-    std::size_t offset = 0;  ///< byte offset in the decoded value (or character offset in Base64 text)
-    std::string message;     ///< what is wrong, naming the offset
-};
-
-template <class T>
-struct Decoded {
-    std::optional<T> value;
-    CodecError error;  ///< set when value is empty
-    explicit operator bool() const { return value.has_value(); }
-};
 
 /// The largest value the reader accepts (a real save is tens of kilobytes).
 inline constexpr std::size_t kMaxEncodedSaveBytes = 16u << 20;
@@ -53,7 +42,7 @@ void EncodeSaveData(const SaveData& data, std::vector<std::uint8_t>& out);
 std::vector<std::uint8_t> EncodeSaveData(const SaveData& data);
 
 /// Reads an MS-NRBF stream whose root is a SaveData record.
-Decoded<SaveData> DecodeSaveData(std::span<const std::uint8_t> bytes);
+CodecResult<SaveData> DecodeSaveData(std::span<const std::uint8_t> bytes);
 
 /// The stored value: Base64 text of the MS-NRBF stream.
 std::string EncodeSaveDataText(const SaveData& data);
@@ -62,6 +51,6 @@ void EncodeSaveDataText(const SaveData& data, std::vector<std::uint8_t>& scratch
 
 /// Decodes the stored value. Errors say whether the Base64 text or the binary
 /// record is broken, and where.
-Decoded<SaveData> DecodeSaveDataText(std::string_view text);
+CodecResult<SaveData> DecodeSaveDataText(std::string_view text);
 
 }  // namespace Hob::SaveLoadSystem

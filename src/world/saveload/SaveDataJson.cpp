@@ -85,10 +85,14 @@ json PerLevelToJson(const PerLevelSaveData& r) {
 // ---- reading ----------------------------------------------------------------
 
 struct JsonError {
-    std::string message;
+    engine::Error error;
 };
 
-[[noreturn]] void Bad(const std::string& path, const std::string& what) { throw JsonError{path + ": " + what}; }
+/// The member at `path` is wrong. The root object has the empty path and is
+/// printed as ": what", as savetool has always printed it.
+[[noreturn]] void Bad(const std::string& path, const std::string& what) {
+    throw JsonError{path.empty() ? engine::Error{"", ": " + what} : engine::Error{path, what}};
+}
 
 /// An object with exactly the given keys.
 const json& Object(const json& j, const std::string& path, std::initializer_list<const char*> keys) {
@@ -255,13 +259,12 @@ std::string SaveDataToJson(const SaveData& d, int indent) {
     return j.dump(indent, ' ', false, json::error_handler_t::replace);
 }
 
-bool SaveDataFromJson(std::string_view text, SaveData& out, std::string& error) {
+engine::Result<SaveData> SaveDataFromJson(std::string_view text) {
     json j;
     try {
         j = json::parse(text);
     } catch (const json::parse_error& e) {
-        error = std::string("not valid JSON: ") + e.what();
-        return false;
+        return engine::Error{"", std::string("not valid JSON: ") + e.what()};
     }
     try {
         Object(j, "",
@@ -284,14 +287,11 @@ bool SaveDataFromJson(std::string_view text, SaveData& out, std::string& error) 
         d.notesShown = UInt16(j["notesShown"], "notesShown");
         d.logoShown = Bool(j["logoShown"], "logoShown");
         d.currentMusicTheme = String(j["currentMusicTheme"], "currentMusicTheme");
-        out = std::move(d);
-        return true;
+        return d;
     } catch (const JsonError& e) {
-        error = e.message;
-        return false;
+        return e.error;
     } catch (const json::exception& e) {
-        error = e.what();
-        return false;
+        return engine::Error{"", e.what()};
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/Result.hpp"
 #include "world/saveload/SaveData.hpp"
 
 namespace Hob::SaveLoadSystem {
@@ -15,8 +16,8 @@ namespace Hob::SaveLoadSystem {
 std::string SaveDataToJson(const SaveData& data, int indent = 2);
 
 /// Reads the JSON form back. Every member must be present with the right type;
-/// unknown members are refused. On failure returns false and `error` names the
-/// path of the bad member ("perLevelSaveDataDictionary.Level2.litTorches[3]").
-bool SaveDataFromJson(std::string_view text, SaveData& out, std::string& error);
+/// unknown members are refused. An error is placed at the path of the bad
+/// member ("perLevelSaveDataDictionary.Level2.litTorches[3]").
+engine::Result<SaveData> SaveDataFromJson(std::string_view text);
 
 }  // namespace Hob::SaveLoadSystem

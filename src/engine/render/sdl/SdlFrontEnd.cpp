@@ -22,50 +22,39 @@ double NowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool WritePng(const RgbaImage& img, const std::string& path, std::string* error) {
+Result<void> WritePng(const RgbaImage& img, const std::string& path) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.pixels.data()), img.width,
                                                         img.height, 32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) {
-        if (error) *error = std::string("cannot wrap the frame: ") + SDL_GetError();
-        return false;
-    }
+    if (!s) return Error{"", std::string("cannot wrap the frame: ") + SDL_GetError()};
     int rc = IMG_SavePNG(s, path.c_str());
     SDL_FreeSurface(s);
-    if (rc != 0) {
-        if (error) *error = path + ": cannot write PNG: " + IMG_GetError();
-        return false;
-    }
-    return true;
+    if (rc != 0) return Error{path, std::string("cannot write PNG: ") + IMG_GetError()};
+    return {};
 }
 }  // namespace
 
 SdlFrontEnd::SdlFrontEnd() = default;
 SdlFrontEnd::~SdlFrontEnd() { Close(); }
 
-bool SdlFrontEnd::DisplayAvailable(std::string* why) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (why) *why = SDL_GetError();
-        return false;
-    }
+Result<void> SdlFrontEnd::DisplayAvailable() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{"", SDL_GetError()};
     // Without a display SDL falls back to its offscreen (or dummy) driver,
     // which draws where nobody sees it: that is no display, unless someone
     // asked for that driver by name.
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
-        if (why) *why = "no display server (SDL could only use its " + driver + " driver)";
-        return false;
-    }
-    return true;
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked))
+        return Error{"", "no display server (SDL could only use its " + driver + " driver)"};
+    return {};
 }
 
-bool SdlFrontEnd::Open(const FrontEndConfig& cfg, std::string* error) {
-    if (_window) return true;
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + SDL_GetError();
+Result<void> SdlFrontEnd::Open(const FrontEndConfig& cfg) {
+    if (_window) return {};
+    auto fail = [&](const std::string& what) -> Result<void> {
+        Error e{what, SDL_GetError()};
         Close();
-        return false;
+        return e;
     };
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL video");
     _sdlInit = true;
@@ -90,7 +79,7 @@ bool SdlFrontEnd::Open(const FrontEndConfig& cfg, std::string* error) {
     Log::Info(std::string("Window open: ") + std::to_string(Width()) + "x" + std::to_string(Height()) + ", renderer " +
               (info.name ? info.name : "?") + ", video driver " + SDL_GetCurrentVideoDriver() + ", " +
               std::to_string(RefreshRate()) + " Hz");
-    return true;
+    return {};
 }
 
 void SdlFrontEnd::Close() {
@@ -112,26 +101,23 @@ void SdlFrontEnd::Attach(Runtime& runtime, RenderWorld& render) {
     Detach();
     _runtime = &runtime;
     _render = &render;
-    _hookPoll = runtime.AddHook(Phase::PollInput, -1000, [this] { PumpEvents(); });
-    _hookDraw = runtime.AddHook(Phase::Draw, 0, [this] {
+    _hookPoll = runtime.ConnectHook(Phase::PollInput, -1000, [this] { PumpEvents(); });
+    _hookDraw = runtime.ConnectHook(Phase::Draw, 0, [this] {
         if (!_window || _minimized) return;
         RenderFrame();
         if (!_pendingShot.empty()) {
-            std::string path = std::move(_pendingShot), err;
+            std::string path = std::move(_pendingShot);
             _pendingShot.clear();
-            _shotFailed = !SaveScreenshot(path, &err);
-            _shotError = err;
-            if (_shotFailed) Log::Error("Screenshot: " + err);
+            _shot = SaveScreenshot(path);
+            if (!_shot) Log::Error("Screenshot: " + _shot.error().ToString());
         }
         Present();
     });
 }
 
 void SdlFrontEnd::Detach() {
-    if (_runtime && Runtime::Current() == _runtime) {
-        _runtime->RemoveHook(_hookPoll);
-        _runtime->RemoveHook(_hookDraw);
-    }
+    _hookPoll.Disconnect();
+    _hookDraw.Disconnect();
     _runtime = nullptr;
     _render = nullptr;
 }
@@ -182,53 +168,35 @@ bool SdlFrontEnd::ReadPixels(RgbaImage& out) const {
     return SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), out.width * 4) == 0;
 }
 
-bool SdlFrontEnd::SaveScreenshot(const std::string& path, std::string* error) {
-    if (!_renderer) {
-        if (error) *error = "no window";
-        return false;
-    }
+Result<void> SdlFrontEnd::SaveScreenshot(const std::string& path) {
+    if (!_renderer) return Error{"", "no window"};
     if (!_drawnSincePresent) {
         _pendingShot = path;  // written right after the next frame is drawn
-        return true;
+        return {};
     }
     RgbaImage img;
-    if (!ReadPixels(img)) {
-        if (error) *error = std::string("cannot read the frame: ") + SDL_GetError();
-        return false;
-    }
+    if (!ReadPixels(img)) return Error{"", std::string("cannot read the frame: ") + SDL_GetError()};
     // The frame is opaque; drop whatever alpha the renderer left.
     for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;
-    return WritePng(img, path, error);
+    return WritePng(img, path);
 }
 
-bool SdlFrontEnd::RunAndCapture(Runtime& runtime, int frames, const std::string& path, std::string* error) {
-    if (!_renderer || _runtime != &runtime) {
-        if (error) *error = "the front end is not open and attached to this runtime";
-        return false;
-    }
-    if (frames < 1) {
-        if (error) *error = "the frame count must be at least 1";
-        return false;
-    }
+Result<void> SdlFrontEnd::RunAndCapture(Runtime& runtime, int frames, const std::string& path) {
+    if (!_renderer || _runtime != &runtime) return Error{"", "the front end is not open and attached to this runtime"};
+    if (frames < 1) return Error{"", "the frame count must be at least 1"};
     for (int i = 1; i < frames && !runtime.quitRequested(); ++i) runtime.RunFrame();
-    if (runtime.quitRequested()) {
-        if (error) *error = "the game quit before frame " + std::to_string(frames);
-        return false;
-    }
+    if (runtime.quitRequested()) return Error{"", "the game quit before frame " + std::to_string(frames)};
     _pendingShot = path;
-    _shotFailed = false;
-    _shotError.clear();
+    _shot = {};
     bool wasMinimized = _minimized;
     _minimized = false;  // the capture frame is drawn whatever the window's state
     runtime.RunFrame();
     _minimized = wasMinimized;
     if (!_pendingShot.empty()) {  // the Draw hook did not run
         _pendingShot.clear();
-        if (error) *error = "frame " + std::to_string(frames) + " was not drawn";
-        return false;
+        return Error{"", "frame " + std::to_string(frames) + " was not drawn"};
     }
-    if (_shotFailed && error) *error = _shotError;
-    return !_shotFailed;
+    return _shot;
 }
 
 void SdlFrontEnd::PumpEvents() {
@@ -251,8 +219,8 @@ void SdlFrontEnd::HandleWindowEvent(const SDL_Event& e) {
     }
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12 && !e.key.repeat) {
         std::string path = screenshotFolder + "/gloomvault-" + std::to_string(++_shotCounter) + ".png";
-        SaveScreenshot(path);
-        Log::Info("Screenshot: " + path);
+        if (Result<void> shot = SaveScreenshot(path); !shot) Log::Error("Screenshot: " + shot.error().ToString());
+        else Log::Info("Screenshot: " + path);
         return;
     }
     if (e.type != SDL_WINDOWEVENT || !_window || e.window.windowID != SDL_GetWindowID(_window)) return;

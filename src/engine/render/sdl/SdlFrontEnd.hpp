@@ -8,8 +8,7 @@
 //   engine::ArtLibrary art;  art.LoadFolder("content/art");
 //   engine::RenderWorld render(runtime);
 //   engine::SdlFrontEnd front;
-//   std::string error;
-//   if (!front.Open({.title = "Gloomvault", .fullScreen = fs, .vsync = vs}, &error)) { ... headless ... }
+//   if (auto opened = front.Open({.title = "Gloomvault", .fullScreen = fs, .vsync = vs}); !opened) { ... headless ... }
 //   front.onEvent = [&](const SDL_Event& e) { input.HandleSdlEvent(e); };
 //   front.Attach(runtime, render);
 //   front.Run(runtime);                                 // until quit
@@ -38,6 +37,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/Result.hpp"
+#include "engine/object/Connection.hpp"
 #include "engine/render/ArtRaster.hpp"
 #include "engine/render/Display.hpp"
 #include "engine/render/DrawList.hpp"
@@ -71,12 +72,12 @@ public:
     SdlFrontEnd(const SdlFrontEnd&) = delete;
     SdlFrontEnd& operator=(const SdlFrontEnd&) = delete;
 
-    /// True when SDL can open a window here; `why` says why not.
-    static bool DisplayAvailable(std::string* why = nullptr);
+    /// Success when SDL can open a window here; else why not.
+    static Result<void> DisplayAvailable();
 
     /// Opens the window and its renderer and installs itself as the
-    /// Display backend. False with `error` set when SDL cannot.
-    bool Open(const FrontEndConfig& cfg, std::string* error = nullptr);
+    /// Display backend, or says why SDL cannot.
+    Result<void> Open(const FrontEndConfig& cfg);
     void Close();
     bool isOpen() const { return _window != nullptr; }
 
@@ -93,13 +94,13 @@ public:
     bool ReadPixels(RgbaImage& out) const;
     /// Writes the current frame as PNG now (between RenderFrame and Present),
     /// or, when called elsewhere, after the next frame is drawn.
-    bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
+    Result<void> SaveScreenshot(const std::string& path);
     std::string screenshotFolder = ".";
 
     /// The screenshot mode: runs `frames` frames on the runtime's clock (a
     /// virtual one makes the picture the same on every run) and writes the
-    /// last one to `path` as PNG. False with `error` when it cannot.
-    bool RunAndCapture(Runtime& runtime, int frames, const std::string& path, std::string* error = nullptr);
+    /// last one to `path` as PNG, or says why it cannot.
+    Result<void> RunAndCapture(Runtime& runtime, int frames, const std::string& path);
 
     /// Letterbox of the current window.
     Rect GameViewRect() const;
@@ -143,11 +144,10 @@ private:
     std::unique_ptr<TextRenderer> _text;
     Runtime* _runtime = nullptr;
     RenderWorld* _render = nullptr;
-    int _hookPoll = 0, _hookDraw = 0;
+    Connection _hookPoll, _hookDraw;
     DrawList _list;
     std::string _pendingShot;
-    std::string _shotError;
-    bool _shotFailed = false;
+    Result<void> _shot;  ///< outcome of the last screenshot the Draw hook wrote
     bool _drawnSincePresent = false;
     bool _minimized = false;
     bool _focused = true;

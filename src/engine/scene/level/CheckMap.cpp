@@ -13,24 +13,23 @@
 namespace engine::tiled {
 
 int CheckMapMain(const std::string& path, std::ostream& out) {
-    LoadResult r = LoadMap(path);
+    Result<TiledMap> r = LoadMap(path);
     if (!r) {
-        out << "error: " << r.error() << "\n";
+        out << "error: " << r.error().ToString() << "\n";
         return 1;
     }
-    const TiledMap& m = r.map();
+    const TiledMap& m = *r;
 
     // Build it as the game would, in a world of its own.
     Runtime rt{RuntimeConfig{0.02}};
     PhysicsWorld physics{&rt};
     Scene* scene = rt.world().CreateScene("CheckMap");
     BuildResult built;
-    std::string error;
     std::vector<std::string> before;
     for (int i = 0; i < Layers::kCount; ++i) before.push_back(Layers::LayerToName(i));
     LevelBuildOptions opt;
     opt.addUnknownLayers = true;
-    bool ok = BuildLevel(m, *scene, built, error, opt);
+    Result<void> ok = BuildLevel(m, *scene, built, opt);
     std::vector<std::string> added;
     for (int i = 0; i < Layers::kCount; ++i)
         if (Layers::LayerToName(i) != before[static_cast<size_t>(i)]) added.push_back(Layers::LayerToName(i));
@@ -43,7 +42,7 @@ int CheckMapMain(const std::string& path, std::ostream& out) {
     } restore{before};
     if (!ok) {
         rt.world().DiscardBuilt(built.roots);
-        out << "error: " << error << "\n";
+        out << "error: " << ok.error().ToString() << "\n";
         return 1;
     }
 

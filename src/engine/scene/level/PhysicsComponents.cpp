@@ -6,30 +6,23 @@
 
 namespace engine {
 
-bool ReadLayerMask(const Value& v, uint32_t& mask, std::string& error) {
+Result<uint32_t> ReadLayerMask(const Value& v) {
     if (v.IsNumber()) {
         double d = v.AsNumber();
-        if (d < 0 || d > 4294967295.0 || d != static_cast<double>(static_cast<uint32_t>(d))) {
-            error = "a layer mask must be a whole number from 0 to 4294967295";
-            return false;
-        }
-        mask = static_cast<uint32_t>(d);
-        return true;
+        if (d < 0 || d > 4294967295.0 || d != static_cast<double>(static_cast<uint32_t>(d)))
+            return Error{"", "a layer mask must be a whole number from 0 to 4294967295"};
+        return static_cast<uint32_t>(d);
     }
-    if (v.IsString()) return LayerMaskFromText(v.AsString(), mask, error);
+    if (v.IsString()) return LayerMaskFromText(v.AsString());
     if (v.IsArray()) {
         std::vector<std::string> names;
         for (size_t i = 0; i < v.size(); ++i) {
-            if (!v[i].IsString()) {
-                error = "layer names must be strings (item " + std::to_string(i) + ")";
-                return false;
-            }
+            if (!v[i].IsString()) return Error{"", "layer names must be strings (item " + std::to_string(i) + ")"};
             names.push_back(v[i].AsString());
         }
-        return LayerMaskFromNames(names, mask, error);
+        return LayerMaskFromNames(names);
     }
-    error = std::string("expected a layer mask (number, names), got ") + v.TypeName();
-    return false;
+    return Error{"", std::string("expected a layer mask (number, names), got ") + v.TypeName()};
 }
 
 namespace {
@@ -52,6 +45,7 @@ void RegisterPhysicsComponents() {
     auto edge = reg.Register<EdgeCollider2D>("EdgeCollider2D");
     edge.Field("points", static_cast<std::vector<Vec2> EdgeCollider2D::*>(&PointsCollider2D::points));
     ColliderFields(edge);
+    reg.Name<TilemapCollider2D>("TilemapCollider2D");  // made by the level build, not by content
 }
 
 }  // namespace engine

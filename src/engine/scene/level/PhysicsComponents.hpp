@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/Result.hpp"
+
 namespace engine {
 
 class Value;
@@ -18,6 +20,6 @@ class Value;
 void RegisterPhysicsComponents();
 
 /// Reads a layer mask field: a number, a text of names, or an array of names.
-bool ReadLayerMask(const Value& v, uint32_t& mask, std::string& error);
+Result<uint32_t> ReadLayerMask(const Value& v);
 
 }  // namespace engine

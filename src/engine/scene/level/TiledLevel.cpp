@@ -58,8 +58,13 @@ public:
     Builder(const TiledMap& m, Scene& s, BuildResult& out, const LevelBuildOptions& o)
         : _map(m), _scene(s), _out(out), _opt(o), _ppu(m.pixelsPerUnit) {}
 
-    bool Build(std::string& error) {
-        _error = &error;
+    Result<void> Build() {
+        if (!BuildAll()) return std::move(*_failure);
+        return {};
+    }
+
+private:
+    bool BuildAll() {
         GameObject* tiles = Create("Tiles", nullptr);
         for (const TileLayer& l : _map.tileLayers)
             if (!BuildTileLayer(l, tiles)) return false;
@@ -70,11 +75,12 @@ public:
         return ResolveReferences();
     }
 
-private:
-    bool Fail(const std::string& where, const std::string& what) {
-        *_error = _map.path + ": " + where + ": " + what;
+    /// Notes the build's error (at `where` in the map) and answers false.
+    bool Fail(const std::string& where, Error e) {
+        _failure = std::move(e.Within(where).Within(_map.path));
         return false;
     }
+    bool Fail(const std::string& where, const std::string& what) { return Fail(where, Error{"", what}); }
 
     GameObject* Create(const std::string& name, GameObject* parent) {
         GameObject* go = World::Get().CreateObject(name, &_scene, true);
@@ -236,9 +242,10 @@ private:
         }
         GameObject* go = nullptr;
         if (const ObjectFactory* f = TiledObjectFactories::Find(o.className)) {
-            std::string err;
-            go = (*f)(p, err);
-            if (!go) return Fail(where, err.empty() ? "the factory of class \"" + o.className + "\" failed" : err);
+            Result<GameObject*> made = (*f)(p);
+            if (!made) return Fail(where, std::move(made).error());
+            go = *made;
+            if (!go) return Fail(where, "the factory of class \"" + o.className + "\" failed");
             if (go->transform().parent() != &_layout->transform()) go->transform().SetParent(&_layout->transform(), true);
             AddTree(go);
         } else if (ClassKnown(o.className)) {
@@ -382,14 +389,13 @@ private:
             def.Set("name", Value::String(name));
             def.Set("prefab", Value::String("prefabs/" + o.className));
             defs.Push(std::move(def));
-            BuildResult r;
-            std::string err;
-            if (!BuildObjects(defs, &_scene, &_layout->transform(), _map.path, r, err)) {
-                Fail(where, err);
+            Result<BuildResult> r = BuildObjects(defs, &_scene, &_layout->transform(), _map.path);
+            if (!r) {
+                Fail(where, std::move(r).error());
                 return nullptr;
             }
-            _out.objects.insert(_out.objects.end(), r.objects.begin(), r.objects.end());
-            go = r.objects.front();
+            _out.objects.insert(_out.objects.end(), r->objects.begin(), r->objects.end());
+            go = r->objects.front();
         } else {
             const ComponentType* ct = ComponentRegistry::Get().Find(o.className);
             go = Create(name, _layout);
@@ -422,9 +428,8 @@ private:
             LoadContext ctx;
             ctx.file = _map.path;
             ctx.objectPath = go->Path();
-            std::string err;
-            if (!SetFields(*owner, *type, one, ctx, err)) {
-                Fail(where, err);
+            if (Result<void> set = SetFields(*owner, *type, one, ctx); !set) {
+                Fail(where, std::move(set).error());
                 return nullptr;
             }
         }
@@ -461,10 +466,9 @@ private:
             };
             Value one = Value::Object();
             one.Set(f.field, Value::String("#" + std::to_string(f.target)));
-            std::string err;
-            if (!SetFields(*f.owner, *f.type, one, ctx, err)) return Fail(f.where, err);
+            if (Result<void> set = SetFields(*f.owner, *f.type, one, ctx); !set) return Fail(f.where, std::move(set).error());
             for (auto& d : ctx.deferred)
-                if (!d(err)) return Fail(f.where, err);
+                if (Result<void> resolved = d(); !resolved) return Fail(f.where, std::move(resolved).error());
         }
         return true;
     }
@@ -481,7 +485,7 @@ private:
     BuildResult& _out;
     const LevelBuildOptions& _opt;
     float _ppu;
-    std::string* _error = nullptr;
+    std::optional<Error> _failure;
     GameObject* _layout = nullptr;
     std::map<int, GameObject*> _placed;
     std::vector<Ref> _refs;
@@ -489,29 +493,27 @@ private:
 
 }  // namespace
 
-bool BuildLevel(const TiledMap& map, Scene& scene, BuildResult& out, std::string& error,
-                const LevelBuildOptions& options) {
+Result<void> BuildLevel(const TiledMap& map, Scene& scene, BuildResult& out, const LevelBuildOptions& options) {
     Builder b(map, scene, out, options);
-    return b.Build(error);
+    return b.Build();
 }
 
-bool LoadLevelResource(const std::string& resource, Scene& scene, BuildResult& out, std::string& error) {
-    std::string path;
-    if (auto p = Resources::Resolve(resource, &error)) path = *p;
-    else return false;
+Result<void> LoadLevelResource(const std::string& resource, Scene& scene, BuildResult& out) {
+    Result<std::string> path = Resources::Resolve(resource);
+    if (!path) return std::move(path).error();
     LoadOptions lo;
     lo.contentRoot = Resources::Root();
-    LoadResult r = LoadMap(path, lo);
-    if (!r) {
-        error = r.error();
-        return false;
-    }
-    return BuildLevel(r.map(), scene, out, error);
+    Result<TiledMap> r = LoadMap(*path, lo);
+    if (!r) return std::move(r).error();
+    return BuildLevel(*r, scene, out);
 }
 
 void RegisterTiledLevels(SceneManager& sm) {
-    sm.RegisterFileLoader("levels", "tmj", [](const std::string& res, Scene& s, BuildResult& out, std::string& err) {
-        return LoadLevelResource(res, s, out, err);
+    // The components the level build adds to tile objects, named for the logs.
+    ComponentRegistry::Get().Name<TiledObjectData>("TiledObjectData");
+    ComponentRegistry::Get().Name<BreakableTile>("BreakableTile");
+    sm.RegisterFileLoader("levels", "tmj", [](const std::string& res, Scene& s, BuildResult& out) {
+        return LoadLevelResource(res, s, out);
     });
 }
 

@@ -81,8 +81,8 @@ struct PlacedObject {
 /// Builds the object for one map object in building state (World::CreateObject
 /// with building = true) and returns it; the level parents it under `layout`
 /// (if the factory did not) and activates it with the rest of the level.
-/// Returns nullptr with an error on failure.
-using ObjectFactory = std::function<GameObject*(const PlacedObject&, std::string& error)>;
+/// Answers an error on failure (the level puts file, layer and object in front).
+using ObjectFactory = std::function<Result<GameObject*>(const PlacedObject&)>;
 
 struct LevelBuildOptions {
     /// How a physics layer name becomes a layer index (-1: unknown, an error).
@@ -100,13 +100,12 @@ public:
 };
 
 /// Builds `map` into `scene` (objects in building state, appended to `out`
-/// parents first). On failure returns false with an error naming the file,
-/// the layer or object, and the fault; the caller discards `out`.
-bool BuildLevel(const TiledMap& map, Scene& scene, BuildResult& out, std::string& error,
-                const LevelBuildOptions& options = {});
+/// parents first). On failure the error names the file, the layer or
+/// object, and the fault; the caller discards `out`.
+Result<void> BuildLevel(const TiledMap& map, Scene& scene, BuildResult& out, const LevelBuildOptions& options = {});
 
 /// Loads a map resource and builds it (the scene manager's file loader).
-bool LoadLevelResource(const std::string& resource, Scene& scene, BuildResult& out, std::string& error);
+Result<void> LoadLevelResource(const std::string& resource, Scene& scene, BuildResult& out);
 
 /// Registers "levels/<name>.tmj" with the scene manager.
 void RegisterTiledLevels(SceneManager& sm);

@@ -16,8 +16,8 @@ int Base64Value(char c) {
 }
 }  // namespace
 
-bool DecodeBase64(std::string_view text, std::vector<uint8_t>& out, std::string& error) {
-    out.clear();
+Result<std::vector<uint8_t>> DecodeBase64(std::string_view text) {
+    std::vector<uint8_t> out;
     out.reserve(text.size() / 4 * 3);
     uint32_t acc = 0;
     int bits = 0;
@@ -30,13 +30,11 @@ bool DecodeBase64(std::string_view text, std::vector<uint8_t>& out, std::string&
             continue;
         }
         if (padding > 0) {
-            error = "Base64 data continues after its padding (offset " + std::to_string(i) + ")";
-            return false;
+            return Error{"", "Base64 data continues after its padding (offset " + std::to_string(i) + ")"};
         }
         int v = Base64Value(c);
         if (v < 0) {
-            error = "Base64 data holds an invalid character at offset " + std::to_string(i);
-            return false;
+            return Error{"", "Base64 data holds an invalid character at offset " + std::to_string(i)};
         }
         acc = (acc << 6) | static_cast<uint32_t>(v);
         bits += 6;
@@ -45,21 +43,16 @@ bool DecodeBase64(std::string_view text, std::vector<uint8_t>& out, std::string&
             out.push_back(static_cast<uint8_t>((acc >> bits) & 0xFF));
         }
     }
-    if (padding > 2 || bits >= 6) {
-        error = "Base64 data is truncated";
-        return false;
-    }
-    return true;
+    if (padding > 2 || bits >= 6) return Error{"", "Base64 data is truncated"};
+    return out;
 }
 
 namespace {
-bool Inflate(const std::vector<uint8_t>& in, bool gzip, size_t expectedSize, std::vector<uint8_t>& out,
-             std::string& error) {
-    out.assign(expectedSize + 1, 0);  // one spare byte tells "too long" from "exact"
+Result<std::vector<uint8_t>> Inflate(const std::vector<uint8_t>& in, bool gzip, size_t expectedSize) {
+    std::vector<uint8_t> out(expectedSize + 1, 0);  // one spare byte tells "too long" from "exact"
     z_stream zs{};
     if (inflateInit2(&zs, gzip ? 15 + 16 : 15) != Z_OK) {
-        error = "cannot start zlib";
-        return false;
+        return Error{"", "cannot start zlib"};
     }
     zs.next_in = const_cast<Bytef*>(in.data());
     zs.avail_in = static_cast<uInt>(in.size());
@@ -70,53 +63,45 @@ bool Inflate(const std::vector<uint8_t>& in, bool gzip, size_t expectedSize, std
     inflateEnd(&zs);
     const char* what = gzip ? "gzip" : "zlib";
     if (rc == Z_BUF_ERROR && zs.avail_out == 0) {
-        error = std::string(what) + " data decompresses to more than the layer's " +
-                std::to_string(expectedSize) + " bytes";
-        return false;
+        return Error{"", std::string(what) + " data decompresses to more than the layer's " +
+                std::to_string(expectedSize) + " bytes"};
     }
     if (rc != Z_STREAM_END) {
-        error = std::string(what) + " data is corrupt or truncated" + (zs.msg ? std::string(" (") + zs.msg + ")" : "");
-        return false;
+        return Error{"", std::string(what) + " data is corrupt or truncated" + (zs.msg ? std::string(" (") + zs.msg + ")" : "")};
     }
     if (produced != expectedSize) {
-        error = std::string(what) + " data decompresses to " + std::to_string(produced) + " bytes, expected " +
-                std::to_string(expectedSize);
-        return false;
+        return Error{"", std::string(what) + " data decompresses to " + std::to_string(produced) + " bytes, expected " +
+                std::to_string(expectedSize)};
     }
     out.resize(produced);
-    return true;
+    return out;
 }
 }  // namespace
 
-bool Decompress(const std::vector<uint8_t>& in, const std::string& compression, size_t expectedSize,
-                std::vector<uint8_t>& out, std::string& error) {
+Result<std::vector<uint8_t>> Decompress(const std::vector<uint8_t>& in, const std::string& compression,
+                                        size_t expectedSize) {
     if (compression.empty()) {
         if (in.size() != expectedSize) {
-            error = "data holds " + std::to_string(in.size()) + " bytes, expected " + std::to_string(expectedSize);
-            return false;
+            return Error{"", "data holds " + std::to_string(in.size()) + " bytes, expected " + std::to_string(expectedSize)};
         }
-        out = in;
-        return true;
+        return in;
     }
-    if (compression == "zlib") return Inflate(in, false, expectedSize, out, error);
-    if (compression == "gzip") return Inflate(in, true, expectedSize, out, error);
+    if (compression == "zlib") return Inflate(in, false, expectedSize);
+    if (compression == "gzip") return Inflate(in, true, expectedSize);
     if (compression == "zstd") {
-        out.assign(expectedSize + 1, 0);
+        std::vector<uint8_t> out(expectedSize + 1, 0);
         size_t n = ZSTD_decompress(out.data(), out.size(), in.data(), in.size());
         if (ZSTD_isError(n)) {
-            error = std::string("zstd data is corrupt or too long (") + ZSTD_getErrorName(n) + ")";
-            return false;
+            return Error{"", std::string("zstd data is corrupt or too long (") + ZSTD_getErrorName(n) + ")"};
         }
         if (n != expectedSize) {
-            error = "zstd data decompresses to " + std::to_string(n) + " bytes, expected " +
-                    std::to_string(expectedSize);
-            return false;
+            return Error{"", "zstd data decompresses to " + std::to_string(n) + " bytes, expected " +
+                    std::to_string(expectedSize)};
         }
         out.resize(n);
-        return true;
+        return out;
     }
-    error = "unknown compression \"" + compression + "\" (expected zlib, gzip or zstd)";
-    return false;
+    return Error{"", "unknown compression \"" + compression + "\" (expected zlib, gzip or zstd)"};
 }
 
 std::vector<uint32_t> GidsFromBytes(const std::vector<uint8_t>& bytes) {

@@ -14,7 +14,8 @@ namespace engine::tiled::detail {
 
 /// Thrown inside the loader only; LoadMap turns it into a failed result.
 struct LoadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit LoadError(Error e) : std::runtime_error(e.ToString()), error(std::move(e)) {}
+    Error error;
 };
 
 [[noreturn]] void Fail(const std::string& file, const std::string& where, const std::string& what);

@@ -2,6 +2,8 @@
 // templates (.tj); and the shared loader context.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -115,10 +117,7 @@ int TiledMap::ObjectCount() const {
 namespace detail {
 
 void Fail(const std::string& file, const std::string& where, const std::string& what) {
-    std::string msg = file;
-    if (!where.empty()) msg += ": " + where;
-    msg += ": " + what;
-    throw LoadError(msg);
+    throw LoadError(Error{where, what}.Within(file));
 }
 
 std::string Context::ReadText(const std::filesystem::path& file, const std::string& fromFile,
@@ -212,12 +211,27 @@ int64_t GetInt(const json& j, const char* key, const Where& w, std::optional<int
         if (fallback) return *fallback;
         w.Fail(std::string("missing \"") + key + "\"");
     }
-    if (it->is_number_integer() || it->is_number_unsigned()) return it->get<int64_t>();
+    // Whole numbers in 64 bits only: a larger one (4294967336, 1e300) is
+    // refused, never wrapped or cast out of range.
+    if (it->is_number_unsigned()) {
+        if (it->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)) return static_cast<int64_t>(it->get<uint64_t>());
+        w.Fail(std::string("\"") + key + "\" is out of range: " + it->dump());
+    }
+    if (it->is_number_integer()) return it->get<int64_t>();
     if (it->is_number_float()) {
         double d = it->get<double>();
-        if (d == static_cast<double>(static_cast<int64_t>(d))) return static_cast<int64_t>(d);
+        if (!(d >= -0x1p63 && d < 0x1p63)) w.Fail(std::string("\"") + key + "\" is out of range: " + it->dump());
+        if (d == std::trunc(d)) return static_cast<int64_t>(d);
     }
     w.Fail(std::string("\"") + key + "\" must be an integer, not " + JsonKind(*it));
+}
+
+/// An integer that must fit an int (sizes, ids): a larger one is refused
+/// rather than truncated.
+int GetInt32(const json& j, const char* key, const Where& w, std::optional<int64_t> fallback = std::nullopt) {
+    int64_t v = GetInt(j, key, w, fallback);
+    if (v < INT32_MIN || v > INT32_MAX) w.Fail(std::string("\"") + key + "\" is out of range: " + std::to_string(v));
+    return static_cast<int>(v);
 }
 
 double GetNumber(const json& j, const char* key, const Where& w, double fallback) {
@@ -358,7 +372,7 @@ std::string ObjectWhere(const std::string& prefix, const json& o) {
 /// values, or defaults).
 void ApplyObjectJson(const json& o, MapObject& obj, const Where& w) {
     if (!o.is_object()) w.Fail("an object must be a JSON object");
-    obj.id = static_cast<int>(GetInt(o, "id", w, obj.id));
+    obj.id = GetInt32(o, "id", w, obj.id);
     obj.name = GetString(o, "name", w, obj.name);
     if (o.contains("class") || o.contains("type")) obj.className = GetClass(o, w);
     obj.x = static_cast<float>(GetNumber(o, "x", w, obj.x));
@@ -403,16 +417,16 @@ namespace {
 void ParseTilesetBody(const json& j, Tileset& ts, const std::string& file, const std::string& where) {
     Where w{file, where};
     ts.name = GetString(j, "name", w);
-    ts.tileWidth = static_cast<int>(GetInt(j, "tilewidth", w));
-    ts.tileHeight = static_cast<int>(GetInt(j, "tileheight", w));
-    ts.tileCount = static_cast<int>(GetInt(j, "tilecount", w, 0));
-    ts.columns = static_cast<int>(GetInt(j, "columns", w, 0));
+    ts.tileWidth = GetInt32(j, "tilewidth", w);
+    ts.tileHeight = GetInt32(j, "tileheight", w);
+    ts.tileCount = GetInt32(j, "tilecount", w, 0);
+    ts.columns = GetInt32(j, "columns", w, 0);
     ts.image = GetString(j, "image", w);
     ts.properties = ParseProperties(j, w);
     for (const json& t : GetArray(j, "tiles", w)) {
         if (!t.is_object()) w.Fail("a tile must be an object");
         TileInfo info;
-        info.id = static_cast<int>(GetInt(t, "id", w));
+        info.id = GetInt32(t, "id", w);
         Where tw{file, where + ", tile " + std::to_string(info.id)};
         info.className = GetClass(t, tw);
         info.properties = ParseProperties(t, tw);
@@ -490,10 +504,10 @@ public:
             w.Fail("infinite maps are not supported (switch off \"Infinite\" in the map properties)");
         _map.path = _file;
         _map.tiledVersion = GetString(j, "tiledversion", w);
-        _map.width = static_cast<int>(GetInt(j, "width", w));
-        _map.height = static_cast<int>(GetInt(j, "height", w));
-        _map.tileWidth = static_cast<int>(GetInt(j, "tilewidth", w));
-        _map.tileHeight = static_cast<int>(GetInt(j, "tileheight", w));
+        _map.width = GetInt32(j, "width", w);
+        _map.height = GetInt32(j, "height", w);
+        _map.tileWidth = GetInt32(j, "tilewidth", w);
+        _map.tileHeight = GetInt32(j, "tileheight", w);
         if (_map.width <= 0 || _map.height <= 0) w.Fail("map size must be positive");
         if (_map.tileWidth <= 0 || _map.tileHeight <= 0) w.Fail("tile size must be positive");
         if (static_cast<int64_t>(_map.width) * _map.height > _ctx.options.maxCells)
@@ -539,7 +553,7 @@ private:
             Where w{_file, "layer"};
             if (!l.is_object()) w.Fail("a layer must be an object");
             LayerCommon c;
-            c.id = static_cast<int>(GetInt(l, "id", w, 0));
+            c.id = GetInt32(l, "id", w, 0);
             c.name = GetString(l, "name", w);
             c.path = prefix.empty() ? c.name : prefix + "/" + c.name;
             w.where = "layer \"" + c.path + "\"";
@@ -575,8 +589,8 @@ private:
 
     void ReadTileData(const json& l, TileLayer& tl, const Where& w) {
         if (l.contains("chunks")) w.Fail("chunked layer data (infinite maps) is not supported");
-        tl.width = static_cast<int>(GetInt(l, "width", w));
-        tl.height = static_cast<int>(GetInt(l, "height", w));
+        tl.width = GetInt32(l, "width", w);
+        tl.height = GetInt32(l, "height", w);
         if (tl.width != _map.width || tl.height != _map.height)
             w.Fail("layer is " + std::to_string(tl.width) + "x" + std::to_string(tl.height) + ", the map " +
                    std::to_string(_map.width) + "x" + std::to_string(_map.height));
@@ -600,11 +614,11 @@ private:
             }
         } else if (encoding == "base64") {
             if (!dit->is_string()) w.Fail("\"data\" must be a string for Base64 encoding");
-            std::vector<uint8_t> raw, bytes;
-            std::string err;
-            if (!DecodeBase64(dit->get_ref<const std::string&>(), raw, err)) w.Fail(err);
-            if (!Decompress(raw, compression, cells * 4, bytes, err)) w.Fail(err);
-            tl.data = GidsFromBytes(bytes);
+            Result<std::vector<uint8_t>> raw = DecodeBase64(dit->get_ref<const std::string&>());
+            if (!raw) w.Fail(raw.error().ToString());
+            Result<std::vector<uint8_t>> bytes = Decompress(*raw, compression, cells * 4);
+            if (!bytes) w.Fail(bytes.error().ToString());
+            tl.data = GidsFromBytes(*bytes);
         } else {
             w.Fail("unknown encoding \"" + encoding + "\" (expected csv or base64)");
         }
@@ -664,22 +678,22 @@ private:
 }  // namespace
 }  // namespace detail
 
-LoadResult LoadMapFromText(const std::string& json, const std::filesystem::path& virtualPath,
-                           const LoadOptions& options) {
+Result<TiledMap> LoadMapFromText(const std::string& json, const std::filesystem::path& virtualPath,
+                                 const LoadOptions& options) {
     try {
         detail::Context ctx(options);
         detail::MapReader reader(ctx, virtualPath.string());
-        return LoadResult::Ok(reader.Read(json));
+        return reader.Read(json);
     } catch (const detail::LoadError& e) {
-        return LoadResult::Fail(e.what());
+        return e.error;
     } catch (const std::exception& e) {
-        return LoadResult::Fail(virtualPath.string() + ": " + e.what());
+        return Error{virtualPath.string(), e.what()};
     }
 }
 
-LoadResult LoadMap(const std::filesystem::path& file, const LoadOptions& options) {
+Result<TiledMap> LoadMap(const std::filesystem::path& file, const LoadOptions& options) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return LoadResult::Fail(file.string() + ": cannot open the file");
+    if (!in) return Error{file.string(), "cannot open the file"};
     std::ostringstream ss;
     ss << in.rdbuf();
     return LoadMapFromText(ss.str(), file, options);

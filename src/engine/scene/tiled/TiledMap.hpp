@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Result.hpp"
+
 namespace engine::tiled {
 
 // ---- Custom properties --------------------------------------------------------
@@ -211,36 +213,11 @@ struct LoadOptions {
     int64_t maxCells = 1 << 24;
 };
 
-/// Either a whole map or an error; never a half-loaded map.
-class LoadResult {
-public:
-    static LoadResult Ok(TiledMap m) {
-        LoadResult r;
-        r._map = std::move(m);
-        return r;
-    }
-    static LoadResult Fail(std::string e) {
-        LoadResult r;
-        r._error = std::move(e);
-        return r;
-    }
-    bool ok() const { return _map.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const TiledMap& map() const { return *_map; }
-    TiledMap& map() { return *_map; }
-    TiledMap take() { return std::move(*_map); }
-    /// "file: layer "X": what is wrong" (empty when ok).
-    const std::string& error() const { return _error; }
-
-private:
-    std::optional<TiledMap> _map;
-    std::string _error;
-};
-
-/// Reads a .tmj file and everything it refers to.
-LoadResult LoadMap(const std::filesystem::path& file, const LoadOptions& options = {});
+/// Reads a .tmj file and everything it refers to: a whole map, never a
+/// half-loaded one, or the error ("file: layer "X"" and what is wrong).
+Result<TiledMap> LoadMap(const std::filesystem::path& file, const LoadOptions& options = {});
 /// Reads map JSON given as text; external files are looked up beside `virtualPath`.
-LoadResult LoadMapFromText(const std::string& json, const std::filesystem::path& virtualPath,
-                           const LoadOptions& options = {});
+Result<TiledMap> LoadMapFromText(const std::string& json, const std::filesystem::path& virtualPath,
+                                 const LoadOptions& options = {});
 
 }  // namespace engine::tiled

@@ -1,6 +1,8 @@
 // The Tiled XML reader: external tilesets (.tsx, Tiled's default format for
 // tilesets) and object templates (.tx).
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 
@@ -36,8 +38,13 @@ int64_t AttrInt(const pugi::xml_node& n, const char* name, const XWhere& w, std:
     }
     const char* s = a.value();
     char* end = nullptr;
+    errno = 0;
     long long v = std::strtoll(s, &end, 10);
     if (end == s || *end != '\0') w.Fail(std::string("attribute \"") + name + "\" is not an integer: \"" + s + "\"");
+    // Every integer attribute is read into an int: a larger one is refused
+    // rather than truncated.
+    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+        w.Fail(std::string("attribute \"") + name + "\" is out of range: \"" + s + "\"");
     return v;
 }
 
@@ -71,8 +78,10 @@ Property ReadProperty(const pugi::xml_node& p, const XWhere& w) {
     std::string value = va ? va.value() : p.text().get();
     auto parseInt = [&](const std::string& s) {
         char* end = nullptr;
+        errno = 0;
         long long v = std::strtoll(s.c_str(), &end, 10);
         if (s.empty() || *end != '\0') pw.Fail("value \"" + s + "\" is not an integer");
+        if (errno == ERANGE) pw.Fail("value \"" + s + "\" is out of range");
         return static_cast<int64_t>(v);
     };
     if (type == "string" || type == "file" || type == "color") {
