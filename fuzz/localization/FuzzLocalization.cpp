@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (code.empty() || e.code != code) std::abort();
         CheckUtf8(code);
         CheckEntry(e);
-        if (LocalizationJsonParser::RetrieveLocalizedHUDText(hud, code, Localization::ENGLISH) != e.english) std::abort();
+        if (LocalizationJsonParser::RetrieveLocalizedHUDText(hud, code, Localization::ENGLISH) != e.english)
+            std::abort();
     }
     for (int32_t i = 0; i < static_cast<int32_t>(notes.size()); ++i) {
         auto it = notes.find(i);

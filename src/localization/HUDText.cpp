@@ -17,13 +17,10 @@ void HUDText::Refresh() {
 
 void HUDText::OnEnable() {
     Refresh();
-    _listener = LocalizationLanguage::OnLanguageChanged.Add([this](Localization) { Refresh(); });
+    _languageChanged = LocalizationLanguage::OnLanguageChanged.Connect([this](Localization) { Refresh(); });
 }
 
-void HUDText::OnDisable() {
-    LocalizationLanguage::OnLanguageChanged.Remove(_listener);
-    _listener = 0;
-}
+void HUDText::OnDisable() { _languageChanged.Disconnect(); }
 
 void HUDText::ApplyAuthoringDefaults(engine::ui::Text& text) {
     text.transform().SetLocalScale({0.2f, 0.2f, 0.2f});

@@ -5,6 +5,7 @@
 // current language, drawn with that language's face.
 
 #include "engine/object/Component.hpp"
+#include "engine/object/Connection.hpp"
 #include "localization/HUDTextMap.hpp"
 
 namespace engine::ui {
@@ -28,5 +29,5 @@ public:
     static void Register();
 
 private:
-    int _listener = 0;
+    engine::Connection _languageChanged;
 };

@@ -34,8 +34,10 @@ void HUDTextLanguageSetup::Setup(const std::string& language) {
 }
 
 void HUDTextLanguageSetup::OnEnable() {
-    if (LocalizationManager* m = LocalizationManager::Existing()) Setup(m->Language());
-    else Setup(LocalizationLanguage::LowerName(Localization::ENGLISH));
+    if (LocalizationManager* m = LocalizationManager::Existing())
+        Setup(m->Language());
+    else
+        Setup(LocalizationLanguage::LowerName(Localization::ENGLISH));
 }
 
 void HUDTextLanguageSetup::Register() {

@@ -8,7 +8,6 @@
 
 #include "engine/log/Log.hpp"
 
-
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -56,14 +55,22 @@ size_t Utf8Length(std::string_view s, size_t i) {
     if (c < 0x80) return 1;
     size_t n;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c == 0xE0) n = 3, lo = 0xA0;
-    else if (c == 0xED) n = 3, hi = 0x9F;  // no UTF-16 surrogates
-    else if (c >= 0xE1 && c <= 0xEF) n = 3;
-    else if (c == 0xF0) n = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3) n = 4;
-    else if (c == 0xF4) n = 4, hi = 0x8F;
-    else return 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c == 0xE0)
+        n = 3, lo = 0xA0;
+    else if (c == 0xED)
+        n = 3, hi = 0x9F;  // no UTF-16 surrogates
+    else if (c >= 0xE1 && c <= 0xEF)
+        n = 3;
+    else if (c == 0xF0)
+        n = 4, lo = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3)
+        n = 4;
+    else if (c == 0xF4)
+        n = 4, hi = 0x8F;
+    else
+        return 0;
     if (i + n > s.size()) return 0;
     if (b(1) < lo || b(1) > hi) return 0;
     for (size_t k = 2; k < n; ++k)
@@ -137,8 +144,10 @@ LocalizationJsonParser::LocalizationJsonParser(std::string_view text, HudCodeTab
         for (const CodeOptions::LanguageField& f : CodeOptions::LanguageFields()) {
             const json* m = Member(e, f.name);
             if (!m) continue;
-            if (m->is_string()) o.*(f.text) = m->get<std::string>();
-            else Problem(where + ": member " + f.name + " is " + KindName(*m) + ", not a string; read as empty");
+            if (m->is_string())
+                o.*(f.text) = m->get<std::string>();
+            else
+                Problem(where + ": member " + f.name + " is " + KindName(*m) + ", not a string; read as empty");
         }
         return o;
     };
@@ -169,9 +178,10 @@ LocalizationJsonParser::LocalizationJsonParser(std::string_view text, HudCodeTab
             }
             const json* code = Member(e, "code");
             if (!code || !code->is_string() || code->get_ref<const std::string&>().empty()) {
-                Problem(at + (code ? (code->is_string() ? " has an empty code" : std::string(" has a code that is ") +
-                                                                                       KindName(*code))
-                                   : std::string(" has no code")) +
+                Problem(at +
+                        (code ? (code->is_string() ? " has an empty code"
+                                                   : std::string(" has a code that is ") + KindName(*code))
+                              : std::string(" has no code")) +
                         "; skipped");
                 continue;
             }
@@ -214,7 +224,8 @@ std::string LocalizationJsonParser::GetLocalizedText(const CodeOptions& entry, L
     if (!text.empty() || language == Localization::ENGLISH) return text;
     static std::set<std::pair<const CodeOptions*, Localization>> warned;
     if (warned.emplace(&entry, language).second)
-        WriteLog(engine::LogLevel::Warning, "entry \"" + (entry.code.empty() ? entry.english : entry.code) + "\" has no " +
+        WriteLog(engine::LogLevel::Warning, "entry \"" + (entry.code.empty() ? entry.english : entry.code) +
+                                                "\" has no " +
                                                 CodeOptions::LanguageFields()[static_cast<size_t>(language)].name +
                                                 " text; showing the English one");
     return entry.english;

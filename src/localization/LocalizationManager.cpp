@@ -62,7 +62,8 @@ std::string LocalizationManager::Language() { return LocalizationLanguage::Lower
 bool LocalizationManager::SetLanguage(std::string_view name) {
     std::optional<Localization> l = LocalizationLanguage::ParseName(name);
     if (!l) {
-        Log.Error("\"{0}\" is not a language; the languages are {1}", std::string(name), LocalizationLanguage::NameList());
+        Log.Error("\"{0}\" is not a language; the languages are {1}", std::string(name),
+                  LocalizationLanguage::NameList());
         return false;
     }
     FindLanguage()->SetLanguage(*l);

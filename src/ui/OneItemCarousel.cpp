@@ -9,8 +9,8 @@ namespace UI::InteractionsComponent {
 void OneItemCarousel::Start() {
     // The arrows are the content's buttons; binding them here keeps the
     // content from having to name the two methods.
-    if (engine::ui::Button* l = LeftButton.Get()) l->onClick.Add([this] { SelectLeft(); });
-    if (engine::ui::Button* r = RightButton.Get()) r->onClick.Add([this] { SelectRight(); });
+    if (engine::ui::Button* l = LeftButton.Get()) _left = l->onClick.Connect([this] { SelectLeft(); });
+    if (engine::ui::Button* r = RightButton.Get()) _right = r->onClick.Connect([this] { SelectRight(); });
 }
 
 void OneItemCarousel::Select(int index) {

@@ -12,6 +12,7 @@
 
 #include "core/log/HobLog.hpp"
 #include "engine/object/Component.hpp"
+#include "engine/object/Connection.hpp"
 #include "engine/object/Event.hpp"
 #include "engine/ui/Graphic.hpp"
 #include "engine/ui/Selectable.hpp"
@@ -44,6 +45,7 @@ public:
     static void Register();
 
 private:
+    engine::Connection _left, _right;
     std::vector<std::string> _values;
     int _index = 0;
 };

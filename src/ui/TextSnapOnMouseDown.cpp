@@ -23,23 +23,12 @@ void TextSnapOnMouseDown::Start() {
     FindLabel();
     button = GetComponent<engine::ui::Button>();
     if (engine::ui::Button* b = button.Get()) {
-        _down = b->onPointerDown.Add([this](const engine::ui::PointerEvent&) { PointerDown(); });
-        _up = b->onPointerUp.Add([this](const engine::ui::PointerEvent&) { PointerUp(); });
-        _exit = b->onPointerExit.Add([this](const engine::ui::PointerEvent& e) { PointerExit(e.primaryHeld); });
-        _enter = b->onPointerEnter.Add([this](const engine::ui::PointerEvent& e) { PointerEnter(e.primaryHeld); });
+        _down = b->onPointerDown.Connect([this](const engine::ui::PointerEvent&) { PointerDown(); });
+        _up = b->onPointerUp.Connect([this](const engine::ui::PointerEvent&) { PointerUp(); });
+        _exit = b->onPointerExit.Connect([this](const engine::ui::PointerEvent& e) { PointerExit(e.primaryHeld); });
+        _enter = b->onPointerEnter.Connect([this](const engine::ui::PointerEvent& e) { PointerEnter(e.primaryHeld); });
     }
 }
-
-void TextSnapOnMouseDown::Unsubscribe() {
-    if (engine::ui::Button* b = button.Get()) {
-        b->onPointerDown.Remove(_down);
-        b->onPointerUp.Remove(_up);
-        b->onPointerExit.Remove(_exit);
-        b->onPointerEnter.Remove(_enter);
-    }
-}
-
-void TextSnapOnMouseDown::OnDestroy() { Unsubscribe(); }
 
 void TextSnapOnMouseDown::PointerDown() {
     engine::ui::Button* b = button.Get();
@@ -63,7 +52,8 @@ void TextSnapOnMouseDown::PointerExit(bool primaryHeld) {
     engine::ui::Button* b = button.Get();
     if (!primaryHeld || !b || !b->interactable) return;
     PointerUp();
-    if (SoundManager* sm = SoundManager::Existing(); sm && !buttonUpClip.empty()) sm->PlayAndDestroy(buttonUpClip, 0.5f);
+    if (SoundManager* sm = SoundManager::Existing(); sm && !buttonUpClip.empty())
+        sm->PlayAndDestroy(buttonUpClip, 0.5f);
 }
 
 void TextSnapOnMouseDown::PointerEnter(bool primaryHeld) {

@@ -14,6 +14,7 @@
 
 #include "engine/math/Vector.hpp"
 #include "engine/object/Component.hpp"
+#include "engine/object/Connection.hpp"
 #include "engine/ui/Graphic.hpp"
 #include "engine/ui/Selectable.hpp"
 
@@ -29,7 +30,6 @@ public:
     std::string buttonUpClip;
 
     void Start() override;
-    void OnDestroy() override;
     void PointerDown();
     void PointerUp();
     void PointerExit(bool primaryHeld);
@@ -42,6 +42,5 @@ private:
     /// Finds the label shown now; when it is another one than before, its
     /// positions are taken afresh.
     void FindLabel();
-    void Unsubscribe();
-    int _down = 0, _up = 0, _enter = 0, _exit = 0;
+    engine::Connection _down, _up, _enter, _exit;
 };

@@ -46,8 +46,7 @@ bool UiMenuItem::PressedLeft() const {
 
 bool UiMenuItem::PressedRight() const {
     GeneralControlActions* in = Actions();
-    return in && in->Right.WasPressed() && in->Right.Value() >= in->Down.Value() &&
-           in->Right.Value() >= in->Up.Value();
+    return in && in->Right.WasPressed() && in->Right.Value() >= in->Down.Value() && in->Right.Value() >= in->Up.Value();
 }
 
 bool UiMenuItem::UpdateItem() {

@@ -34,7 +34,14 @@ TEST_F(UiLayoutTest, AnchorsPivotPositionSizeAndScaleGiveTheBox) {
         {"stretched", {0, 0}, {1, 1}, {0, 0}, {0, 0}, {.5f, .5f}, 1.f, {440, 260, 400, 200}},
         {"stretched with margins", {0, 0}, {1, 1}, {0, 0}, {-20, -40}, {.5f, .5f}, 1.f, {450, 280, 380, 160}},
         {"stretched horizontally", {0, .5f}, {1, .5f}, {0, 0}, {0, 30}, {.5f, .5f}, 1.f, {440, 345, 400, 30}},
-        {"half scale about the centre", {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 50}, {.5f, .5f}, .5f, {615, 347.5f, 50, 25}},
+        {"half scale about the centre",
+         {.5f, .5f},
+         {.5f, .5f},
+         {0, 0},
+         {100, 50},
+         {.5f, .5f},
+         .5f,
+         {615, 347.5f, 50, 25}},
         {"double scale about the corner", {0, 0}, {0, 0}, {0, 0}, {10, 10}, {0, 0}, 2.f, {440, 260, 20, 20}},
     };
     Canvas* canvas = MakeCanvas();
@@ -86,7 +93,7 @@ TEST_F(UiLayoutTest, TheCanvasScalesWithTheSixteenByNineViewAndCoversTheWholeWin
         Vec2 size;
     };
     const Case cases[] = {
-        {1280, 720, 1.f, {1280, 720}},   {1920, 1080, 1.5f, {1280, 720}}, {1024, 768, 0.8f, {1280, 960}},
+        {1280, 720, 1.f, {1280, 720}},          {1920, 1080, 1.5f, {1280, 720}}, {1024, 768, 0.8f, {1280, 960}},
         {2560, 1080, 1.5f, {2560 / 1.5f, 720}}, {640, 360, 0.5f, {1280, 720}},
     };
     Canvas* canvas = MakeCanvas();

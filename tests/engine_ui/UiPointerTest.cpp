@@ -44,25 +44,34 @@ TEST_F(UiPointerTest, TheLastDrawnElementUnderThePointerIsHitAndAPanelBlocks) {
         {"only A is there", [] {}, Pixel(600, 360), a},
         {"nothing there", [] {}, Pixel(100, 100), nullptr},
         {"B not drawn", [&] { b->GetComponent<Image>()->drawEnabled = false; }, Pixel(640, 360), a},
-        {"B drawn but taking no hits", [&] {
+        {"B drawn but taking no hits",
+         [&] {
              b->GetComponent<Image>()->drawEnabled = true;
              b->GetComponent<Image>()->raycastTarget = false;
-         }, Pixel(640, 360), a},
+         },
+         Pixel(640, 360), a},
         {"B back", [&] { b->GetComponent<Image>()->raycastTarget = true; }, Pixel(640, 360), b},
         {"B inactive", [&] { b->gameObject()->SetActive(false); }, Pixel(640, 360), a},
-        {"a panel on the higher canvas blocks", [&] {
+        {"a panel on the higher canvas blocks",
+         [&] {
              b->gameObject()->SetActive(true);
              panel = Element(high, "Panel", {0, 0}, {2000, 2000});
              panel->gameObject()->AddComponent<Image>();
-         }, Pixel(640, 360), nullptr},
-        {"a button on the panel is hit through it", [&] { MakeButton(panel, "OnPanel", {0, 0}, {10, 10}); },
+         },
+         Pixel(640, 360), nullptr},
+        {"a button on the panel is hit through it",
+         [&] {
+             MakeButton(panel, "OnPanel", {0, 0}, {10, 10});
+         },
          Pixel(640, 360), nullptr /* set below */},
         {"the panel switched off lets the pointer through", [&] { panel->gameObject()->SetActive(false); },
          Pixel(640, 360), b},
-        {"the higher canvas' order lowered below the other", [&] {
+        {"the higher canvas' order lowered below the other",
+         [&] {
              panel->gameObject()->SetActive(true);
              high->sortingOrder = -1;
-         }, Pixel(640, 360), b},
+         },
+         Pixel(640, 360), b},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -84,12 +93,10 @@ TEST_F(UiPointerTest, AClickIsADownAndAnUpOnTheSameInteractableButton) {
         btn->onClick.Add([&log, n] { log.push_back(n + ".click"); });
         btn->onPointerDown.Add([&log, n](const PointerEvent&) { log.push_back(n + ".down"); });
         btn->onPointerUp.Add([&log, n](const PointerEvent&) { log.push_back(n + ".up"); });
-        btn->onPointerEnter.Add([&log, n](const PointerEvent& e) {
-            log.push_back(n + ".enter" + (e.primaryHeld ? "(held)" : ""));
-        });
-        btn->onPointerExit.Add([&log, n](const PointerEvent& e) {
-            log.push_back(n + ".exit" + (e.primaryHeld ? "(held)" : ""));
-        });
+        btn->onPointerEnter.Add(
+            [&log, n](const PointerEvent& e) { log.push_back(n + ".enter" + (e.primaryHeld ? "(held)" : "")); });
+        btn->onPointerExit.Add(
+            [&log, n](const PointerEvent& e) { log.push_back(n + ".exit" + (e.primaryHeld ? "(held)" : "")); });
     }
     UiSystem& ui = UiSystem::Get();
     Vec2 atA = Pixel(440, 360), atB = Pixel(840, 360), nowhere = Pixel(640, 100);
@@ -100,21 +107,41 @@ TEST_F(UiPointerTest, AClickIsADownAndAnUpOnTheSameInteractableButton) {
         for (auto& s : log) out += (out.empty() ? "" : " ") + s;
         return out;
     };
-    EXPECT_EQ(run([&] { ui.PointerDown(atA); ui.PointerUp(atA); }), "A.enter A.down A.up A.click");
+    EXPECT_EQ(run([&] {
+                  ui.PointerDown(atA);
+                  ui.PointerUp(atA);
+              }),
+              "A.enter A.down A.up A.click");
     EXPECT_EQ(run([&] { ui.PointerMove(nowhere); }), "A.exit");
-    EXPECT_EQ(run([&] { ui.PointerDown(atA); ui.PointerMove(atB); ui.PointerUp(atB); }),
+    EXPECT_EQ(run([&] {
+                  ui.PointerDown(atA);
+                  ui.PointerMove(atB);
+                  ui.PointerUp(atB);
+              }),
               "A.enter A.down A.exit(held) B.enter(held) A.up")
         << "released over another button: no click";
-    EXPECT_EQ(run([&] { ui.PointerMove(atA); ui.PointerMove(nowhere); }), "B.exit A.enter A.exit");
+    EXPECT_EQ(run([&] {
+                  ui.PointerMove(atA);
+                  ui.PointerMove(nowhere);
+              }),
+              "B.exit A.enter A.exit");
     a->interactable = false;
-    EXPECT_EQ(run([&] { ui.PointerDown(atA); ui.PointerUp(atA); }), "A.enter A.down A.up")
+    EXPECT_EQ(run([&] {
+                  ui.PointerDown(atA);
+                  ui.PointerUp(atA);
+              }),
+              "A.enter A.down A.up")
         << "a button that is not interactable is not clicked";
     EXPECT_EQ(run([&] { a->Press(); }), "");
     a->interactable = true;
     EXPECT_EQ(run([&] { a->Press(); }), "A.click");
     // A click whose own listener switches the button off still ends the press.
     a->onClick.Add([&] { a->interactable = false; });
-    EXPECT_EQ(run([&] { ui.PointerDown(atA); ui.PointerUp(atA); }), "A.down A.up A.click");
+    EXPECT_EQ(run([&] {
+                  ui.PointerDown(atA);
+                  ui.PointerUp(atA);
+              }),
+              "A.down A.up A.click");
     EXPECT_FALSE(a->pressed());
 }
 

@@ -62,7 +62,11 @@ TEST_F(UiTextTest, LinesBreakWhereEachScriptAllows) {
     const Case cases[] = {
         {"latin at spaces", "the quick brown fox jumps", {100, 200}, true, true, "the quick|brown fox|jumps"},
         {"a text that fits", "short", {100, 200}, true, true, "short"},
-        {"cjk between characters, not before the full stop", "今日は晴れ。明日も晴れ", {80, 200}, true, true,
+        {"cjk between characters, not before the full stop",
+         "今日は晴れ。明日も晴れ",
+         {80, 200},
+         true,
+         true,
          "今日は晴|れ。明日|も晴れ"},
         {"korean at its spaces", "저장 후 종료", {80, 200}, true, true, "저장 후|종료"},
         {"a korean word longer than the box is cut", "한국어로하는놀이", {60, 200}, true, true, "한국어|로하는|놀이"},

@@ -37,8 +37,13 @@ TEST_F(UiTweenTest, EachTargetReachesItsEndOnItsClock) {
         std::function<bool()> reached;
     };
     const Case cases[] = {
-        {"colour", false, [&] { return ColorTo(*img, Color{0, 0.5f, 1, 0.25f}, 0.5f); },
-         [&] { return img->color == Color{0, 0.5f, 1, 0.25f}; }},
+        {"colour", false,
+         [&] {
+             return ColorTo(*img, Color{0, 0.5f, 1, 0.25f}, 0.5f);
+         },
+         [&] {
+             return img->color == Color{0, 0.5f, 1, 0.25f};
+         }},
         {"alpha on real time", true, [&] { return FadeTo(*img, 0.f, 0.5f); },
          [&] { return img->color.a == 0.f && img->color.g == 0.5f; }},
         {"local x on real time", true, [&] { return LocalXTo(*e, 15.f, 0.5f); },

@@ -81,12 +81,14 @@ TEST_F(LocalizationContentTest, TheDvdFormatsHoldTheirPlaceholderInEveryLanguage
 TEST_F(LocalizationContentTest, NoLanguageRepeatsTheEnglishTextExceptWhereItIsTheSameWord) {
     // Words that these languages write as English does.
     const std::set<std::pair<std::string, std::string>> same = {
-        {"menu_dvds", "portuguese"},          {"menu_dvds", "german"},          {"menu_newgameno", "italian"},
-        {"menu_newgameno", "spanish"},        {"menu_options", "french"},       {"menu_vibrate", "german"},
-        {"menu_title", "portuguese"},         {"menu_title", "german"},         {"menu_title", "italian"},
-        {"menu_title", "french"},             {"menu_title", "spanish"},        {"credits_hobwicketis", "portuguese"},
-        {"credits_hobwicketis", "german"},    {"credits_hobwicketis", "italian"}, {"credits_hobwicketis", "french"},
-        {"credits_hobwicketis", "spanish"},
+        {"menu_dvds", "portuguese"},       {"menu_dvds", "german"},
+        {"menu_newgameno", "italian"},     {"menu_newgameno", "spanish"},
+        {"menu_options", "french"},        {"menu_vibrate", "german"},
+        {"menu_title", "portuguese"},      {"menu_title", "german"},
+        {"menu_title", "italian"},         {"menu_title", "french"},
+        {"menu_title", "spanish"},         {"credits_hobwicketis", "portuguese"},
+        {"credits_hobwicketis", "german"}, {"credits_hobwicketis", "italian"},
+        {"credits_hobwicketis", "french"}, {"credits_hobwicketis", "spanish"},
     };
     auto check = [&](const std::string& code, const CodeOptions& e) {
         for (const CodeOptions::LanguageField& f : CodeOptions::LanguageFields()) {

@@ -21,12 +21,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, std::optional<std::string> value) : _name(name) {
         if (const char* old = std::getenv(name)) _old = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedEnv() {
-        if (_old) ::setenv(_name, _old->c_str(), 1);
-        else ::unsetenv(_name);
+        if (_old)
+            ::setenv(_name, _old->c_str(), 1);
+        else
+            ::unsetenv(_name);
     }
 
 private:
@@ -44,9 +48,7 @@ protected:
         rt.RunFrame();
         EXPECT_EQ(LocalizationManager::Existing(), nullptr);
     }
-    ~LocalizationLanguageTest() override {
-        PlatformManager::createPlatformService = nullptr;
-    }
+    ~LocalizationLanguageTest() override { PlatformManager::createPlatformService = nullptr; }
     /// The application object with the platform manager (the desktop
     /// handler, which reads the locale) and the localization manager.
     LocalizationManager* MakeApplication(bool withPlatform = true) {
@@ -196,8 +198,9 @@ TEST_F(LocalizationLanguageTest, TheRealFileAnswersInTheCurrentLanguage) {
     const CodeOptions& dvds = LocalizationManager::HudCodes.at(HUDTextMapCode(HUDTextMap::MENU_DVDS));
     EXPECT_EQ(LocalizationJsonParser::RetrieveLocalizedHUDText("menu_dvds"), dvds.japanese);
     EXPECT_NE(dvds.japanese, dvds.english);
-    EXPECT_EQ(LocalizationJsonParser::ReplacePlaceholder(LocalizationJsonParser::RetrieveLocalizedHUDText("menu_dvds"), "7"),
-              "DVD 7/20");
+    EXPECT_EQ(
+        LocalizationJsonParser::ReplacePlaceholder(LocalizationJsonParser::RetrieveLocalizedHUDText("menu_dvds"), "7"),
+        "DVD 7/20");
     EXPECT_EQ(LocalizationJsonParser::RetrieveLocalizedHUDText("no_such_code"), "");
     ASSERT_TRUE(m->SetLanguage("russian"));
     EXPECT_EQ(LocalizationJsonParser::GetLocalizedText(LocalizationManager::notesDictionary.at(0)),

@@ -6,30 +6,11 @@
 
 #include <string>
 
+#include "common/FixtureFile.hpp"
 #include "engine/log/Log.hpp"
 #include "localization/LocalizationJsonParser.hpp"
 
 namespace {
-
-// Each line of this file is one case: a member name in another case, a
-// member that is not a string, an entry without code, one with an empty
-// code, one that is no object, a duplicate code across arrays, a note that
-// is no object between two good ones, a byte that is not UTF-8, a missing
-// array ("credits") and texts with braces.
-const char* const kFaultyFile = R"({
-  "Comic": [ {"code": "comic_a", "english": "A", "French": "Ah", "german": 7} ],
-  "powerups": [
-    {"english": "no code"},
-    {"code": "", "english": "empty code"},
-    "not an entry",
-    {"code": "pup_a", "english": "P {0} {x} {1}"}
-  ],
-  "notes": [ {"english": "N0"}, 42, {"english": "N2 )" "\xff" R"( bad", "code": "ignored"} ],
-  "hud": [
-    {"code": "comic_a", "english": "second comic_a"},
-    {"code": "menu_x", "english": "X", "japanese": null, "spanish": ["no"]}
-  ]
-})";
 
 bool HasProblem(const LocalizationJsonParser& p, const std::string& part) {
     for (const std::string& s : p.problems)
@@ -45,9 +26,16 @@ std::string AllProblems(const LocalizationJsonParser& p) {
 
 TEST(LocalizationJsonParserTest, EachFaultOfTheSmallFileIsNamedAndTheSoundEntriesAreKept) {
     engine::LogCapture capture(true);
+    // Each line of the file is one case: a member name in another case, a
+    // member that is not a string, an entry without code, one with an empty
+    // code, one that is no object, a duplicate code across arrays, a note
+    // that is no object between two good ones, a byte that is not UTF-8, a
+    // missing array ("credits") and texts with braces.
+    std::string text;
+    ASSERT_TRUE(gvtest::ReadFixture("localization/faults.json", text));
     HudCodeTable hud;
     NotesTable notes;
-    LocalizationJsonParser p(kFaultyFile, hud, notes, "fixture");
+    LocalizationJsonParser p(text, hud, notes, "fixture");
     SCOPED_TRACE(AllProblems(p));
 
     // Sound entries, member names in any case, the first of a duplicate.
@@ -174,7 +162,8 @@ TEST(LocalizationJsonParserTest, EveryIllFormedUtf8SequenceBecomesOneReplacement
     };
     const Case cases[] = {
         {"ascii", "abc", "abc", 0},
-        {"two, three and four bytes", "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", 0},
+        {"two, three and four bytes", "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80",
+         0},
         {"stray continuation", "a\x80z", "a" + r + "z", 1},
         {"overlong slash", "a\xC0\xAFz", "a" + r + "z", 1},
         {"overlong three bytes", "\xE0\x80\xAF", r, 1},

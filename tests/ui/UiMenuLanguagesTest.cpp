@@ -92,8 +92,10 @@ TEST_F(UiMenuLanguagesTest, TheMenuIsDrawnWholeInEveryLanguageAtSixteenByNineAnd
                         unsigned char ch = static_cast<unsigned char>(t->text()[i]);
                         int n = ch < 0x80 ? 1 : (ch >> 5) == 6 ? 2 : (ch >> 4) == 14 ? 3 : 4;
                         uint32_t cp = n == 1 ? ch : n == 2 ? (ch & 0x1f) : n == 3 ? (ch & 0x0f) : (ch & 0x07);
-                        for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(t->text()[i + k]) & 0x3f);
-                        EXPECT_TRUE(text.HasGlyph(t->face == engine::FontFace::Auto ? engine::FontFace::Latin : t->face, cp))
+                        for (int k = 1; k < n; ++k)
+                            cp = (cp << 6) | (static_cast<unsigned char>(t->text()[i + k]) & 0x3f);
+                        EXPECT_TRUE(
+                            text.HasGlyph(t->face == engine::FontFace::Auto ? engine::FontFace::Latin : t->face, cp))
                             << "U+" << std::hex << cp;
                         i += size_t(n);
                     }

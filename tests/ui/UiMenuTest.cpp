@@ -37,27 +37,13 @@ TEST_F(UiMenuTest, TheSelectionAfterAKeyFollowsTheItemsShown) {
         const char* presses;  ///< presses of each item's button
     };
     const Case cases[] = {
-        {"1111", 0, down, 1, "0000"},
-        {"1011", 0, down, 2, "0000"},
-        {"1111", 3, down, 0, "0000"},
-        {"0111", 3, down, 1, "0000"},
-        {"1111", 0, up, 3, "0000"},
-        {"1101", 3, up, 1, "0000"},
-        {"0110", -1, down, 1, "0000"},
-        {"0110", -1, ret, 1, "0000"},
-        {"0110", -1, up, 1, "0000"},
-        {"1111", 1, left, 0, "0000"},
-        {"1111", 1, right, 2, "0000"},
-        {"11", 1, left, 0, "00"},
-        {"11", 0, right, 1, "00"},
-        {"1111", 1, padDown, 2, "0000"},
-        {"1111", 1, padLeft, 0, "0000"},
-        {"1111", 2, ret, 2, "0010"},
-        {"1111", 2, padA, 2, "0010"},
-        {"1111", 1, esc, 1, "0001"},
-        {"1111", 1, padB, 1, "0001"},
-        {"0000", -1, down, -1, "0000"},
-        {"0000", -1, ret, -1, "0000"},
+        {"1111", 0, down, 1, "0000"},  {"1011", 0, down, 2, "0000"},    {"1111", 3, down, 0, "0000"},
+        {"0111", 3, down, 1, "0000"},  {"1111", 0, up, 3, "0000"},      {"1101", 3, up, 1, "0000"},
+        {"0110", -1, down, 1, "0000"}, {"0110", -1, ret, 1, "0000"},    {"0110", -1, up, 1, "0000"},
+        {"1111", 1, left, 0, "0000"},  {"1111", 1, right, 2, "0000"},   {"11", 1, left, 0, "00"},
+        {"11", 0, right, 1, "00"},     {"1111", 1, padDown, 2, "0000"}, {"1111", 1, padLeft, 0, "0000"},
+        {"1111", 2, ret, 2, "0010"},   {"1111", 2, padA, 2, "0010"},    {"1111", 1, esc, 1, "0001"},
+        {"1111", 1, padB, 1, "0001"},  {"0000", -1, down, -1, "0000"},  {"0000", -1, ret, -1, "0000"},
         {"1", 0, down, 0, "0"},
     };
     for (const Case& c : cases) {
@@ -79,8 +65,10 @@ TEST_F(UiMenuTest, TheSelectionAfterAKeyFollowsTheItemsShown) {
             ASSERT_TRUE(h.SelectMenuItem(c.start, false));
         }
         Idle();
-        if (c.press.key != Key::None) PressKey(h, c.press.key);
-        else PressPad(h, c.press.pad);
+        if (c.press.key != Key::None)
+            PressKey(h, c.press.key);
+        else
+            PressPad(h, c.press.pad);
         EXPECT_EQ(h.selectedIndex(), c.selected);
         std::string got;
         for (int p : presses) got += std::to_string(p);

@@ -52,11 +52,13 @@ TEST_F(UiWidgetsTest, TheCarouselsSetUpFaultsAreLoggedAndSelectTheFirstValue) {
         {"default not in the list", [&](OneItemCarousel& c) { c.Setup(values, std::string("z")); }, 0,
          "Could not find default value! Object:Carousel"},
         {"default in the list", [&](OneItemCarousel& c) { c.Setup(values, std::string("c")); }, 2, nullptr},
-        {"no values", [&](OneItemCarousel& c) {
+        {"no values",
+         [&](OneItemCarousel& c) {
              c.Setup(std::vector<std::string>{}, 0);
              c.SelectLeft();
              c.SelectRight();
-         }, 0, "has no values to select"},
+         },
+         0, "has no values to select"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -64,8 +66,10 @@ TEST_F(UiWidgetsTest, TheCarouselsSetUpFaultsAreLoggedAndSelectTheFirstValue) {
         OneItemCarousel* c = MakeCarousel(nullptr);
         k.setup(*c);
         EXPECT_EQ(c->index(), k.index);
-        if (k.logged) EXPECT_TRUE(capture.Contains(k.logged)) << capture.Dump();
-        else EXPECT_TRUE(capture.Lines().empty()) << capture.Dump();
+        if (k.logged)
+            EXPECT_TRUE(capture.Contains(k.logged)) << capture.Dump();
+        else
+            EXPECT_TRUE(capture.Lines().empty()) << capture.Dump();
         c->gameObject()->SetActive(false);
     }
 }

@@ -33,13 +33,38 @@ bool BreaksAnywhere(uint32_t cp) {
 /// Characters a line must not begin with (closing punctuation, small kana).
 bool NoLineStart(uint32_t cp) {
     switch (cp) {
-        case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF01: case 0xFF1F: case 0xFF1A: case 0xFF1B:
-        case 0x300D: case 0x300F: case 0x3011: case 0xFF09: case 0x30FC: case 0x2026: case 0x201D: case 0x2019:
-        case 0x3063: case 0x30C3: case 0x3083: case 0x3085: case 0x3087: case 0x30E3: case 0x30E5: case 0x30E7:
-        case '!': case '?': case '.': case ',': case ':': case ';': case ')':
-            return true;
-        default:
-            return false;
+        case 0x3001:
+        case 0x3002:
+        case 0xFF0C:
+        case 0xFF0E:
+        case 0xFF01:
+        case 0xFF1F:
+        case 0xFF1A:
+        case 0xFF1B:
+        case 0x300D:
+        case 0x300F:
+        case 0x3011:
+        case 0xFF09:
+        case 0x30FC:
+        case 0x2026:
+        case 0x201D:
+        case 0x2019:
+        case 0x3063:
+        case 0x30C3:
+        case 0x3083:
+        case 0x3085:
+        case 0x3087:
+        case 0x30E3:
+        case 0x30E5:
+        case 0x30E7:
+        case '!':
+        case '?':
+        case '.':
+        case ',':
+        case ':':
+        case ';':
+        case ')': return true;
+        default: return false;
     }
 }
 
@@ -90,7 +115,8 @@ float Text::Wrap(int px, float width, std::vector<Line>& out) const {
             bool any = false;
             while (i < paraEnd) {
                 uint32_t cp = Decode(s, i, n);
-                if (any && !NoLineStart(cp) && (prev == ' ' || BreaksAnywhere(cp) || BreaksAnywhere(prev)) && cp != ' ') {
+                if (any && !NoLineStart(cp) && (prev == ' ' || BreaksAnywhere(cp) || BreaksAnywhere(prev)) &&
+                    cp != ' ') {
                     if (!fits(lineStart, i)) break;
                     lastBreak = i;
                 }
@@ -147,8 +173,10 @@ void Text::Layout(Rect r, float pixelScale) {
         bool wide = false;
         for (const Line& l : _lines)
             if (ui.Measure(LineText(l), px(mid), face).x > r.width) wide = true;
-        if (h <= r.height && !wide) best = mid, lo = mid + 1;
-        else hi = mid - 1;
+        if (h <= r.height && !wide)
+            best = mid, lo = mid + 1;
+        else
+            hi = mid - 1;
     }
     _pixelSize = px(best);
     Wrap(_pixelSize, r.width, _lines);
@@ -166,9 +194,9 @@ void Text::AppendDraw(UiDrawList& list, Rect r, float pixelScale) {
     // lines) still shows its one line.
     if (truncate) count = std::min(count, std::max(size_t(1), size_t(std::floor(r.height / lineHeight + 1e-3f))));
     float total = lineHeight * float(count);
-    float y = verticalAlign == VerticalAlign::Top ? r.y
-            : verticalAlign == VerticalAlign::Middle ? r.y + (r.height - total) * 0.5f
-                                                      : r.y + r.height - total;
+    float y = verticalAlign == VerticalAlign::Top      ? r.y
+              : verticalAlign == VerticalAlign::Middle ? r.y + (r.height - total) * 0.5f
+                                                       : r.y + r.height - total;
     float x = align == TextAlign::Left ? r.x : align == TextAlign::Center ? r.x + r.width * 0.5f : r.x + r.width;
     for (size_t i = 0; i < count; ++i) {
         UiDrawCommand c;

@@ -26,7 +26,9 @@ struct RectMapping {
     Vec2 origin{};
     Vec2 scale{1.f, 1.f};
     Vec2 Apply(Vec2 p) const { return {origin.x + scale.x * p.x, origin.y + scale.y * p.y}; }
-    Rect Apply(Rect r) const { return {origin.x + scale.x * r.x, origin.y + scale.y * r.y, scale.x * r.width, scale.y * r.height}; }
+    Rect Apply(Rect r) const {
+        return {origin.x + scale.x * r.x, origin.y + scale.y * r.y, scale.x * r.width, scale.y * r.height};
+    }
 };
 
 class RectTransform : public Component {

@@ -75,7 +75,9 @@ void UiSystem::AddCanvas(Canvas* c) {
     c->SetScreenSize(int(_screen.x), int(_screen.y));
 }
 
-void UiSystem::RemoveCanvas(Canvas* c) { _canvases.erase(std::remove(_canvases.begin(), _canvases.end(), c), _canvases.end()); }
+void UiSystem::RemoveCanvas(Canvas* c) {
+    _canvases.erase(std::remove(_canvases.begin(), _canvases.end(), c), _canvases.end());
+}
 
 void UiSystem::SortCanvases() {
     // Insertion sort: stable, allocation-free, and the list is nearly always sorted already.

@@ -73,7 +73,8 @@ public:
 
 private:
     void SortCanvases();
-    template <class Fn> void Walk(Fn&& fn);
+    template <class Fn>
+    void Walk(Fn&& fn);
     Canvas* CanvasOf(const Component& c) const;
     PointerEvent MakeEvent(Vec2 pixel, Canvas* canvas) const;
 

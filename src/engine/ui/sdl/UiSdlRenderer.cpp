@@ -40,7 +40,8 @@ void UiSdlRenderer::Draw(const UiDrawList& list) {
                 const Sprite* s = _sprites ? Sprite::Find(c.sprite) : nullptr;
                 if (!s) {
                     // No art of that name: the box in the image's colour.
-                    SDL_SetRenderDrawColor(_renderer, byte(c.color.r), byte(c.color.g), byte(c.color.b), byte(c.color.a));
+                    SDL_SetRenderDrawColor(_renderer, byte(c.color.r), byte(c.color.g), byte(c.color.b),
+                                           byte(c.color.a));
                     SDL_FRect r{c.rect.x, c.rect.y, c.rect.width, c.rect.height};
                     SDL_RenderFillRectF(_renderer, &r);
                     break;
@@ -48,7 +49,8 @@ void UiSdlRenderer::Draw(const UiDrawList& list) {
                 Rect full = c.rect;
                 if (c.fill < 1.f && c.fill > 0.f) {
                     full.width = c.rect.width / c.fill;
-                    SDL_Rect clip{int(c.rect.x), int(c.rect.y), int(std::ceil(c.rect.width)), int(std::ceil(c.rect.height))};
+                    SDL_Rect clip{int(c.rect.x), int(c.rect.y), int(std::ceil(c.rect.width)),
+                                  int(std::ceil(c.rect.height))};
                     SDL_RenderSetClipRect(_renderer, &clip);
                     _sprites->DrawSprite(*s, full, c.color);
                     SDL_RenderSetClipRect(_renderer, nullptr);
@@ -78,20 +80,13 @@ bool UiSdlRenderer::HandleSdlEvent(const SDL_Event& e, UiSystem& ui, int w, int 
             if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) return false;
             ui.PointerUp({float(e.button.x), float(e.button.y)});
             return true;
-        case SDL_FINGERDOWN:
-            ui.PointerDown({e.tfinger.x * w, e.tfinger.y * h});
-            return true;
-        case SDL_FINGERMOTION:
-            ui.PointerMove({e.tfinger.x * w, e.tfinger.y * h});
-            return true;
-        case SDL_FINGERUP:
-            ui.PointerUp({e.tfinger.x * w, e.tfinger.y * h});
-            return true;
+        case SDL_FINGERDOWN: ui.PointerDown({e.tfinger.x * w, e.tfinger.y * h}); return true;
+        case SDL_FINGERMOTION: ui.PointerMove({e.tfinger.x * w, e.tfinger.y * h}); return true;
+        case SDL_FINGERUP: ui.PointerUp({e.tfinger.x * w, e.tfinger.y * h}); return true;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ui.SetScreenSize(e.window.data1, e.window.data2);
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 
