@@ -114,9 +114,10 @@ std::string LocalizationJsonParser::ReplacePlaceholder(std::string_view format, 
     return out;
 }
 
-void LocalizationJsonParser::Problem(std::string text, bool error) {
-    WriteLog(error ? engine::LogLevel::Error : engine::LogLevel::Warning, text);
-    problems.push_back(std::move(text));
+void LocalizationJsonParser::Problem(std::string where, std::string message, bool error) {
+    engine::Error e{std::move(where), std::move(message)};
+    WriteLog(error ? engine::LogLevel::Error : engine::LogLevel::Warning, e.ToString());
+    problems.push_back(std::move(e));
 }
 
 LocalizationJsonParser::LocalizationJsonParser(std::string_view text, HudCodeTable& hudCodes, NotesTable& notes,
@@ -124,17 +125,16 @@ LocalizationJsonParser::LocalizationJsonParser(std::string_view text, HudCodeTab
     int replaced = 0;
     std::string clean = SanitizeUtf8(text, &replaced);
     if (replaced > 0)
-        Problem(source + ": " + std::to_string(replaced) + " byte sequence(s) that are not UTF-8 replaced by U+FFFD",
-                false);
+        Problem(source, std::to_string(replaced) + " byte sequence(s) that are not UTF-8 replaced by U+FFFD", false);
     json root;
     try {
         root = json::parse(clean);
     } catch (const json::exception& e) {
-        Problem(source + " is not valid JSON: " + e.what() + "; no texts were read");
+        Problem(source, std::string("not valid JSON (") + e.what() + "); no texts were read");
         return;
     }
     if (!root.is_object()) {
-        Problem(source + ": the top level is " + KindName(root) + ", not an object; no texts were read");
+        Problem(source, std::string("the top level is ") + KindName(root) + ", not an object; no texts were read");
         return;
     }
 
@@ -147,18 +147,19 @@ LocalizationJsonParser::LocalizationJsonParser(std::string_view text, HudCodeTab
             if (m->is_string())
                 o.*(f.text) = m->get<std::string>();
             else
-                Problem(where + ": member " + f.name + " is " + KindName(*m) + ", not a string; read as empty");
+                Problem(where,
+                        std::string("member ") + f.name + " is " + KindName(*m) + ", not a string; read as empty");
         }
         return o;
     };
     auto array = [&](const char* name) -> const json* {
         const json* a = Member(root, name);
         if (!a) {
-            Problem(source + ": the array " + std::string(name) + " is missing; read as empty");
+            Problem(source, "the array " + std::string(name) + " is missing; read as empty");
             return nullptr;
         }
         if (!a->is_array()) {
-            Problem(source + ": " + name + " is " + KindName(*a) + ", not an array; read as empty");
+            Problem(source, std::string(name) + " is " + KindName(*a) + ", not an array; read as empty");
             return nullptr;
         }
         return a;
@@ -173,16 +174,15 @@ LocalizationJsonParser::LocalizationJsonParser(std::string_view text, HudCodeTab
             const json& e = (*a)[i];
             std::string at = source + ": " + name + "[" + std::to_string(i) + "]";
             if (!e.is_object()) {
-                Problem(at + " is " + KindName(e) + ", not an entry object; skipped");
+                Problem(at, std::string("the entry is ") + KindName(e) + ", not an object; skipped");
                 continue;
             }
             const json* code = Member(e, "code");
             if (!code || !code->is_string() || code->get_ref<const std::string&>().empty()) {
-                Problem(at +
-                        (code ? (code->is_string() ? " has an empty code"
-                                                   : std::string(" has a code that is ") + KindName(*code))
-                              : std::string(" has no code")) +
-                        "; skipped");
+                Problem(at, (code ? (code->is_string() ? std::string("the entry has an empty code")
+                                                       : std::string("the entry's code is ") + KindName(*code))
+                                  : std::string("the entry has no code")) +
+                                "; skipped");
                 continue;
             }
             const std::string& c = code->get_ref<const std::string&>();
@@ -190,11 +190,11 @@ LocalizationJsonParser::LocalizationJsonParser(std::string_view text, HudCodeTab
             CodeOptions o = readEntry(e, at);
             o.code = c;
             if (auto seen = firstSeen.find(c); seen != firstSeen.end()) {
-                Problem(at + ": the code was already read at " + seen->second + "; the first is kept");
+                Problem(at, "the code was already read at " + seen->second + "; the first is kept");
                 continue;
             }
             if (hudCodes.count(c)) {
-                Problem(at + ": the code is already in the table; the first is kept");
+                Problem(at, "the code is already in the table; the first is kept");
                 continue;
             }
             firstSeen.emplace(c, std::string(name) + "[" + std::to_string(i) + "]");
@@ -211,7 +211,7 @@ LocalizationJsonParser::LocalizationJsonParser(std::string_view text, HudCodeTab
                 o = readEntry(e, at);
                 if (const json* code = Member(e, "code"); code && code->is_string()) o.code = code->get<std::string>();
             } else {
-                Problem(at + " is " + KindName(e) + ", not an entry object; the note is empty");
+                Problem(at, std::string("the entry is ") + KindName(e) + ", not an object; the note is empty");
             }
             notes[static_cast<int32_t>(i)] = std::move(o);
             ++noteEntries;

@@ -35,6 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/base/Result.hpp"
 #include "localization/CodeOptions.hpp"
 
 using HudCodeTable = std::unordered_map<std::string, CodeOptions>;
@@ -50,8 +51,9 @@ public:
     LocalizationJsonParser(std::string_view text, HudCodeTable& hudCodes, NotesTable& notes,
                            std::string source = "localization");
 
-    /// Every problem found, in file order; empty for a sound file.
-    std::vector<std::string> problems;
+    /// Every problem found, in file order, each with where it is (the
+    /// file, the array and entry, the entry's code); empty for a sound file.
+    std::vector<engine::Error> problems;
     /// Entries read into each table by this parse.
     int hudEntries = 0;
     int noteEntries = 0;
@@ -73,5 +75,5 @@ public:
     static std::string SanitizeUtf8(std::string_view text, int* replaced = nullptr);
 
 private:
-    void Problem(std::string text, bool error = true);
+    void Problem(std::string where, std::string message, bool error = true);
 };

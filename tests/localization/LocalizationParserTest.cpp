@@ -13,14 +13,14 @@
 namespace {
 
 bool HasProblem(const LocalizationJsonParser& p, const std::string& part) {
-    for (const std::string& s : p.problems)
-        if (s.find(part) != std::string::npos) return true;
+    for (const engine::Error& e : p.problems)
+        if (e.ToString().find(part) != std::string::npos) return true;
     return false;
 }
 
 std::string AllProblems(const LocalizationJsonParser& p) {
     std::string out;
-    for (const std::string& s : p.problems) out += s + "\n";
+    for (const engine::Error& e : p.problems) out += e.ToString() + "\n";
     return out;
 }
 
@@ -61,14 +61,14 @@ TEST(LocalizationJsonParserTest, EachFaultOfTheSmallFileIsNamedAndTheSoundEntrie
     const Expected expected[] = {
         {"not UTF-8"},
         {"comic[0] (comic_a): member german is a number, not a string"},
-        {"powerups[0] has no code; skipped"},
-        {"powerups[1] has an empty code; skipped"},
-        {"powerups[2] is a string, not an entry object; skipped"},
+        {"powerups[0]: the entry has no code; skipped"},
+        {"powerups[1]: the entry has an empty code; skipped"},
+        {"powerups[2]: the entry is a string, not an object; skipped"},
         {"hud[0] (comic_a): the code was already read at comic[0]; the first is kept"},
         {"hud[1] (menu_x): member japanese is null, not a string"},
         {"hud[1] (menu_x): member spanish is an array, not a string"},
         {"the array credits is missing; read as empty"},
-        {"notes[1] is a number, not an entry object; the note is empty"},
+        {"notes[1]: the entry is a number, not an object; the note is empty"},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.part);
@@ -76,8 +76,9 @@ TEST(LocalizationJsonParserTest, EachFaultOfTheSmallFileIsNamedAndTheSoundEntrie
     }
     EXPECT_EQ(p.problems.size(), std::size(expected));
     // Every problem reached the log, named by its source.
-    for (const std::string& s : p.problems) EXPECT_NE(capture.Dump().find(s), std::string::npos) << s;
-    EXPECT_NE(p.problems[1].find("fixture: "), std::string::npos);
+    for (const engine::Error& e : p.problems)
+        EXPECT_NE(capture.Dump().find(e.ToString()), std::string::npos) << e.ToString();
+    EXPECT_EQ(p.problems[1].where, "fixture: comic[0] (comic_a)");
 }
 
 TEST(LocalizationJsonParserTest, TextThatIsNoJsonObjectReadsNothingAndKeepsWhatTheTablesHeld) {
@@ -88,11 +89,11 @@ TEST(LocalizationJsonParserTest, TextThatIsNoJsonObjectReadsNothingAndKeepsWhatT
         const char* problem;
     };
     const Case cases[] = {
-        {"truncated", R"({"hud": [ {"code": "a", "english": "A"} )", "is not valid JSON"},
-        {"empty", "", "is not valid JSON"},
+        {"truncated", R"({"hud": [ {"code": "a", "english": "A"} )", "not valid JSON"},
+        {"empty", "", "not valid JSON"},
         {"array at the top", R"([ {"code": "a"} ])", "the top level is an array, not an object"},
         {"string at the top", R"("hud")", "the top level is a string, not an object"},
-        {"lone surrogate escape", R"({"hud": [ {"code": "a", "english": "\ud800"} ]})", "is not valid JSON"},
+        {"lone surrogate escape", R"({"hud": [ {"code": "a", "english": "\ud800"} ]})", "not valid JSON"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,8 +101,8 @@ TEST(LocalizationJsonParserTest, TextThatIsNoJsonObjectReadsNothingAndKeepsWhatT
         NotesTable notes{{0, CodeOptions{"", "Note"}}};
         LocalizationJsonParser p(c.text, hud, notes, "broken");
         ASSERT_EQ(p.problems.size(), 1u);
-        EXPECT_NE(p.problems[0].find(c.problem), std::string::npos) << p.problems[0];
-        EXPECT_EQ(p.problems[0].rfind("broken", 0), 0u) << "the message names the file";
+        EXPECT_NE(p.problems[0].message.find(c.problem), std::string::npos) << p.problems[0].ToString();
+        EXPECT_EQ(p.problems[0].where, "broken") << "the message names the file";
         ASSERT_EQ(hud.size(), 1u);
         EXPECT_EQ(hud.at("kept").english, "Kept");
         ASSERT_EQ(notes.size(), 1u);
