@@ -36,6 +36,8 @@
 #include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "game/DesktopShell.hpp"
+#include "engine/ui/UiSystem.hpp"
+#include "engine/ui/sdl/UiSdlRenderer.hpp"
 #include "localization/LocalizationLanguage.hpp"
 #include "player/PlayerTrace.hpp"
 
@@ -289,6 +291,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             }
         }
         DesktopShell shell(rt, input, front.get());
+        // The UI's canvases are drawn over the game, below the shell's notices.
+        std::unique_ptr<engine::ui::UiSdlRenderer> uiDrawer;
+        if (front) uiDrawer = engine::ui::UiSdlRenderer::AttachTo(*front, engine::ui::UiSystem::Get());
 
         std::string first = o.level.empty() ? "MainMenu" : o.level;
         auto op = sm.LoadSceneAsync(first, engine::LoadSceneMode::Single);

@@ -1,10 +1,15 @@
 // The UI drawn through SDL's software renderer into a surface: boxes, a
 // filled bar cut at its fill, and texts through the text renderer, whose
-// cache draws a steady text without rendering it again.
+// cache draws a steady text without rendering it again; the SDL events that
+// reach the UI, and the UI attached to a window.
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "UiFixture.hpp"
+#include "engine/render/RenderWorld.hpp"
+#include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/render/sdl/TextRenderer.hpp"
 #include "engine/ui/sdl/UiSdlRenderer.hpp"
 
@@ -149,6 +154,55 @@ TEST_F(UiSdlTest, MouseAndTouchEventsReachTheButtonUnderThem) {
     resize.window.data2 = 1080;
     UiSdlRenderer::HandleSdlEvent(resize, ui, 1280, 720);
     EXPECT_FLOAT_EQ(canvas->scaleFactor(), 1.5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UiSdlTest, AttachedToAWindowTheUiDrawsOverTheGameAndUnderTheShellsOverlay) {
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    engine::SdlFrontEnd front;
+    engine::Result<void> opened = front.Open({.title = "ui test", .width = 640, .height = 360, .hidden = true});
+    ASSERT_TRUE(opened) << opened.error().ToString();
+    engine::RenderWorld render(rt);
+    front.Attach(rt, render);
+    int overlays = 0, events = 0;
+    front.onDrawOverlay = [&](SDL_Renderer* r) {
+        ++overlays;
+        SDL_SetRenderDrawColor(r, 0, 0, 255, 255);
+        SDL_Rect dot{320, 180, 2, 2};
+        SDL_RenderFillRect(r, &dot);
+    };
+    front.onEvent = [&](const SDL_Event&) { ++events; };
+    {
+        auto ui = UiSdlRenderer::AttachTo(front, UiSystem::Get());
+        Canvas* canvas = MakeCanvas();
+        EXPECT_FLOAT_EQ(canvas->scaleFactor(), 0.5f) << "the window's size reached the canvas";
+        RectTransform* box = Element(canvas, "Box", {0, 0}, {200, 200});  // 100×100 window pixels in the middle
+        box->gameObject()->AddComponent<Image>()->color = Color{1.f, 0.f, 0.f, 1.f};
+        front.RenderFrame();
+        engine::RgbaImage img;
+        ASSERT_TRUE(front.ReadPixels(img));
+        EXPECT_EQ(img.At(300, 160) | 0xffu, 0xff0000ffu) << "the UI's box";
+        EXPECT_EQ(img.At(320, 180) | 0xffu, 0x0000ffffu) << "the shell's overlay on top";
+        EXPECT_EQ(overlays, 1);
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = 320;
+        e.motion.y = 180;
+        front.onEvent(e);
+        EXPECT_EQ(events, 1) << "the input layer still sees the events";
+        front.Present();
+    }
+    // The window's own callbacks are back.
+    SDL_Event e{};
+    front.onEvent(e);
+    EXPECT_EQ(events, 2);
+    front.onDrawOverlay = nullptr;
+    front.onEvent = nullptr;
+    front.Close();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/render/ArtLibrary.hpp"
+#include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/render/sdl/SdlSpriteDrawer.hpp"
 #include "engine/render/sdl/TextRenderer.hpp"
 #include "engine/ui/UiSystem.hpp"
@@ -13,6 +14,34 @@ namespace engine::ui {
 
 UiSdlRenderer::UiSdlRenderer(SDL_Renderer* renderer, TextRenderer& text, SdlSpriteDrawer* sprites)
     : _renderer(renderer), _text(text), _sprites(sprites) {}
+
+UiSdlRenderer::~UiSdlRenderer() {
+    if (!_front) return;
+    _front->onDrawOverlay = std::move(_previousOverlay);
+    _front->onEvent = std::move(_previousEvent);
+    UiSystem::Get().SetMeasurer(nullptr);
+    UiSystem::Get().cursorHook = nullptr;
+}
+
+std::unique_ptr<UiSdlRenderer> UiSdlRenderer::AttachTo(SdlFrontEnd& front, UiSystem& ui) {
+    auto r = std::make_unique<UiSdlRenderer>(front.renderer(), front.text(), &front.sprites());
+    r->_front = &front;
+    r->Install(ui);
+    ui.SetScreenSize(front.Width(), front.Height());
+    r->_previousOverlay = front.onDrawOverlay;
+    r->_previousEvent = front.onEvent;
+    UiSdlRenderer* self = r.get();
+    UiSystem* system = &ui;
+    front.onDrawOverlay = [self, system](SDL_Renderer* sdl) {
+        self->DrawFrame(*system);
+        if (self->_previousOverlay) self->_previousOverlay(sdl);
+    };
+    front.onEvent = [self, system](const SDL_Event& e) {
+        if (self->_previousEvent) self->_previousEvent(e);
+        HandleSdlEvent(e, *system, self->_front->Width(), self->_front->Height());
+    };
+    return r;
+}
 
 void UiSdlRenderer::Install(UiSystem& ui) {
     TextRenderer* text = &_text;

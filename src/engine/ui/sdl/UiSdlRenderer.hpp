@@ -6,6 +6,9 @@
 // system, installs the text renderer as its measurer and the system cursor
 // as its cursor.
 
+#include <functional>
+#include <memory>
+
 #include "engine/ui/UiDrawList.hpp"
 
 union SDL_Event;
@@ -14,6 +17,7 @@ struct SDL_Renderer;
 namespace engine {
 class TextRenderer;
 class SdlSpriteDrawer;
+class SdlFrontEnd;
 }  // namespace engine
 
 namespace engine::ui {
@@ -23,6 +27,16 @@ class UiSystem;
 class UiSdlRenderer {
 public:
     UiSdlRenderer(SDL_Renderer* renderer, TextRenderer& text, SdlSpriteDrawer* sprites = nullptr);
+    ~UiSdlRenderer();
+    UiSdlRenderer(const UiSdlRenderer&) = delete;
+    UiSdlRenderer& operator=(const UiSdlRenderer&) = delete;
+
+    /// The UI of an open window: measured with its text renderer, its
+    /// sprites drawn by its sprite drawer, drawn after the game and before
+    /// the overlay that was set (the shell's notices stay on top), and fed
+    /// the window's events after the handler that was set. The window's
+    /// previous callbacks come back when the renderer goes.
+    static std::unique_ptr<UiSdlRenderer> AttachTo(SdlFrontEnd& front, UiSystem& ui);
 
     /// Measurer and cursor of `ui` from this renderer's text and SDL.
     void Install(UiSystem& ui);
@@ -37,9 +51,12 @@ public:
 
 private:
     SDL_Renderer* _renderer;
+    SdlFrontEnd* _front = nullptr;
     TextRenderer& _text;
     SdlSpriteDrawer* _sprites;
     UiDrawList _list;
+    std::function<void(SDL_Renderer*)> _previousOverlay;
+    std::function<void(const SDL_Event&)> _previousEvent;
 };
 
 }  // namespace engine::ui
