@@ -210,3 +210,25 @@ TEST_F(UiPointerTest, TheCursorHookIsToldOfEveryChange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiPointerTest, ElementsTellWhenTheyStartAndStopBeingActive) {
+    Canvas* canvas = MakeCanvas();
+    RectTransform* panel = Element(canvas, "Panel");
+    Button* b = MakeButton(panel, "B", {0, 0});
+    Image* img = b->GetComponent<Image>();
+    std::string log;
+    // Connections end before `log` does (the elements outlive the test body).
+    Connection c[] = {
+        img->onEnabled.Connect([&] { log += "image+ "; }), img->onDisabled.Connect([&] { log += "image- "; }),
+        b->onEnabled.Connect([&] { log += "button+ "; }), b->onDisabled.Connect([&] { log += "button- "; })};
+    panel->gameObject()->SetActive(false);
+    panel->gameObject()->SetActive(true);
+    img->SetEnabled(false);
+    img->SetEnabled(false);
+    img->SetEnabled(true);
+    EXPECT_EQ(log, "image- button- image+ button+ image- image+ ");
+}
+
+}  // namespace

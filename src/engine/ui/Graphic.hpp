@@ -12,6 +12,7 @@
 
 #include "engine/math/Vector.hpp"
 #include "engine/object/Component.hpp"
+#include "engine/object/Event.hpp"
 #include "engine/render/sdl/TextRenderer.hpp"
 
 namespace engine::ui {
@@ -24,6 +25,11 @@ public:
     Color color = Color::White();
     bool drawEnabled = true;
     bool raycastTarget = true;
+    /// Raised when the element becomes active and enabled, and when it stops
+    /// being so (its object or a parent switched off, the component
+    /// disabled or destroyed).
+    Event<> onEnabled;
+    Event<> onDisabled;
 
     float alpha() const { return color.a; }
     void SetAlpha(float a) { color.a = a; }
@@ -31,6 +37,9 @@ public:
     RectTransform* rectTransform() const;
     /// Appends this element's draw commands (window pixels).
     virtual void AppendDraw(UiDrawList& list, Rect screenRect, float pixelScale) = 0;
+
+    void OnEnable() override { onEnabled.Raise(); }
+    void OnDisable() override { onDisabled.Raise(); }
 };
 
 /// A box, optionally showing a sprite, tinted, and filled from the left up

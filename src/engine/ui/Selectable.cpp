@@ -35,6 +35,7 @@ void Selectable::PointerExit(const PointerEvent& e) {
 void Selectable::OnDisable() {
     _pressed = false;
     _hovered = false;
+    onDisabled.Raise();
 }
 
 void Button::Press() {

@@ -28,6 +28,9 @@ public:
     Event<const PointerEvent&> onPointerUp;
     Event<const PointerEvent&> onPointerEnter;
     Event<const PointerEvent&> onPointerExit;
+    /// Raised when the element becomes active and enabled, and when it stops being so.
+    Event<> onEnabled;
+    Event<> onDisabled;
 
     bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
     bool pressed() const { return _pressed; }
@@ -42,6 +45,7 @@ public:
 
 protected:
     virtual void Click() {}
+    void OnEnable() override { onEnabled.Raise(); }
     void OnDisable() override;
 
 private:
