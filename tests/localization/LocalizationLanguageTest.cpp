@@ -246,3 +246,41 @@ TEST(LanguageFlagTest, TheFlagTakesAnyCaseAsTheStoredNameAndRefusesUnknownNamesW
 }
 
 }  // namespace
+
+#include "localization/LocalizedItem.hpp"
+
+namespace {
+
+TEST_F(LocalizationLanguageTest, AChinaVariantIsSwitchedOffAtCreationAndAPanelSetsItselfUpWhenShown) {
+    ScopedEnv all("LC_ALL", std::string("ko_KR"));
+    LocalizationManager* m = MakeApplication();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->Language(), "korean");
+
+    engine::GameObject* holder = engine::GameObject::Create("Logo");
+    holder->SetActive(false);
+    engine::GameObject* def = engine::GameObject::Create("Default");
+    engine::GameObject* china = engine::GameObject::Create("China");
+    def->transform().SetParent(&holder->transform());
+    china->transform().SetParent(&holder->transform());
+    auto* item = holder->AddComponent<LocalizedItem>();
+    item->DefaultItem = def;
+    item->ChinaItem = china;
+    holder->SetActive(true);  // created now
+    EXPECT_TRUE(def->activeSelf());
+    EXPECT_FALSE(china->activeSelf());
+
+    // A panel that was hidden during a change of language shows the right child when shown.
+    engine::GameObject* panel = engine::GameObject::Create("Panel");
+    for (const char* n : {"Text_english", "Text_korean", "Text_german"})
+        engine::GameObject::Create(n)->transform().SetParent(&panel->transform());
+    panel->AddComponent<HUDTextLanguageSetup>();
+    panel->SetActive(false);
+    ASSERT_TRUE(m->SetLanguage("german"));
+    EXPECT_TRUE(panel->transform().GetChild(1)->gameObject()->activeSelf()) << "hidden panels are left alone";
+    panel->SetActive(true);
+    EXPECT_FALSE(panel->transform().GetChild(1)->gameObject()->activeSelf());
+    EXPECT_TRUE(panel->transform().GetChild(2)->gameObject()->activeSelf());
+}
+
+}  // namespace
