@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "UiFixture.hpp"
+#include "engine/render/ArtLibrary.hpp"
 #include "engine/render/RenderWorld.hpp"
 #include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/render/sdl/TextRenderer.hpp"
@@ -182,11 +183,28 @@ TEST_F(UiSdlTest, AttachedToAWindowTheUiDrawsOverTheGameAndUnderTheShellsOverlay
         EXPECT_FLOAT_EQ(canvas->scaleFactor(), 0.5f) << "the window's size reached the canvas";
         RectTransform* box = Element(canvas, "Box", {0, 0}, {200, 200});  // 100×100 window pixels in the middle
         box->gameObject()->AddComponent<Image>()->color = Color{1.f, 0.f, 0.f, 1.f};
+        // A sprite image, half filled: a white 8×8 sprite drawn over 80×40 window pixels at the left.
+        engine::ArtLibrary art;
+        art.MakeCurrent();
+        engine::ArtShape white;
+        white.kind = engine::ArtShape::Kind::Rect;
+        white.points = {{0.f, 0.f}, {8.f, 8.f}};
+        white.hasFill = true;
+        white.fill = Color::White();
+        art.AddSprite("white", 8, 8, 32.f, {0.5f, 0.5f}, {white});
+        RectTransform* bar = Element(canvas, "Bar", {-400, 0}, {160, 80});  // x 60..140, y 160..200
+        Image* fill = bar->gameObject()->AddComponent<Image>();
+        fill->SetSprite("white");
+        fill->color = Color{0.f, 1.f, 0.f, 1.f};  // tinted green
+        fill->filled = true;
+        fill->fillAmount = 0.5f;
         front.RenderFrame();
         engine::RgbaImage img;
         ASSERT_TRUE(front.ReadPixels(img));
         EXPECT_EQ(img.At(300, 160) | 0xffu, 0xff0000ffu) << "the UI's box";
         EXPECT_EQ(img.At(320, 180) | 0xffu, 0x0000ffffu) << "the shell's overlay on top";
+        EXPECT_EQ(img.At(80, 180) | 0xffu, 0x00ff00ffu) << "the tinted sprite";
+        EXPECT_NE(img.At(120, 180) | 0xffu, 0x00ff00ffu) << "cut at half its width";
         EXPECT_EQ(overlays, 1);
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;
