@@ -40,6 +40,9 @@
 #include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "game/DesktopShell.hpp"
+#include "engine/ui/UiSystem.hpp"
+#include "engine/ui/sdl/UiSdlRenderer.hpp"
+#include "localization/LocalizationLanguage.hpp"
 #include "player/PlayerTrace.hpp"
 
 #include <SDL.h>
@@ -118,7 +121,16 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
         else if (a == "--spawner") e = intValue(o.spawner, 0);
         else if (a == "--input-script") e = value(o.inputScript);
         else if (a == "--frames") e = intValue(o.frames, 0);
-        else if (a == "--language") e = value(o.language);
+        else if (a == "--language") {
+            // Any letter case; stored as the enumeration name the game reads.
+            if ((e = value(o.language))) {
+                if (std::optional<Localization> l = LocalizationLanguage::ParseName(o.language))
+                    o.language = LocalizationName(*l);
+                else
+                    e = engine::Error{a, "\"" + o.language + "\" is not a language; use one of " +
+                                             LocalizationLanguage::NameList()};
+            }
+        }
         else if (a == "--check-map") e = value(o.checkMap);
         else if (a == "--trace") e = value(o.traceFile);
         else if (a == "--screenshot") e = value(o.screenshot);
@@ -314,6 +326,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             }
         }
         DesktopShell shell(rt, input, front.get());
+        // The UI's canvases are drawn over the game, below the shell's notices.
+        std::unique_ptr<engine::ui::UiSdlRenderer> uiDrawer;
+        if (front) uiDrawer = engine::ui::UiSdlRenderer::AttachTo(*front, engine::ui::UiSystem::Get());
 
         std::string first = o.level.empty() ? "MainMenu" : o.level;
         auto op = sm.LoadSceneAsync(first, engine::LoadSceneMode::Single);
