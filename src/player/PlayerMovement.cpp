@@ -213,6 +213,8 @@ bool PlayerController::FellOutOfTheMap() {
 
 void PlayerController::OnLevelTransition() {
     _mapBottomCountdown = 0;
+    // A level change ends any tractor ray: its hum stops with it.
+    if (_inTractorRay || tractorRaySource.Get()) ExitTractorRay();
     normalizedHorizontalSpeed = 0.f;
     dashBuffer = MOVE_DIR::NONE;
     _dashTimer = 0.f;
