@@ -266,6 +266,13 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         err << "gloomvault: cannot create the data directory " << dataDir << ": " << ec.message() << "\n";
         return 1;
     }
+    // The log holds this run; the previous run's log is kept beside it as
+    // gloomvault.log.1 and older ones go, so the folder does not grow.
+    {
+        std::error_code rotate;
+        if (std::filesystem::exists(dataDir / "gloomvault.log", rotate))
+            std::filesystem::rename(dataDir / "gloomvault.log", dataDir / "gloomvault.log.1", rotate);
+    }
     engine::Log::SetLogFile(dataDir / "gloomvault.log");
     // Every start-up error goes to the error stream and to the log file.
     auto report = [&err](const std::string& line) {

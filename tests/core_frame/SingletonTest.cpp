@@ -8,8 +8,9 @@ class SingletonTest : public FrameFixture {};
 TEST_F(SingletonTest, LookupNeverCreatesAndWarnsWithTheTypeName) {
     const size_t before = rt.world().objectCount();  // the fixture's recording managers
     EXPECT_EQ(GameManager::instance(), nullptr);
-    EXPECT_TRUE(LogHas("[Singleton] Could not find instance of singleton:GameManager and will not create a new one! Fix this now!"))
-        << capture.Dump();
+    EXPECT_TRUE(LogHas("GameManager - [WARNING] - [Singleton] Could not find instance of singleton:GameManager and will "
+                       "not create a new one! Fix this now!"))
+        << "the line names the class where a class logger names its own: " << capture.Dump();
     EXPECT_EQ(rt.world().objectCount(), before);
 }
 
@@ -21,7 +22,8 @@ TEST_F(SingletonTest, SecondObjectCreatedLaterDestroysItself) {
     auto* b = engine::GameObject::Create("B");
     engine::Handle<engine::GameObject> hb = b;
     b->AddComponent<GameManager>();
-    EXPECT_TRUE(LogHas("There is more than one instance of the type:GameManager! - probrably cause it's loading again"));
+    EXPECT_TRUE(LogHas("GameManager - [WARNING] - [Singleton] There is more than one instance of the type:GameManager! - "
+                       "probrably cause it's loading again"));
     rt.RunFrame();
     EXPECT_FALSE(hb) << "the newcomer destroyed its whole object";
     EXPECT_EQ(GameManager::instance(), first);

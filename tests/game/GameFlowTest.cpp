@@ -264,6 +264,31 @@ TEST_F(GameFlowTest, ARequiredSceneThatFailsToLoadStopsTheStartWithAnErrorInTheL
     }
 }
 
+TEST_F(GameFlowTest, TheLogFileHoldsThisRunAndThePreviousOneOnly) {
+    const auto data = dir / "data";
+    auto read = [](const std::filesystem::path& p) {
+        std::ifstream f(p);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    };
+    opts.frames = 5;
+    // Each run marks its log with its own bad flag value, so the runs can be told apart.
+    for (int run = 1; run <= 3; ++run) {
+        opts.inputScript = Script("1 key Return bogus" + std::to_string(run) + "\n");
+        Run(2);
+    }
+    const std::string current = read(data / "gloomvault.log"), previous = read(data / "gloomvault.log.1");
+    EXPECT_NE(current.find("bogus3"), std::string::npos) << current;
+    EXPECT_EQ(current.find("bogus2"), std::string::npos);
+    EXPECT_NE(previous.find("bogus2"), std::string::npos) << previous;
+    EXPECT_EQ(previous.find("bogus1"), std::string::npos) << "the run before is gone";
+    size_t logs = 0;
+    for (const auto& e : std::filesystem::directory_iterator(data))
+        logs += e.path().filename().string().rfind("gloomvault.log", 0) == 0;
+    EXPECT_EQ(logs, 2u);
+}
+
 TEST_F(GameFlowTest, AnInputScriptThatIsAFolderIsAnError) {
     opts.inputScript = dir.string();
     opts.frames = 10;

@@ -13,18 +13,23 @@ std::string FullTypeName(const std::type_info& t) {
     return status == 0 && d ? std::string(d.get()) : std::string(t.name());
 }
 
+// The lines name the singleton's class where a class logger names its own.
 void LogMissing(const std::string& typeName) {
-    Hob::LogSystem::HobLog<>::Warning("[Singleton] Could not find instance of singleton:" + typeName +
-                                      " and will not create a new one! Fix this now!");
+    Hob::LogSystem::detail::WriteLine(Hob::LogSystem::detail::Severity::Warning, typeName,
+                                      "[Singleton] Could not find instance of singleton:" + typeName +
+                                          " and will not create a new one! Fix this now!");
 }
 
 void LogDuplicate(const std::string& typeName, bool isError) {
+    using Hob::LogSystem::detail::Severity;
     if (isError)
-        Hob::LogSystem::HobLog<>::Error("[Singleton] There is more than one instance of the type:" + typeName +
-                                        "! - Fix this now!");
+        Hob::LogSystem::detail::WriteLine(Severity::Error, typeName,
+                                          "[Singleton] There is more than one instance of the type:" + typeName +
+                                              "! - Fix this now!");
     else
-        Hob::LogSystem::HobLog<>::Warning("[Singleton] There is more than one instance of the type:" + typeName +
-                                          "! - probrably cause it's loading again, will destroy this new one...");
+        Hob::LogSystem::detail::WriteLine(Severity::Warning, typeName,
+                                          "[Singleton] There is more than one instance of the type:" + typeName +
+                                              "! - probrably cause it's loading again, will destroy this new one...");
 }
 
 }  // namespace singleton_detail
