@@ -199,7 +199,9 @@ def S(name,frames,fps=8,loop=True,hold=False,when=None,next=None):
 def hero_controller(suit, dash, jet):
     f=lambda st,n: ["player_%s%s_%d"%(suit,st,i) for i in range(n)]
     params=[P("Grounded","bool",True),P("Walk","float"),P("yVelocity","float")]
-    if jet: params.append(P("Jetpacking","bool"))
+    # Every suit has the parameters the player sets each frame (Jetpacking
+    # too), so no controller is told about a parameter it lacks.
+    params.append(P("Jetpacking","bool"))
     if dash: params.append(P("Dash","trigger"))
     states=[S("Idle",f("idle",2),fps=3)]
     if dash: states.append(S("Dash",f("dash",2),fps=14,loop=False,hold=True,when=[["Dash"]]))

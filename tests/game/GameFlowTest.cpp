@@ -200,6 +200,19 @@ TEST_F(GameFlowTest, ALevelOpenedDirectlyLeavesTheSavedGameAloneUnlessAskedToSav
     EXPECT_NE(storedSave(), saved) << "--save asks for the usual saves";
 }
 
+TEST_F(GameFlowTest, EverySuitsAnimatorHasTheParametersThePlayerSets) {
+    opts.level = "Level2";
+    opts.frames = 40;
+    // Naked, then each suit's controller (the power-up that picks it).
+    for (int bits : {0, 1, 2, 4, 8}) {
+        SCOPED_TRACE(bits);
+        opts.powerUp = bits;
+        engine::LogCapture log(true);
+        EXPECT_EQ(Run()["player"]["pupLevel"], bits);
+        EXPECT_EQ(log.Count("parameter"), 0) << log.Dump();
+    }
+}
+
 TEST_F(GameFlowTest, PowerUpBitsAreGivenToThePlayerOfTheLevel) {
     opts.level = "Level2";
     opts.frames = 30;
