@@ -6,8 +6,18 @@
 //                                   game decoded under "GloomvaultSaveData" (and the kept
 //                                   unreadable value under "GloomvaultSaveData.unreadable")
 //
+//   savetool set-save --data-dir DIR FILE
+//                                   puts the saved game of FILE (JSON as `decode` prints it, or the
+//                                   stored Base64 text) into DIR's settings store, with its checksum
+//   savetool get --data-dir DIR KEY one key of the store (a string as it is, numbers as text)
+//   savetool set --data-dir DIR KEY VALUE [--string]
+//                                   sets one key: a whole number is stored as an int, another
+//                                   number as a float, anything else (or with --string) as a string
+//
 // A value that cannot be read exits with status 1 and the reader's message on
-// stderr; wrong usage exits with status 2. `show` only reads the store file.
+// stderr; wrong usage exits with status 2. `show` and `get` only read the store
+// file; `set-save` and `set` write it as the game does (the game must not be
+// running on the same folder).
 
 #include <charconv>
 #include <cmath>
@@ -35,7 +45,10 @@ constexpr const char* kUnreadableKey = "GloomvaultSaveData.unreadable";
 int Usage() {
   std::cerr << "usage: savetool decode [FILE]\n"
                "       savetool encode [FILE]\n"
-               "       savetool show --data-dir DIR\n";
+               "       savetool show --data-dir DIR\n"
+               "       savetool set-save --data-dir DIR FILE\n"
+               "       savetool get --data-dir DIR KEY\n"
+               "       savetool set --data-dir DIR KEY VALUE [--string]\n";
   return 2;
 }
 
@@ -123,7 +136,7 @@ int Show(int argc, char** argv) {
   nlohmann::json out = nlohmann::json::object();
   std::string saveError;
   for (const auto& [key, value] : entries) {
-    if (key == kSaveKey || key == kUnreadableKey) {
+    if (key == kSaveKey || key.rfind(kUnreadableKey, 0) == 0) {  // and each value kept aside, "...unreadable-<time>"
       const auto* text = std::get_if<std::string>(&value);
       if (!text) {
         out[key] = {{"error", "not a string"}};
@@ -153,6 +166,102 @@ int Show(int argc, char** argv) {
   return 0;
 }
 
+/// Opens DIR's store as the game does; a file that cannot be read is refused
+/// here (the game would move it aside, a tool must not).
+bool OpenStoreFile(const std::filesystem::path& dir, engine::StoreEntries& entries) {
+  const std::filesystem::path file = engine::SettingsStore::FileIn(dir);
+  if (!std::filesystem::exists(file)) return true;
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  auto parsed = engine::StoreFormat::Parse(text);
+  if (!parsed) {
+    std::cerr << "savetool: " << parsed.error().Within(file.string()).ToString() << "\n";
+    return false;
+  }
+  entries = std::move(*parsed);
+  return true;
+}
+
+int SetSave(int argc, char** argv) {
+  if (argc != 5 || std::string_view(argv[2]) != "--data-dir") return Usage();
+  const std::filesystem::path dir = argv[3];
+  std::ifstream in(argv[4], std::ios::binary);
+  if (!in) {
+    std::cerr << "savetool: cannot read " << argv[4] << "\n";
+    return 1;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::string stored;
+  const std::string_view trimmed = WithoutFinalLineBreak(text);
+  if (trimmed.find_first_not_of(" \t\r\n") != std::string_view::npos && trimmed[trimmed.find_first_not_of(" \t\r\n")] == '{') {
+    const auto data = SaveDataFromJson(text);
+    if (!data) {
+      std::cerr << "savetool: " << argv[4] << ": " << data.error().ToString() << "\n";
+      return 1;
+    }
+    stored = EncodeSaveDataText(*data);
+  } else {
+    const auto decoded = DecodeSaveDataText(trimmed);
+    if (!decoded) {
+      std::cerr << "savetool: " << argv[4] << ": " << decoded.error().ToString() << "\n";
+      return 1;
+    }
+    stored = std::string(trimmed);
+  }
+  engine::StoreEntries entries;
+  if (!OpenStoreFile(dir, entries)) return 1;
+  std::filesystem::create_directories(dir);
+  engine::SettingsStore store(engine::SettingsStore::FileIn(dir));
+  store.SetString(kSaveKey, stored);
+  store.Flush();
+  store.Shutdown();
+  return 0;
+}
+
+int Get(int argc, char** argv) {
+  if (argc != 5 || std::string_view(argv[2]) != "--data-dir") return Usage();
+  engine::StoreEntries entries;
+  if (!OpenStoreFile(argv[3], entries)) return 1;
+  auto it = entries.find(std::string_view(argv[4]));
+  if (it == entries.end()) {
+    std::cerr << "savetool: no key \"" << argv[4] << "\" in " << engine::SettingsStore::FileIn(argv[3]).string() << "\n";
+    return 1;
+  }
+  std::visit(
+      [](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, float>)
+          std::cout << FloatJson(v).dump() << "\n";
+        else
+          std::cout << v << "\n";
+      },
+      it->second);
+  return 0;
+}
+
+int Set(int argc, char** argv) {
+  const bool forceString = argc == 7 && std::string_view(argv[6]) == "--string";
+  if ((argc != 6 && !forceString) || std::string_view(argv[2]) != "--data-dir") return Usage();
+  const std::filesystem::path dir = argv[3];
+  const std::string key = argv[4], value = argv[5];
+  engine::StoreEntries entries;
+  if (!OpenStoreFile(dir, entries)) return 1;
+  std::filesystem::create_directories(dir);
+  engine::SettingsStore store(engine::SettingsStore::FileIn(dir));
+  int asInt = 0;
+  float asFloat = 0.f;
+  const char* end = value.data() + value.size();
+  if (!forceString && !value.empty() && std::from_chars(value.data(), end, asInt).ptr == end)
+    store.SetInt(key, asInt);
+  else if (!forceString && !value.empty() && std::from_chars(value.data(), end, asFloat).ptr == end)
+    store.SetFloat(key, asFloat);
+  else
+    store.SetString(key, value);
+  store.Flush();
+  store.Shutdown();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,5 +270,8 @@ int main(int argc, char** argv) {
   if (command == "decode") return Decode(argc, argv);
   if (command == "encode") return Encode(argc, argv);
   if (command == "show") return Show(argc, argv);
+  if (command == "set-save") return SetSave(argc, argv);
+  if (command == "get") return Get(argc, argv);
+  if (command == "set") return Set(argc, argv);
   return Usage();
 }

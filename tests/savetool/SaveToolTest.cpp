@@ -159,3 +159,64 @@ TEST_F(SaveTool, ShowOfAMissingStoreIsEmptyAndWrongUsageIsStatusTwo) {
   EXPECT_EQ(Run("frobnicate").status, 2);
   EXPECT_EQ(Run("show").status, 2);
 }
+
+namespace {
+
+// A tester's round: a saved game from JSON into a fresh store, a setting
+// changed, both read back by the game's own store reader.
+TEST_F(SaveTool, SetSaveAndSetWriteTheStoreAsTheGameReadsIt) {
+  const fs::path data = _dir / "data";
+  const Result decoded = Run("decode '" + FixturePath("nrbf/save-full.b64").string() + "'");
+  ASSERT_EQ(decoded.status, 0) << decoded.err;
+  auto json = nlohmann::json::parse(decoded.out);
+  json["powerUpLevel"] = 20;
+  const fs::path save = Write("save.json", json.dump());
+  Result r = Run("set-save --data-dir '" + data.string() + "' '" + save.string() + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* extra;
+    const char* readBack;
+  } cases[] = {{"BonusUnlocked", "1", "", "1"}, {"MusicVolume", "0.25", "", "0.25"},
+               {"GameLanguage", "French", "", "French"}, {"Code", "7", "--string", "7"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    r = Run(std::string("set --data-dir '") + data.string() + "' " + c.key + " " + c.value + " " + c.extra);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Run(std::string("get --data-dir '") + data.string() + "' " + c.key);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(c.readBack) + "\n");
+  }
+  engine::SettingsStore store(engine::SettingsStore::FileIn(data));
+  EXPECT_EQ(store.GetInt("BonusUnlocked"), 1);
+  EXPECT_FLOAT_EQ(store.GetFloat("MusicVolume"), 0.25f);
+  EXPECT_EQ(store.GetString("GameLanguage"), "French");
+  EXPECT_EQ(store.GetString("Code"), "7");
+  r = Run("show --data-dir '" + data.string() + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["GloomvaultSaveData"]["powerUpLevel"], 20);
+  // The stored Base64 text is accepted as it is.
+  std::string value;
+  ASSERT_TRUE(ReadFixture("nrbf/save-full.b64", value));
+  const fs::path b64 = Write("save.b64", value);
+  EXPECT_EQ(Run("set-save --data-dir '" + data.string() + "' '" + b64.string() + "'").status, 0);
+}
+
+TEST_F(SaveTool, SetSaveRefusesWhatIsNoSaveAndLeavesTheStoreAlone) {
+  const fs::path data = _dir / "data";
+  ASSERT_EQ(Run("set --data-dir '" + data.string() + "' Kept 3").status, 0);
+  const std::string before = Slurp(engine::SettingsStore::FileIn(data));
+  for (const char* bad : {"{\"deathCount\": \"many\"}", "not base64 at all!"}) {
+    SCOPED_TRACE(bad);
+    const fs::path f = Write("bad.txt", bad);
+    const Result r = Run("set-save --data-dir '" + data.string() + "' '" + f.string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(f.string()), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(engine::SettingsStore::FileIn(data)), before);
+  }
+  EXPECT_EQ(Run("get --data-dir '" + data.string() + "' Missing").status, 1);
+  EXPECT_EQ(Run("set --data-dir '" + data.string() + "' OnlyKey").status, 2);
+}
+
+}  // namespace
