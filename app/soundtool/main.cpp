@@ -107,8 +107,8 @@ int Music(const std::string& file, const fs::path& out, std::string soundfont) {
     const fs::path dir = out / "Sounds" / "Level";
     if (!Write(dir / (score.name + "intro.wav"), theme.intro) || !Write(dir / (score.name + "loop.wav"), theme.loop))
         return 1;
-    std::printf("soundtool: %s: intro %.2f s, loop %.2f s\n", score.name.c_str(), double(theme.intro.size() / 2) / 44100,
-                double(theme.loop.size() / 2) / 44100);
+    std::printf("soundtool: %s: intro %.2f s, loop %.2f s\n", score.name.c_str(),
+                double(theme.intro.size() / 2) / 44100, double(theme.loop.size() / 2) / 44100);
     return 0;
 }
 

@@ -125,7 +125,8 @@ TEST(WavFile, DecodesEverySupportedLayoutToStereo16Bit) {
         std::vector<std::int16_t> want;  // first frames, L R
     };
     const Case cases[] = {
-        {"stereo 16-bit", Wave(1, 2, 44100, 16, U16(1000) + U16(0xFC18) + U16(2000) + U16(0xF830)),
+        {"stereo 16-bit",
+         Wave(1, 2, 44100, 16, U16(1000) + U16(0xFC18) + U16(2000) + U16(0xF830)),
          {1000, -1000, 2000, -2000}},
         {"mono 16-bit doubles the channel", Wave(1, 1, 44100, 16, U16(1234) + U16(0xFB2E)), {1234, 1234, -1234, -1234}},
         {"8-bit unsigned", Wave(1, 1, 44100, 8, Bytes({128, 192})), {0, 0, 16384, 16384}},

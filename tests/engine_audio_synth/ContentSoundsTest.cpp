@@ -52,17 +52,42 @@ std::vector<std::string> Themes() {
 // state's and the doors' effects, the menus', the looping effects and the
 // music themes of the menu, every level, the endings and the credits.
 TEST(ContentSounds, EveryClipTheGameNamesExistsAndIsAudible) {
-    const char* named[] = {
-        "Sounds/SFX/breaker", "Sounds/SFX/tractorray", "Sounds/SFX/dash", "Sounds/SFX/jumpdestroy",
-        "Sounds/SFX/jump", "Sounds/SFX/death", "Sounds/SFX/deathpunch", "Sounds/SFX/respawn",
-        "Sounds/SFX/dvdcollected", "Sounds/SFX/gloomwarp", "Sounds/SFX/groundpound", "Sounds/SFX/jetpack",
-        "Sounds/SFX/awakefireball", "Sounds/SFX/wakeup", "Sounds/SFX/pause", "Sounds/SFX/dooropening",
-        "Sounds/SFX/puppickup", "Sounds/SFX/switchpress", "Sounds/SFX/noteshown", "Sounds/SFX/torchlit",
-        "Sounds/SFX/bubblepop", "Sounds/SFX/fireballburst", "Sounds/SFX/zombieawake", "Sounds/SFX/zombiedie",
-        "Sounds/SFX/menumove", "Sounds/SFX/menuconfirm", "Sounds/SFX/menuback", "Sounds/SFX/checkpoint",
-        "Sounds/Level/menuintro", "Sounds/Level/menuloop", "Sounds/Level/creditsintro", "Sounds/Level/creditsloop",
-        "Sounds/Level/endingintro", "Sounds/Level/endingloop", "Sounds/Level/endingdreamintro",
-        "Sounds/Level/endingdreamloop"};
+    const char* named[] = {"Sounds/SFX/breaker",
+                           "Sounds/SFX/tractorray",
+                           "Sounds/SFX/dash",
+                           "Sounds/SFX/jumpdestroy",
+                           "Sounds/SFX/jump",
+                           "Sounds/SFX/death",
+                           "Sounds/SFX/deathpunch",
+                           "Sounds/SFX/respawn",
+                           "Sounds/SFX/dvdcollected",
+                           "Sounds/SFX/gloomwarp",
+                           "Sounds/SFX/groundpound",
+                           "Sounds/SFX/jetpack",
+                           "Sounds/SFX/awakefireball",
+                           "Sounds/SFX/wakeup",
+                           "Sounds/SFX/pause",
+                           "Sounds/SFX/dooropening",
+                           "Sounds/SFX/puppickup",
+                           "Sounds/SFX/switchpress",
+                           "Sounds/SFX/noteshown",
+                           "Sounds/SFX/torchlit",
+                           "Sounds/SFX/bubblepop",
+                           "Sounds/SFX/fireballburst",
+                           "Sounds/SFX/zombieawake",
+                           "Sounds/SFX/zombiedie",
+                           "Sounds/SFX/menumove",
+                           "Sounds/SFX/menuconfirm",
+                           "Sounds/SFX/menuback",
+                           "Sounds/SFX/checkpoint",
+                           "Sounds/Level/menuintro",
+                           "Sounds/Level/menuloop",
+                           "Sounds/Level/creditsintro",
+                           "Sounds/Level/creditsloop",
+                           "Sounds/Level/endingintro",
+                           "Sounds/Level/endingloop",
+                           "Sounds/Level/endingdreamintro",
+                           "Sounds/Level/endingdreamloop"};
     std::vector<std::string> paths(std::begin(named), std::end(named));
     for (int level = 2; level <= 7; ++level) {
         paths.push_back("Sounds/Level/level" + std::to_string(level) + "intro");

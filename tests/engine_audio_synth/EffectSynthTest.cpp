@@ -26,8 +26,8 @@ TEST(Notes, NamesMapToKeysAndEqualTemperament) {
         int key;
         double hz;
     };
-    const Case cases[] = {{"A4", 69, 440.0}, {"C4", 60, 261.626}, {"C#4", 61, 277.183}, {"Db4", 61, 277.183},
-                          {"B3", 59, 246.942}, {"E2", 40, 82.407}, {"G9", 127, 12543.85}, {"C-1", 0, 8.176}};
+    const Case cases[] = {{"A4", 69, 440.0},   {"C4", 60, 261.626}, {"C#4", 61, 277.183},  {"Db4", 61, 277.183},
+                          {"B3", 59, 246.942}, {"E2", 40, 82.407},  {"G9", 127, 12543.85}, {"C-1", 0, 8.176}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(NoteKey(c.name), c.key);

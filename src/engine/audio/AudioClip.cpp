@@ -16,8 +16,7 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<
     return c;
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromFile(std::string name, std::string path, std::uint64_t frames,
-                                               bool preload) {
+std::shared_ptr<AudioClip> AudioClip::FromFile(std::string name, std::string path, std::uint64_t frames, bool preload) {
     std::shared_ptr<AudioClip> c(new AudioClip());
     c->name_ = std::move(name);
     c->path_ = std::move(path);

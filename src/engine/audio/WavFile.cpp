@@ -67,9 +67,9 @@ float SampleAt(const char* p, const WavInfo& info) {
         case 8: return (float(std::uint8_t(p[0])) - 128.f) / 128.f;
         case 16: return float(std::int16_t(U16(p))) / 32768.f;
         case 24: {
-            std::int32_t v = std::int32_t(std::uint32_t(std::uint8_t(p[0])) << 8 |
-                                          std::uint32_t(std::uint8_t(p[1])) << 16 |
-                                          std::uint32_t(std::uint8_t(p[2])) << 24);
+            std::int32_t v =
+                std::int32_t(std::uint32_t(std::uint8_t(p[0])) << 8 | std::uint32_t(std::uint8_t(p[1])) << 16 |
+                             std::uint32_t(std::uint8_t(p[2])) << 24);
             return float(v) / 2147483648.f;
         }
         default:

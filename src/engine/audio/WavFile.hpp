@@ -15,8 +15,8 @@ struct WavInfo {
     int channels = 0;
     int bitsPerSample = 0;
     bool isFloat = false;
-    std::uint64_t frames = 0;      ///< frames in the file, at its own rate
-    std::size_t dataOffset = 0;    ///< where the sample data starts in the file
+    std::uint64_t frames = 0;    ///< frames in the file, at its own rate
+    std::size_t dataOffset = 0;  ///< where the sample data starts in the file
     std::size_t dataBytes = 0;
     /// Length in frames once converted to 44.1 kHz.
     std::uint64_t MixerFrames() const;

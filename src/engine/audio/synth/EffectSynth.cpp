@@ -40,8 +40,8 @@ double Num(const json& o, const char* field, double def, double lo, double hi) {
     if (!v.is_number()) throw Fail{std::string("field \"") + field + "\": expected a number, not " + v.dump()};
     const double d = v.get<double>();
     if (d < lo || d > hi)
-        throw Fail{std::string("field \"") + field + "\": " + v.dump() + " is outside " + std::to_string(lo) +
-                   " .. " + std::to_string(hi)};
+        throw Fail{std::string("field \"") + field + "\": " + v.dump() + " is outside " + std::to_string(lo) + " .. " +
+                   std::to_string(hi)};
     return d;
 }
 
@@ -58,9 +58,11 @@ EffectLayer ParseLayer(const json& o) {
               "");
     EffectLayer l;
     const std::string wave = o.value("wave", std::string("sine"));
-    static const std::pair<const char*, Wave> kWaves[] = {{"sine", Wave::Sine}, {"square", Wave::Square},
-                                                           {"triangle", Wave::Triangle}, {"saw", Wave::Saw},
-                                                           {"noise", Wave::Noise}};
+    static const std::pair<const char*, Wave> kWaves[] = {{"sine", Wave::Sine},
+                                                          {"square", Wave::Square},
+                                                          {"triangle", Wave::Triangle},
+                                                          {"saw", Wave::Saw},
+                                                          {"noise", Wave::Noise}};
     bool found = false;
     for (auto& [n, w] : kWaves)
         if (wave == n) {
@@ -142,8 +144,7 @@ double Envelope(const EffectLayer& l, double t, double len, bool sustainToEnd) {
 
 }  // namespace
 
-bool ParseEffects(const std::string& text, const std::string& file, std::vector<EffectDef>& out,
-                  std::string& error) {
+bool ParseEffects(const std::string& text, const std::string& file, std::vector<EffectDef>& out, std::string& error) {
     json root;
     try {
         root = json::parse(text);
@@ -195,8 +196,8 @@ std::vector<std::int16_t> SynthesizeEffect(const EffectDef& def) {
         const double len = l.length < 0 ? def.length - l.start : l.length;
         const std::size_t first = std::size_t(l.start * rate);
         // A loop's layers sustain through the cross-faded tail.
-        const std::size_t count = std::min(total - std::min(first, total),
-                                           std::size_t(len * rate) + (def.loop && l.length < 0 ? tail : 0));
+        const std::size_t count =
+            std::min(total - std::min(first, total), std::size_t(len * rate) + (def.loop && l.length < 0 ? tail : 0));
         double phase = 0, lp = 0, held = 0;
         const double gl = l.volume * std::sqrt(0.5 * (1 - l.pan)), gr = l.volume * std::sqrt(0.5 * (1 + l.pan));
         for (std::size_t i = 0; i < count; ++i) {

@@ -25,10 +25,10 @@
 namespace engine::synth {
 
 struct ScoreNote {
-    double beat;      ///< start, in beats from the section's start
-    double beats;     ///< length in beats
-    int key;          ///< MIDI key
-    int velocity;     ///< 1..127
+    double beat;   ///< start, in beats from the section's start
+    double beats;  ///< length in beats
+    int key;       ///< MIDI key
+    int velocity;  ///< 1..127
 };
 
 struct ScorePart {
@@ -54,7 +54,7 @@ struct Score {
     std::string name;
     double tempo = 100;  ///< beats per minute
     int beatsPerBar = 4;
-    double gain = 0.8;   ///< peak of the rendered theme, share of full scale
+    double gain = 0.8;  ///< peak of the rendered theme, share of full scale
     std::map<std::string, ScoreInstrument> instruments;
     ScoreSection intro, loop;
 
