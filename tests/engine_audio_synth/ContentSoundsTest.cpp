@@ -24,20 +24,18 @@ const fs::path kContent = fs::path(GV_SOURCE_DIR) / "content";
 const fs::path kGenerated = GV_GENERATED_CONTENT_DIR;
 
 std::vector<std::int16_t> Samples(const std::string& path) {
-    std::vector<std::int16_t> s;
-    std::string error;
-    EXPECT_TRUE(ReadWav((kGenerated / (path + ".wav")).string(), s, error)) << error;
-    return s;
+    auto s = ReadWav((kGenerated / (path + ".wav")).string());
+    EXPECT_TRUE(s) << s.error().ToString();
+    return s ? std::move(s).value() : std::vector<std::int16_t>{};
 }
 
 std::vector<synth::EffectDef> Effects() {
     std::ifstream in(kContent / "sounds/effects.json");
     std::stringstream ss;
     ss << in.rdbuf();
-    std::vector<synth::EffectDef> defs;
-    std::string error;
-    EXPECT_TRUE(synth::ParseEffects(ss.str(), "effects.json", defs, error)) << error;
-    return defs;
+    auto defs = synth::ParseEffects(ss.str(), "effects.json");
+    EXPECT_TRUE(defs) << defs.error().ToString();
+    return defs ? std::move(defs).value() : std::vector<synth::EffectDef>{};
 }
 
 std::vector<std::string> Themes() {
@@ -151,9 +149,9 @@ TEST(ContentSounds, LoopsAndThemesJoinWithoutAStep) {
         std::ifstream in(kContent / ("sounds/music/" + t + ".json"));
         std::stringstream ss;
         ss << in.rdbuf();
-        synth::Score score;
-        std::string error;
-        ASSERT_TRUE(synth::ParseScore(ss.str(), t, score, error)) << error;
+        auto parsed = synth::ParseScore(ss.str(), t);
+        ASSERT_TRUE(parsed) << parsed.error().ToString();
+        const synth::Score& score = *parsed;
         EXPECT_EQ(loop.size() / 2, score.SectionFrames(score.loop));
         EXPECT_EQ(intro.size() / 2, score.SectionFrames(score.intro));
     }

@@ -19,10 +19,9 @@ std::string ScoreText(const std::string& instruments, const std::string& intro, 
 }
 
 Score Parse(const std::string& text) {
-    Score s;
-    std::string error;
-    EXPECT_TRUE(ParseScore(text, "t.json", s, error)) << error;
-    return s;
+    auto s = ParseScore(text, "t.json");
+    EXPECT_TRUE(s) << s.error().ToString();
+    return s ? std::move(s).value() : Score{};
 }
 
 bool HaveSoundfont() { return !DefaultSoundfont().empty(); }
@@ -109,9 +108,9 @@ TEST(ScoreRenderer, RenderedNotesAreInTune) {
             ScoreText(R"({"i": {"program": )" + std::to_string(c.program) + R"(, "reverb": 0}})",
                       R"({"bars": 1, "parts": [{"instrument": "i", "notes": ")" + std::string(c.note) + R"(:4"}]})",
                       R"({"bars": 1, "parts": [{"instrument": "i", "notes": "r:4"}]})"));
-        RenderedTheme t;
-        std::string error;
-        ASSERT_TRUE(RenderScore(s, DefaultSoundfont(), t, error)) << error;
+        auto rendered = RenderScore(s, DefaultSoundfont());
+        ASSERT_TRUE(rendered) << rendered.error().ToString();
+        const RenderedTheme& t = *rendered;
         ASSERT_EQ(t.intro.size(), std::size_t(s.SectionFrames(s.intro)) * 2);
         const double got = Pitch(Left(t.intro, 22050, 8192));
         EXPECT_NEAR(got, c.hz, c.hz * 0.01);
@@ -148,9 +147,9 @@ TEST(ScoreRenderer, BrokenScoresNameTheSectionThePartAndTheToken) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        Score s;
-        std::string error;
-        EXPECT_FALSE(ParseScore(c.text, "t.json", s, error));
+        auto s = ParseScore(c.text, "t.json");
+        ASSERT_FALSE(s);
+        const std::string error = s.error().ToString();
         EXPECT_EQ(error.rfind("t.json: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }

@@ -144,18 +144,15 @@ double Envelope(const EffectLayer& l, double t, double len, bool sustainToEnd) {
 
 }  // namespace
 
-bool ParseEffects(const std::string& text, const std::string& file, std::vector<EffectDef>& out, std::string& error) {
+Result<std::vector<EffectDef>> ParseEffects(const std::string& text, const std::string& file) {
     json root;
     try {
         root = json::parse(text);
     } catch (const json::parse_error& e) {
-        error = file + ": not JSON (" + e.what() + ")";
-        return false;
+        return Error{file, std::string("not JSON (") + e.what() + ")"};
     }
-    if (!root.is_object() || !root.contains("effects") || !root["effects"].is_array()) {
-        error = file + ": expected {\"effects\": [...]}";
-        return false;
-    }
+    if (!root.is_object() || !root.contains("effects") || !root["effects"].is_array())
+        return Error{file, "expected {\"effects\": [...]}"};
     std::vector<EffectDef> defs;
     std::set<std::string> names;
     int index = 0;
@@ -169,15 +166,12 @@ bool ParseEffects(const std::string& text, const std::string& file, std::vector<
             defs.push_back(ParseEffect(e));
             if (!names.insert(defs.back().name).second) throw Fail{"a second effect of this name"};
         } catch (const Fail& f) {
-            error = file + ": " + label + ": " + f.what;
-            return false;
+            return Error{file + ": " + label, f.what};
         } catch (const json::exception& x) {
-            error = file + ": " + label + ": " + x.what();
-            return false;
+            return Error{file + ": " + label, x.what()};
         }
     }
-    out = std::move(defs);
-    return true;
+    return defs;
 }
 
 std::vector<std::int16_t> SynthesizeEffect(const EffectDef& def) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Result.hpp"
+
 namespace engine::synth {
 
 enum class Wave { Sine, Square, Triangle, Saw, Noise };
@@ -51,7 +53,7 @@ struct EffectDef {
 
 /// Parses an effects file: {"effects": [ {...}, ... ]}. On a bad field the
 /// error names the file, the effect and the field, and nothing is returned.
-bool ParseEffects(const std::string& text, const std::string& file, std::vector<EffectDef>& out, std::string& error);
+Result<std::vector<EffectDef>> ParseEffects(const std::string& text, const std::string& file);
 
 /// Interleaved stereo 16-bit samples at 44.1 kHz.
 std::vector<std::int16_t> SynthesizeEffect(const EffectDef& def);

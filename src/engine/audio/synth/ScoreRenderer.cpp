@@ -331,7 +331,7 @@ std::uint64_t Score::SectionFrames(const ScoreSection& s) const {
     return std::uint64_t(std::llround(s.bars * double(beatsPerBar) * 60.0 / tempo * kAudioSampleRate));
 }
 
-bool ParseScore(const std::string& text, const std::string& file, Score& out, std::string& error) {
+Result<Score> ParseScore(const std::string& text, const std::string& file) {
     Score score;
     std::string where;
     try {
@@ -368,19 +368,18 @@ bool ParseScore(const std::string& text, const std::string& file, Score& out, st
             score.instruments[it.key()] = ins;
         }
         for (const char* name : {"intro", "loop"}) {
-            where = std::string("section \"") + name + "\": ";
+            where = std::string("section \"") + name + "\"";
             if (!root.contains(name)) throw Fail{"missing"};
             (std::string(name) == "intro" ? score.intro : score.loop) = ParseSection(root[name], score, key);
         }
     } catch (const Fail& f) {
-        error = file + ": " + where + f.what;
-        return false;
+        return Error{where.empty() ? file : file + ": " + where, f.what};
+
     } catch (const json::exception& e) {
-        error = file + ": " + where + e.what();
-        return false;
+        return Error{where.empty() ? file : file + ": " + where, e.what()};
     }
-    out = std::move(score);
-    return true;
+
+    return score;
 }
 
 std::string DefaultSoundfont() {
@@ -389,7 +388,8 @@ std::string DefaultSoundfont() {
     return std::filesystem::exists(kDebian) ? kDebian : std::string();
 }
 
-bool RenderScore(const Score& score, const std::string& soundfontPath, RenderedTheme& out, std::string& error) {
+Result<RenderedTheme> RenderScore(const Score& score, const std::string& soundfontPath) {
+    RenderedTheme out;
     fluid_settings_t* settings = new_fluid_settings();
     fluid_settings_setnum(settings, "synth.sample-rate", kAudioSampleRate);
     fluid_settings_setnum(settings, "synth.gain", 0.4);
@@ -402,9 +402,8 @@ bool RenderScore(const Score& score, const std::string& soundfontPath, RenderedT
         delete_fluid_settings(settings);
     };
     if (!synth || fluid_synth_sfload(synth, soundfontPath.c_str(), 1) == FLUID_FAILED) {
-        error = "FluidSynth cannot load the soundfont \"" + soundfontPath + "\"";
         cleanup();
-        return false;
+        return Error{soundfontPath, "FluidSynth cannot load this soundfont"};
     }
     for (const auto& [name, ins] : score.instruments) {
         if (!ins.drums) fluid_synth_program_change(synth, ins.channel, ins.program);
@@ -464,10 +463,7 @@ bool RenderScore(const Score& score, const std::string& soundfontPath, RenderedT
 
     float peak = 0;
     for (std::size_t i = 0; i < left.size(); ++i) peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
-    if (peak <= 0) {
-        error = score.name + ": the rendered theme is silent";
-        return false;
-    }
+    if (peak <= 0) return Error{score.name, "the rendered theme is silent"};
     const float scale = float(score.gain * 32767.0 / peak);
     auto take = [&](std::uint64_t from, std::uint64_t frames, std::vector<std::int16_t>& dst) {
         dst.resize(std::size_t(frames) * 2);
@@ -495,7 +491,7 @@ bool RenderScore(const Score& score, const std::string& soundfontPath, RenderedT
     }
     take(0, introFrames, out.intro);
     take(second, loopFrames, out.loop);
-    return true;
+    return out;
 }
 
 }  // namespace engine::synth

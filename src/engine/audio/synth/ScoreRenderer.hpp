@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Result.hpp"
+
 namespace engine::synth {
 
 struct ScoreNote {
@@ -64,7 +66,7 @@ struct Score {
 
 /// Parses a score; errors name the file, the section, the part and the
 /// token or field that is wrong.
-bool ParseScore(const std::string& text, const std::string& file, Score& out, std::string& error);
+Result<Score> ParseScore(const std::string& text, const std::string& file);
 
 struct RenderedTheme {
     std::vector<std::int16_t> intro;  ///< interleaved stereo, 44.1 kHz
@@ -73,7 +75,7 @@ struct RenderedTheme {
 
 /// Renders with the soundfont at `soundfontPath`. False with the reason
 /// when FluidSynth or the soundfont cannot be used.
-bool RenderScore(const Score& score, const std::string& soundfontPath, RenderedTheme& out, std::string& error);
+Result<RenderedTheme> RenderScore(const Score& score, const std::string& soundfontPath);
 
 /// The soundfont the build uses: $GLOOMVAULT_SOUNDFONT, else Debian's
 /// TimGM6mb. Empty when neither exists.
