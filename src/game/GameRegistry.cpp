@@ -21,6 +21,7 @@
 #include "player/motion/CharacterController2D.hpp"
 #include "player/input/HapticButton.hpp"
 #include "localization/LocalizationManager.hpp"
+#include "ui/UiMenuHandler.hpp"
 #include "ui/UIManager.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "timers/TimerHelper.hpp"
@@ -54,5 +55,6 @@ void RegisterGameComponents() {
     AutoDestroyParticle::Register();
     UIManager::Register();
     LocalizationManager::Register();
+    RegisterMenuWidgets();
     engine::ComponentRegistry::Get().Name<TimerHelper>("TimerHelper");
 }

@@ -65,6 +65,7 @@ public:
     std::function<void()> lastWarpCallback;
 
     void ShowPause() override;
+    void ResumeGame() override;
     bool isShowingSlides() const override { return showingSlides; }
     bool IsShowingPUPHint() const override { return showingPupHint; }
     void ShowIntroZerada() override;
