@@ -51,7 +51,7 @@ TEST(AnimatorExtensionsTest, ContainsParamIsExact) {
     EXPECT_TRUE(AnimatorExtensions::ContainsParam(*a, "Jetpacking"));
     EXPECT_FALSE(AnimatorExtensions::ContainsParam(*a, "jetpacking")) << "case-sensitive";
     ASSERT_TRUE(a->SetController("NakedAnimator"));
-    EXPECT_FALSE(AnimatorExtensions::ContainsParam(*a, "Jetpacking")) << "the suit without a jetpack has no such parameter";
+    EXPECT_FALSE(AnimatorExtensions::ContainsParam(*a, "Dash")) << "the suit that cannot dash has no such parameter";
     EXPECT_TRUE(AnimatorExtensions::ContainsParam(*a, "Grounded"));
 }
 

@@ -144,8 +144,12 @@ TEST(ArtLibraryTest, ShippedArtHasTheGamesSpritesAndControllers) {
         ASSERT_NE(c, nullptr) << n;
         for (const char* p : {"Grounded", "Walk", "yVelocity"}) EXPECT_GE(c->FindParameter(p), 0) << n << " " << p;
     }
-    EXPECT_GE(lib.FindController("JetPackAnimator")->FindParameter("Jetpacking"), 0);
-    EXPECT_LT(lib.FindController("NakedAnimator")->FindParameter("Jetpacking"), 0);
+    // Every suit's controller has the four parameters the player sets each
+    // frame; only the suits that dash have the dash trigger.
+    for (const char* n : {"NakedAnimator", "BalletSuitAnimator", "InvisibleGauntletAnimator", "JetPackAnimator",
+                          "ArmoredSuitAnimator"})
+        EXPECT_GE(lib.FindController(n)->FindParameter("Jetpacking"), 0) << n;
+    EXPECT_LT(lib.FindController("NakedAnimator")->FindParameter("Dash"), 0);
     EXPECT_GE(lib.FindController("BalletSuitAnimator")->FindParameter("Dash"), 0);
     EXPECT_GE(lib.FindController("ZombieAnimator")->FindState("WalkBlend"), 0);
     // Every sprite paints something.

@@ -14,6 +14,7 @@ Legend (one character a 32 px tile, 0.32 world units):
   1..9  player spawner with that id (standing on the tile below)
   R  quick respawner (a checkpoint area one tile wide, three tall)
 """
+import argparse
 import json
 import os
 import sys
@@ -170,14 +171,32 @@ def build(name, text):
             "tilesets": [{"firstgid": 1, "source": "tiles.tsj"}], "layers": layers}
 
 
-def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../content/levels")
-    os.makedirs(out, exist_ok=True)
-    with open(os.path.join(out, "tiles.tsj"), "w") as f:
+def main(argv=None):
+    parser = argparse.ArgumentParser(
+        description="Writes Tiled maps (.tmj) and the tileset from ASCII layouts (legend at the top of this file).")
+    parser.add_argument("levels", nargs="*",
+                        help="a level of this script's list (" + ", ".join(LEVELS) + ") or a layout text file, "
+                             "written as <file name without extension>.tmj; none: every level of the list")
+    parser.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../content/levels"),
+                        help="the folder to write into (default: content/levels)")
+    args = parser.parse_args(argv)
+    todo = []
+    for item in args.levels or list(LEVELS):
+        if item in LEVELS:
+            todo.append((item, LEVELS[item]))
+        elif os.path.isfile(item):
+            with open(item) as f:
+                todo.append((os.path.splitext(os.path.basename(item))[0], f.read()))
+        else:
+            parser.error("%s is neither a level of the list (%s) nor a layout file" % (item, ", ".join(LEVELS)))
+    os.makedirs(args.out, exist_ok=True)
+    with open(os.path.join(args.out, "tiles.tsj"), "w") as f:
         json.dump(tileset(), f, indent=1)
-    for name, text in LEVELS.items():
-        with open(os.path.join(out, name + ".tmj"), "w") as f:
+    for name, text in todo:
+        path = os.path.join(args.out, name + ".tmj")
+        with open(path, "w") as f:
             json.dump(build(name, text), f, indent=1)
+        print("wrote", path)
 
 
 if __name__ == "__main__":
