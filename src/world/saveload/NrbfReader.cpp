@@ -862,6 +862,15 @@ private:
         _budget -= bytes;
     }
 
+    /// A game record binds by its simple name, whatever namespace, nesting
+    /// or library another build wrote: "Game.Saves+SaveData" is a SaveData.
+    /// Generic arguments and array suffixes are not part of it.
+    static std::string_view SimpleClassName(std::string_view name) {
+        name = name.substr(0, name.find_first_of("`["));
+        const std::size_t cut = name.find_last_of(".+");
+        return cut == std::string_view::npos ? name : name.substr(cut + 1);
+    }
+
     std::string_view ClassName(const Node& n) const {
         const Meta& m = _metas[n.meta];
         return Text(m.nameOffset, m.nameLength);
@@ -915,7 +924,7 @@ private:
         if (meta.layout == layout && meta.slots != kNone)
             return Members{node, shortName, n.first, meta.slots, n.packed, meta.firstMember};
         const std::string_view name = ClassName(n);
-        if (prefix ? name.substr(0, className.size()) != className : name != className)
+        if (prefix ? name.substr(0, className.size()) != className : SimpleClassName(name) != className)
             NRBF_FAIL(n.offset, what.Str() + " should be a " + std::string(className) + " record, but is a '" +
                                     std::string(name) + "' record");
         {
