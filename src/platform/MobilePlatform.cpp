@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/GameServiceClient.hpp"
+#include "platform/MobileServiceAchievement.hpp"
 
 namespace {
 
@@ -69,11 +70,11 @@ void MobilePlatform::Init() {
     analytics.messaging = true;
     AnalyticsSdk::Start(analyticsAppKey, analytics);
     GameServiceClient::Configuration config = GameServiceClient::DefaultConfiguration();
-    GameServiceClient::Initialize(config);
+    // A broken file is logged and moved aside by the client; play goes on.
+    (void)GameServiceClient::Initialize(config);
     GameServiceClient::SetDebugLog(true);
     GameServiceClient::Activate();
-    // The achievement reporter (MobileServiceAchievement) is installed by the
-    // achievements code when it exists.
+    AchievementController::PlatformAchievement = std::make_unique<MobileServiceAchievement>();
 }
 
 bool MobilePlatform::IsReady() {
