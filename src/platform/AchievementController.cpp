@@ -12,9 +12,18 @@ using GA = AchievementController::GloomAchievement;
 
 namespace {
 const char* const kNames[AchievementController::kAchievementCount] = {
-    "Dash",      "Breaker",          "JetPack",           "Armor",
-    "FinishGame", "Collect10",       "Collect20",         "CollectOcd",
-    "FinishWithin30Min", "FinishDieLessThan100", "FinishNeverDied", "FinishCollect20Within35Min",
+    "Dash",
+    "Breaker",
+    "JetPack",
+    "Armor",
+    "FinishGame",
+    "Collect10",
+    "Collect20",
+    "CollectOcd",
+    "FinishWithin30Min",
+    "FinishDieLessThan100",
+    "FinishNeverDied",
+    "FinishCollect20Within35Min",
     "FinishBonus",
 };
 }  // namespace
@@ -23,6 +32,8 @@ const char* GloomAchievementName(GA a) {
     const int i = static_cast<int>(a);
     return i >= 0 && i < AchievementController::kAchievementCount ? kNames[i] : "?";
 }
+
+std::unique_ptr<IPlatformAchievement> AchievementController::PlatformAchievement;
 
 AchievementController::AchievementController() = default;
 AchievementController::~AchievementController() = default;
@@ -116,7 +127,8 @@ void AchievementController::OnGameOver(GameManager::GameMode gamemode) {
     list.reserve(4);
     list.push_back(GA::FinishGame);
     if (gm->playTime < 1800.f) list.push_back(GA::FinishWithin30Min);
-    if (gm->DvdsCollected() == GameManager::MaxDVDs && gm->playTime <= 2100.f) list.push_back(GA::FinishCollect20Within35Min);
+    if (gm->DvdsCollected() == GameManager::MaxDVDs && gm->playTime <= 2100.f)
+        list.push_back(GA::FinishCollect20Within35Min);
     if (gm->deathCounter < 100) list.push_back(GA::FinishDieLessThan100);
     if (gm->deathCounter == 0) list.push_back(GA::FinishNeverDied);
     SetAchievements(list);

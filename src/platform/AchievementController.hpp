@@ -50,7 +50,7 @@ public:
 
     /// The reporter, installed once per run by the platform handler; none
     /// when no platform handler runs (achievements then only queue).
-    static inline std::unique_ptr<IPlatformAchievement> PlatformAchievement;
+    static std::unique_ptr<IPlatformAchievement> PlatformAchievement;
 
     /// Earned achievements while no reporter is installed.
     std::deque<GloomAchievement> _achievementQueue;

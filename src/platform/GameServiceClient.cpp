@@ -140,7 +140,8 @@ void GameServiceClient::Activate() {
 void GameServiceClient::Authenticate(const std::function<void(bool, const std::string&)>& onDone) {
     ClientState& s = State();
     s.authenticated = !s.config.failSignIn;
-    if (onDone) onDone(s.authenticated, s.authenticated ? std::string() : std::string("sign-in refused (failure switch)"));
+    if (onDone)
+        onDone(s.authenticated, s.authenticated ? std::string() : std::string("sign-in refused (failure switch)"));
 }
 
 bool GameServiceClient::IsAuthenticated() { return State().authenticated; }
@@ -156,7 +157,8 @@ void GameServiceClient::ReportAchievementProgress(const std::string& id, double 
         ok = Persist();
         if (!ok) s.unlocked.pop_back();
     }
-    if (s.config.debugLog) ClientLog.Debug("ReportAchievementProgress {0} {1}: {2}", id, progress, ok ? "ok" : "failed");
+    if (s.config.debugLog)
+        ClientLog.Debug("ReportAchievementProgress {0} {1}: {2}", id, progress, ok ? "ok" : "failed");
     if (onDone) onDone(ok);
 }
 
@@ -169,7 +171,8 @@ void GameServiceClient::ReportScore(long long milliseconds, const std::string& l
         ok = Persist();
         if (!ok) s.scores[leaderboard].pop_back();
     }
-    if (s.config.debugLog) ClientLog.Debug("ReportScore {0} to {1}: {2}", milliseconds, leaderboard, ok ? "ok" : "failed");
+    if (s.config.debugLog)
+        ClientLog.Debug("ReportScore {0} to {1}: {2}", milliseconds, leaderboard, ok ? "ok" : "failed");
     if (onDone) onDone(ok);
 }
 
@@ -206,8 +209,9 @@ std::filesystem::path GameServiceClient::FilePath() { return State().config.file
 void AnalyticsSdk::Start(const std::string& appKey, const Settings& settings) {
     gAnalyticsStarted = true;
     if (settings.verboseLogging)
-        AnalyticsLog.Debug("Started (key {0}, crash reporting {1}, messaging {2})", appKey.size() == 20 ? "set" : "malformed",
-                           settings.crashReporting ? "on" : "off", settings.messaging ? "on" : "off");
+        AnalyticsLog.Debug("Started (key {0}, crash reporting {1}, messaging {2})",
+                           appKey.size() == 20 ? "set" : "malformed", settings.crashReporting ? "on" : "off",
+                           settings.messaging ? "on" : "off");
 }
 
 bool AnalyticsSdk::Started() { return gAnalyticsStarted; }

@@ -2,18 +2,20 @@
 
 #include "platform/GameServiceClient.hpp"
 
-const std::array<const char*, AchievementController::kAchievementCount> MobileServiceAchievement::ServiceAchievementDic = {
-    "ach_dash",           "ach_breaker",          "ach_jetpack",           "ach_armor",
-    "ach_finish_game",    "ach_collect_10",       "ach_collect_20",        "ach_collect_ocd",
-    "ach_finish_30_min",  "ach_finish_under_100", "ach_finish_never_died", "ach_finish_20_dvds_35_min",
-    "ach_finish_bonus",
+const std::array<const char*, AchievementController::kAchievementCount>
+    MobileServiceAchievement::ServiceAchievementDic = {
+        "ach_dash",          "ach_breaker",          "ach_jetpack",           "ach_armor",
+        "ach_finish_game",   "ach_collect_10",       "ach_collect_20",        "ach_collect_ocd",
+        "ach_finish_30_min", "ach_finish_under_100", "ach_finish_never_died", "ach_finish_20_dvds_35_min",
+        "ach_finish_bonus",
 };
 
 MobileServiceAchievement::MobileServiceAchievement() { Log.Debug("XXX GameCenterAchievement enabled"); }
 
 const char* MobileServiceAchievement::ServiceId(AchievementController::GloomAchievement a) {
     const int i = static_cast<int>(a);
-    return i >= 0 && i < AchievementController::kAchievementCount ? ServiceAchievementDic[static_cast<size_t>(i)] : nullptr;
+    return i >= 0 && i < AchievementController::kAchievementCount ? ServiceAchievementDic[static_cast<size_t>(i)]
+                                                                  : nullptr;
 }
 
 void MobileServiceAchievement::Unlock(const std::vector<AchievementController::GloomAchievement>& achievements) {

@@ -24,8 +24,8 @@ void PlatformManager::SingletonAwake() {
     engine::Handle<PlatformManager> self(this);
     if (createSaveLoad) PlatformSaveLoad = createSaveLoad();
     if (!PlatformSaveLoad)
-        PlatformSaveLoad = std::make_unique<Hob::SaveLoadSystem::SaveLoad>(
-            [self](engine::Routine r) -> engine::RoutineHandle {
+        PlatformSaveLoad =
+            std::make_unique<Hob::SaveLoadSystem::SaveLoad>([self](engine::Routine r) -> engine::RoutineHandle {
                 if (PlatformManager* pm = self.Get()) return pm->ProxyStartCoroutine(std::move(r));
                 return {};
             });
@@ -110,7 +110,8 @@ void PlatformManager::RepeatUnsentReports() {
     MobileServiceAchievement::SendKept();
     if (!Prefs::HasStore()) return;
     engine::SettingsStore& store = Prefs::Store();
-    if (!store.Has(GameSettings::Keys::SentLeaderboard) || store.GetInt(GameSettings::Keys::SentLeaderboard) != 0) return;
+    if (!store.Has(GameSettings::Keys::SentLeaderboard) || store.GetInt(GameSettings::Keys::SentLeaderboard) != 0)
+        return;
     if (std::optional<float> best = StoredBestTime()) SaveLeaderboardScore(*best);
 }
 
@@ -120,9 +121,7 @@ engine::RoutineHandle PlatformManager::ProxyStartCoroutine(engine::Routine routi
 
 void PlatformManager::ProxyStopCoroutine(const engine::RoutineHandle& routine) { StopCoroutine(routine); }
 
-void PlatformManager::OnDestroy() {
-    Singleton<PlatformManager>::OnDestroy();
-}
+void PlatformManager::OnDestroy() { Singleton<PlatformManager>::OnDestroy(); }
 
 void PlatformManager::SingletonOnDestroy() {
     Log.Debug("SingletonOnDestroy");
