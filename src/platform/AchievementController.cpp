@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/frame/GameEvents.hpp"
+#include "platform/GameServiceClient.hpp"
 #include "platform/IPlatformAchievement.hpp"
 #include "player/PlayerController.hpp"
 #include "ui/UIManager.hpp"
@@ -163,6 +164,7 @@ void AchievementController::CheckOcd() {
 }
 
 void AchievementController::SetAchievement(GA achievement) {
+    AnalyticsSdk::LogEvent("achievement", {{"name", GloomAchievementName(achievement)}});
     if (PlatformAchievement) {
         PlatformAchievement->Unlock(achievement);
         return;
@@ -171,6 +173,7 @@ void AchievementController::SetAchievement(GA achievement) {
 }
 
 void AchievementController::SetAchievements(const std::vector<GA>& list) {
+    for (GA a : list) AnalyticsSdk::LogEvent("achievement", {{"name", GloomAchievementName(a)}});
     if (PlatformAchievement) {
         PlatformAchievement->Unlock(list);
         return;

@@ -1,12 +1,19 @@
 #include "platform/GameServiceClient.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <map>
 #include <cstdlib>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "core/frame/GameSettings.hpp"
 #include "core/frame/Prefs.hpp"
 #include "core/log/HobLog.hpp"
 #include "engine/store/AtomicFile.hpp"
@@ -30,6 +37,7 @@ ClientState& State() {
 }
 
 bool gAnalyticsStarted = false;
+std::filesystem::path gAnalyticsFile;
 
 std::string Serialize(const ClientState& s) {
     nlohmann::json j;
@@ -209,9 +217,60 @@ std::filesystem::path GameServiceClient::FilePath() { return State().config.file
 void AnalyticsSdk::Start(const std::string& appKey, const Settings& settings) {
     gAnalyticsStarted = true;
     if (settings.verboseLogging)
-        AnalyticsLog.Debug("Started (key {0}, crash reporting {1}, messaging {2})",
+        AnalyticsLog.Debug("Started (key {0}, crash reporting {1}, messaging {2}, player {3})",
                            appKey.size() == 20 ? "set" : "malformed", settings.crashReporting ? "on" : "off",
-                           settings.messaging ? "on" : "off");
+                           settings.messaging ? "on" : "off", OptedIn() ? "opted in" : "not opted in");
+    LogEvent("session_start");
 }
 
 bool AnalyticsSdk::Started() { return gAnalyticsStarted; }
+
+bool AnalyticsSdk::OptedIn() {
+    return Prefs::HasStore() && Prefs::Store().GetInt(GameSettings::Keys::AnalyticsOptIn, 0) == 1;
+}
+
+void AnalyticsSdk::SetOptIn(bool on) {
+    Prefs::Store().SetInt(GameSettings::Keys::AnalyticsOptIn, on ? 1 : 0);
+    Prefs::Store().Flush();
+}
+
+std::filesystem::path AnalyticsSdk::FilePath() {
+    if (!gAnalyticsFile.empty()) return gAnalyticsFile;
+    if (Prefs::HasStore()) return Prefs::Store().FilePath().parent_path() / kFileName;
+    return {};
+}
+
+void AnalyticsSdk::SetFilePath(std::filesystem::path file) { gAnalyticsFile = std::move(file); }
+
+void AnalyticsSdk::Reset() {
+    gAnalyticsStarted = false;
+    gAnalyticsFile.clear();
+}
+
+bool AnalyticsSdk::LogEvent(const std::string& name, const std::vector<std::pair<std::string, std::string>>& fields) {
+    if (!gAnalyticsStarted || !OptedIn()) return false;
+    const std::filesystem::path file = FilePath();
+    if (file.empty()) return false;
+    nlohmann::json j;
+    j["event"] = name;
+    j["utc"] = static_cast<long long>(std::time(nullptr));
+    for (const auto& [k, v] : fields) j[k] = v;
+    const std::string line = j.dump() + "\n";
+    // One write of the whole line to a file opened for appending: a crash
+    // leaves at most the last line short, never an earlier one changed.
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        AnalyticsLog.Error("Could not open " + file.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    const ssize_t n = ::write(fd, line.data(), line.size());
+    const int err = errno;
+    ::close(fd);
+    if (n != static_cast<ssize_t>(line.size())) {
+        AnalyticsLog.Error("Could not append to " + file.string() + ": " + std::strerror(err));
+        return false;
+    }
+    return true;
+}

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Result.hpp"
@@ -75,12 +76,30 @@ struct GameServiceClient {
     static std::filesystem::path FilePath();
 };
 
+/// Analytics: off unless the player opted in (the setting "AnalyticsOptIn"
+/// = 1, read at every event, so the options screen's switch applies at
+/// once). When on, each event is appended as one JSON line to
+/// "analytics.jsonl" in the data directory; nothing is ever sent anywhere.
 struct AnalyticsSdk {
+    static constexpr const char* kFileName = "analytics.jsonl";
+
     struct Settings {
         bool crashReporting = false;
         bool verboseLogging = false;
         bool messaging = false;
     };
+    /// Starts the layer and records a "session_start" event.
     static void Start(const std::string& appKey, const Settings& settings);
     static bool Started();
+    /// The player's choice (false without a settings store).
+    static bool OptedIn();
+    static void SetOptIn(bool on);
+    /// Appends `name` with its string fields when started and opted in;
+    /// answers whether a line was written.
+    static bool LogEvent(const std::string& name, const std::vector<std::pair<std::string, std::string>>& fields = {});
+    /// The events file: "analytics.jsonl" beside the settings file unless set.
+    static std::filesystem::path FilePath();
+    static void SetFilePath(std::filesystem::path file);
+    /// Tests: back to not started, the default file.
+    static void Reset();
 };

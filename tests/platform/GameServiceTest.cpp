@@ -199,3 +199,51 @@ TEST(GameServiceCrash, AKillDuringAWriteLeavesALoadableFileWithNothingLost) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> Lines(const std::filesystem::path& file) {
+    std::vector<std::string> out;
+    std::ifstream in(file);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+class Analytics : public WorldFixture {
+protected:
+    Analytics() { AnalyticsSdk::Reset(); }
+    ~Analytics() override { AnalyticsSdk::Reset(); }
+};
+
+TEST_F(Analytics, NothingIsWrittenUnlessThePlayerOptedIn) {
+    AnalyticsSdk::Start("GLOOMVAULT0ANALYTIC5", {});
+    EXPECT_FALSE(AnalyticsSdk::LogEvent("achievement", {{"name", "Dash"}}));
+    EXPECT_FALSE(std::filesystem::exists(AnalyticsSdk::FilePath())) << AnalyticsSdk::FilePath();
+    EXPECT_EQ(AnalyticsSdk::FilePath(), dir / AnalyticsSdk::kFileName);
+}
+
+TEST_F(Analytics, OptedInEventsAreAppendedAsLinesUntilThePlayerOptsOut) {
+    AnalyticsSdk::SetOptIn(true);
+    AnalyticsSdk::Start("GLOOMVAULT0ANALYTIC5", {});
+    EXPECT_TRUE(AnalyticsSdk::LogEvent("achievement", {{"name", "Dash"}}));
+    AnalyticsSdk::SetOptIn(false);
+    EXPECT_FALSE(AnalyticsSdk::LogEvent("achievement", {{"name", "Armor"}}));
+    const std::vector<std::string> lines = Lines(AnalyticsSdk::FilePath());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\"event\":\"session_start\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\"name\":\"Dash\""), std::string::npos) << lines[1];
+    store->WaitForPendingWrites();
+    EXPECT_EQ(engine::SettingsStore(store->FilePath()).GetInt("AnalyticsOptIn", 7), 0) << "the choice is stored";
+}
+
+TEST_F(Analytics, AnEarnedAchievementIsAnEventWhenOptedIn) {
+    AnalyticsSdk::SetOptIn(true);
+    AnalyticsSdk::Start("GLOOMVAULT0ANALYTIC5", {});
+    AchievementController c;
+    c.SetAchievements({GA::FinishGame, GA::FinishNeverDied});
+    const std::vector<std::string> lines = Lines(AnalyticsSdk::FilePath());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[2].find("FinishNeverDied"), std::string::npos) << lines[2];
+}
+
+}  // namespace
