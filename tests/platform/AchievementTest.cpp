@@ -176,6 +176,7 @@ TEST_F(Achievements, CollectOcdCountsDistinctNotesAndTorchesAtLeast) {
         {"all of them", 16, 40, 16, 40, false, true},
         {"a note re-read 16 times counts once", 1, 40, 16, 40, true, false},
         {"the counters overshoot", 16, 40, 19, 47, false, true},
+        {"more torches and notes than the game has", 17, 41, 17, 41, false, true},
         {"fifteen notes and a re-read", 15, 40, 16, 40, true, false},
         {"one torch short, counters full", 16, 39, 16, 40, false, false},
     };
@@ -206,6 +207,17 @@ TEST_F(Achievements, AContinuedGameRestoringAllNotesAndTorchesGrantsCollectOcd) 
     FillLevels(im->notesRead, 16);
     FillLevels(im->torchesLit, 40);
     InteractionsManager::OnLoadGame.Raise();
+    EXPECT_EQ(Names(rec->reported), "CollectOcd");
+}
+
+TEST_F(Achievements, AContinuedSaveOneTorchShortGetsCollectOcdAtTheLastTorchWhateverTheCounters) {
+    FillLevels(im->notesRead, 16);
+    FillLevels(im->torchesLit, 39);
+    gm->SetTorchesLitCount(44);  // a save whose counter ran ahead (torches relit on revisits)
+    InteractionsManager::OnLoadGame.Raise();
+    EXPECT_TRUE(rec->reported.empty());
+    (*im->torchesLit)["Level6"].push_back(1000);
+    gm->SetTorchesLitCount(45);
     EXPECT_EQ(Names(rec->reported), "CollectOcd");
 }
 
