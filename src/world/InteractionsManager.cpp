@@ -269,8 +269,7 @@ void InteractionsManager::ActivateFireTiles(int32_t id) {
         FireballTileId* tile = Live(h);
         if (!tile || tile->id != id) continue;
         if (SineBehaviour* sine = tile->GetComponent<SineBehaviour>()) {
-            sine->SetEnabled(true);
-            sine->GotoStartingPos();
+            sine->StartMovement();
         } else if (SineTween* tween = tile->GetComponent<SineTween>()) {
             tween->SetEnabled(true);
             tween->GotoStartingPos();
@@ -517,6 +516,18 @@ void InteractionsManager::PseudoLoad() {
     }
     // 10. The level's pickup, when its power-up is held already.
     SetLevelPUPState(PlayerPupLevel());
+    // 11. Halted chasing fireballs stay gone; 12. started bubbles move again.
+    if (const auto* ids = LevelList(beatenAutoFireballs))
+        for (const auto& h : levelEntities.autoFireballs)
+            if (AutoFireballBehaviour* f = Live(h))
+                if (Contains(ids, UidOf(*f))) DestroyObjectOf(f);
+    if (const auto* ids = LevelList(activeJumpBubbles)) {
+        std::vector<engine::GameObject*> jumps;
+        engine::GameObject::FindGameObjectsWithTag("Jump", jumps);
+        for (engine::GameObject* j : jumps)
+            if (JumpBehaviour* jb = j->GetComponent<JumpBehaviour>(); jb && !jb->active && Contains(ids, jb->jumpId))
+                jb->Activate();
+    }
 }
 
 void InteractionsManager::SetLevelPUPState(int32_t powerUpLevel) {
@@ -590,7 +601,7 @@ void InteractionsManager::CollectActiveMovingFireballs(std::vector<MovingFirebal
             sine = tile->GetComponent<SineBehaviour>();
             _fireMovers[i] = sine;
         }
-        if (!sine || !sine->enabled()) continue;
+        if (!sine || !sine->started()) continue;  // started, not merely shown: culling switches enabled
         out.push_back({tile->id, sine->GetTime()});
         outIds.push_back(tile->id);
     }
@@ -781,15 +792,18 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
         SetIfChanged(r.playerPosition, pos);
         SetIfChanged(r.currCameraState, cam);
         SetIfChanged(r.lastQuickRespawner, qr);
-        CopyChanged(r.activeFireballTilesData, _fireData);
-        CopyChanged(r.activeFireballTilesId, _fireIds);
         if (i == current) {
+            // Fire-tile ids are unique only within their level.
+            CopyChanged(r.activeFireballTilesData, _fireData);
+            CopyChanged(r.activeFireballTilesId, _fireIds);
             CopyChanged(r.activeZombiesPos, _zombieData);
             if (uncommited)
                 CopyChanged(r.uncommitedDeadZombieIds, *uncommited);
             else
                 r.uncommitedDeadZombieIds.reset();
         } else {
+            r.activeFireballTilesData.reset();
+            r.activeFireballTilesId.reset();
             r.activeZombiesPos.reset();
             r.uncommitedDeadZombieIds.reset();
         }
@@ -840,8 +854,9 @@ void InteractionsManager::LoadPseudoDics(const PerLevelSaveDataDictionary& dicti
         load(name, r.beatenZombieIds, deadZombies);
         load(name, r.activeJumpBubbles, activeJumpBubbles);
         load(name, r.activeFireballTilesId, activeActiveMovingFireballs);
-        // SetMovingFireballPosition: the current level's tiles take the stored time.
-        if (r.activeFireballTilesData)
+        // SetMovingFireballPosition: the current level's tiles take the time
+        // stored in the current level's record (ids are unique per level).
+        if (name == level && r.activeFireballTilesData)
             for (const MovingFireballSaveData& m : *r.activeFireballTilesData)
                 for (const auto& h : levelEntities.fireballTiles)
                     if (FireballTileId* tile = Live(h); tile && tile->id == m.id)
@@ -966,10 +981,7 @@ void InteractionsManager::ProcessLoadedSaveData(const SaveData* saveData) {
             if (FireballTileId* tile = Live(h))
                 for (const MovingFireballSaveData& m : *record.activeFireballTilesData)
                     if (m.id == tile->id)
-                        if (SineBehaviour* sine = tile->GetComponent<SineBehaviour>()) {
-                            sine->SetEnabled(true);
-                            sine->SetTime(m.time);
-                        }
+                        if (SineBehaviour* sine = tile->GetComponent<SineBehaviour>()) sine->ResumeAt(m.time);
     // 10. The pickup.
     SetLevelPUPState(saveData->powerUpLevel);
 

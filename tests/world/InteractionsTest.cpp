@@ -356,6 +356,10 @@ TEST_F(InteractionsTest, WipingZombiesKillsAndCommitsEveryOne) {
 TEST_F(InteractionsTest, ChasingFireballsNearThePlayerStartAndStop) {
     auto* f1 = AddObject("Fireball1", {1, 0, 0}, 51)->AddComponent<AutoFireballBehaviour>();
     auto* f2 = AddObject("Fireball2", {20, 0, 0}, 52)->AddComponent<AutoFireballBehaviour>();
+    for (AutoFireballBehaviour* f : {f1, f2}) {  // waiting for a release
+        f->startsPaused = true;
+        f->canChasePlayer = false;
+    }
     entities.autoFireballs = {f1, f2};
     Apply();
     std::string clip = "Sounds/SFX/fireball";
