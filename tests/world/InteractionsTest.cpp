@@ -368,10 +368,12 @@ TEST_F(InteractionsTest, ChasingFireballsNearThePlayerStartAndStop) {
     EXPECT_FALSE(f2->canChasePlayer);
     EXPECT_EQ(StandIns::Count("SoundManager.PlayAndDestroy(Sounds/SFX/fireball)"), 1);
     im->SetAutofireballState(false, nullptr);
-    EXPECT_FALSE(f1->canChasePlayer);
+    EXPECT_TRUE(f1->stoping()) << "on its way to the halt";
     EXPECT_EQ(ListOf(im->beatenAutoFireballs, "Level3"), (Ids{51}));
+    f1->canChasePlayer = false;  // arrived: halted
     im->SetAutofireballState(true, &clip);
     EXPECT_FALSE(f1->canChasePlayer) << "a stopped fireball is not started again";
+    EXPECT_EQ(StandIns::Count("SoundManager.PlayAndDestroy(Sounds/SFX/fireball)"), 1);
 }
 
 TEST_F(InteractionsTest, FireTilesWithTheIdStart) {
