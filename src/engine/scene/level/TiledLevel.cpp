@@ -509,6 +509,9 @@ Result<void> LoadLevelResource(const std::string& resource, Scene& scene, BuildR
 }
 
 void RegisterTiledLevels(SceneManager& sm) {
+    // The components the level build adds to tile objects, named for the logs.
+    ComponentRegistry::Get().Name<TiledObjectData>("TiledObjectData");
+    ComponentRegistry::Get().Name<BreakableTile>("BreakableTile");
     sm.RegisterFileLoader("levels", "tmj", [](const std::string& res, Scene& s, BuildResult& out) {
         return LoadLevelResource(res, s, out);
     });
