@@ -130,6 +130,12 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
     std::string level = lm ? lm->currLevelName : std::string();
     engine::Scene* active = sm.GetActiveScene();
     j["scene"] = active ? active->name() : "";
+    // The game's scenes that are loaded now (the credits load on top of the game).
+    nlohmann::ordered_json scenes = nlohmann::ordered_json::array();
+    for (const char* name : {"MainMenu", "Common", "Level2", "Level3", "Level4", "Level5", "Level6", "Level7",
+                             "EndingCredits", "EndingCreditsMabelsDream"})
+        if (sm.GetSceneByName(name)) scenes.push_back(name);
+    j["scenes"] = scenes;
     j["mode"] = level == "Level7" ? "MabelsDream" : "Normal";
     j["currentLevel"] = level;
     j["loadingLevel"] = lm ? lm->isLoadingLevel : false;

@@ -3,5 +3,7 @@
 #include "engine/scene/Reflect.hpp"
 
 void GloomwarpScript::Register() {
-    engine::ComponentRegistry::Get().Register<GloomwarpScript>("GloomwarpScript").Field("type", &GloomwarpScript::type);
+    // "type" names the component in a content definition, so the field is
+    // authored as "warpType".
+    engine::ComponentRegistry::Get().Register<GloomwarpScript>("GloomwarpScript").Field("warpType", &GloomwarpScript::type);
 }

@@ -10,6 +10,7 @@
 
 class GloomwarpScript : public engine::Component {
 public:
+    /// Authored as "warpType" (a content definition's "type" names its component).
     std::string type;
     static void Register();
 };
