@@ -317,6 +317,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                     p->SetPupLevelProperty(o.powerUp);
                     powerUpDue = false;
                 }
+            if (o.onFrame) o.onFrame(frame);
             if (o.frames >= 0 && frame >= o.frames && o.screenshot.empty()) rt.RequestQuit();
             if (o.frames < 0 && !front && scripted && scripted->Finished() && frame > scripted->LastFrame() + 600)
                 rt.RequestQuit();
