@@ -96,7 +96,6 @@ public:
     void OnDisable() override;
     void LateUpdate() override;
 
-    const char* TypeName() const override { return "CameraController"; }
     static void Register();
 
 private:

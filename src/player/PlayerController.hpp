@@ -229,7 +229,6 @@ public:
     void FixedUpdate() override;
     void OnApplicationPause(bool paused) override;
 
-    const char* TypeName() const override { return "PlayerController"; }
     static void Register();
 
 protected:

@@ -74,7 +74,6 @@ public:
     PerLevelIdSet beatenSeqDoorsIdToCommit;
     PerLevelIdSet deadZombiesToCommit;
 
-    const char* TypeName() const override { return "InteractionsManager"; }
     static void Register();
 
     void OnEnable() override;

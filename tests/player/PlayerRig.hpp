@@ -48,6 +48,14 @@ private:
     std::string text_;
 };
 
+/// An open map `width` cells wide and `height` high with a solid floor row.
+inline std::string FlatMap(int height = 12, int width = 40) {
+    std::string m;
+    for (int i = 0; i < height - 1; ++i) m += std::string(width, '.') + "\n";
+    m += std::string(width, '#') + "\n";
+    return m;
+}
+
 class PlayerRig : public ::testing::Test {
 public:
     PlayerRig();
