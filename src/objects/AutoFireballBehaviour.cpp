@@ -40,7 +40,6 @@ Vec3 AutoFireballBehaviour::SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity
 }
 
 void AutoFireballBehaviour::Awake() {
-    _initialDampTime = smoothDampTime;
     _initialPosition = transform().position();
     if (LevelEntities* lists = LevelListsOf(*this)) JoinLevelList(lists->autoFireballs, this);
 }
@@ -73,8 +72,7 @@ void AutoFireballBehaviour::Update() {
     if (_stoping && std::fabs(p.x - _positionToStop.x) <= kStopReach && std::fabs(p.y - _positionToStop.y) <= kStopReach &&
         std::fabs(p.z - _positionToStop.z) <= kStopReach) {
         canChasePlayer = false;
-        _stoping = false;
-        smoothDampTime = _initialDampTime;
+        _stoping = false;  // smoothDampTime never changes, so there is nothing to restore
     }
 }
 

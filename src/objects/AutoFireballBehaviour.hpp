@@ -48,7 +48,6 @@ private:
 
     engine::Vec3 _smoothDampVelocity;
     engine::Vec3 _initialPosition;
-    float _initialDampTime = 0.2f;
     bool _stoping = false;
     engine::Vec3 _positionToStop;
     engine::Vec3 _target;
