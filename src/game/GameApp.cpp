@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -30,6 +31,7 @@
 #include "engine/scene/level/CheckMap.hpp"
 #include "engine/scene/level/TiledLevel.hpp"
 #include "engine/store/DataDirectory.hpp"
+#include "game/Monkey.hpp"
 #include "engine/render/ArtLibrary.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/RenderWorld.hpp"
@@ -47,6 +49,15 @@ struct GameInputSettings : InputSettingsSource {
     bool TouchVibration() const override { return GameSettings::TouchVibration(); }
     bool ThumbControl() const override { return GameSettings::ThumbControl(); }
 };
+
+bool WriteRecord(const std::string& file, engine::InputRecorder& recorder, std::ostream& err) {
+    recorder.Stop();
+    std::ofstream out(file, std::ios::binary);
+    out << recorder.Script().ToText();
+    if (out.flush()) return true;
+    err << "gloomvault: --record: cannot write " << file << "\n";
+    return false;
+}
 
 bool ParseInt(const std::string& s, int& out) {
     char* end = nullptr;
@@ -74,7 +85,9 @@ std::string GameUsage() {
            "  --screenshot FILE      with --frames N: write frame N as PNG and exit\n"
            "  --check-map FILE       load one Tiled map as the game would and print a summary\n"
            "  --power-up N           give the player these power-up bits (as in the save: 1 dash, 2 gauntlets,\n"
-           "                         4 jetpack, 8 armour, 16 endless jetpack; 31 all) whenever a level loads\n";
+           "                         4 jetpack, 8 armour, 16 endless jetpack; 31 all) whenever a level loads\n"
+           "  --monkey SEED          with --headless --frames N: random play, checking the game each frame\n"
+           "  --record FILE          write the run's input as an input script (replays it)\n";
 }
 
 engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
@@ -107,6 +120,8 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
         else if (a == "--check-map") e = value(o.checkMap);
         else if (a == "--trace") e = value(o.traceFile);
         else if (a == "--screenshot") e = value(o.screenshot);
+        else if (a == "--monkey") e = intValue(o.monkey, 0);
+        else if (a == "--record") e = value(o.record);
         else if (a == "--power-up") {
             e = intValue(o.powerUp, 0);
             if (e && o.powerUp > 31) return engine::Error{a, "\"" + std::to_string(o.powerUp) + "\" has bits past the five power-ups (31 is all)"};
@@ -118,6 +133,8 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
         if (!e) return std::move(e).error();
     }
     if (!o.screenshot.empty() && o.frames < 1) return engine::Error{"", "--screenshot needs --frames N (N of 1 or more)"};
+    if (o.monkey >= 0 && (!o.headless || o.frames < 1))
+        return engine::Error{"", "--monkey needs --headless and --frames N (N of 1 or more)"};
     return o;
 }
 
@@ -217,12 +234,12 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
 
     std::optional<engine::InputScript> script;
     if (!o.inputScript.empty()) {
-        std::vector<engine::InputScriptError> errors;
-        script = engine::InputScript::LoadFile(o.inputScript, &errors);
-        if (!script) {
-            for (const auto& e : errors) err << e.ToString() << "\n";
+        auto loaded = engine::InputScript::LoadFile(o.inputScript);
+        if (!loaded) {
+            err << loaded.error().ToString();
             return finish(2);
         }
+        script = std::move(*loaded);
     }
 
     RegisterGameComponents();
@@ -260,6 +277,13 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             scripted = std::make_unique<engine::ScriptedInput>(std::move(*script));
             input.AddBackend(scripted.get());
         }
+        std::unique_ptr<Monkey> monkey;
+        if (o.monkey >= 0) {
+            monkey = std::make_unique<Monkey>(static_cast<std::uint64_t>(o.monkey), *store);
+            input.AddBackend(monkey.get());
+        }
+        engine::InputRecorder recorder;
+        if (!o.record.empty()) recorder.Start(input);
 
         std::unique_ptr<engine::SdlFrontEnd> front;
         if (window) {
@@ -317,6 +341,12 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                     p->SetPupLevelProperty(o.powerUp);
                     powerUpDue = false;
                 }
+            if (monkey && status == 0)
+                if (auto bad = monkey->Check(frame)) {
+                    err << "monkey: seed " << o.monkey << ", frame " << frame << ": " << *bad << "\n";
+                    status = 3;
+                    rt.RequestQuit();
+                }
             if (o.onFrame) o.onFrame(frame);
             if (o.frames >= 0 && frame >= o.frames && o.screenshot.empty()) rt.RequestQuit();
             if (o.frames < 0 && !front && scripted && scripted->Finished() && frame > scripted->LastFrame() + 600)
@@ -337,6 +367,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             }
         }
         rt.SendApplicationQuit();
+        if (!o.record.empty() && !WriteRecord(o.record, recorder, err) && status == 0) status = 1;
         if (o.dumpState) out << StateJson(sm).dump(2) << "\n";
         engine::InputSystem::SetCurrent(nullptr);
         InputSettings::Set(nullptr);

@@ -71,7 +71,7 @@ void LevelManager::BuildTable() {
             }
         if (!found) levelsDictionary.emplace_back(d.levelName, d.sceneLayout);
     }
-    tableBuilt_ = true;
+    _tableBuilt = true;
 }
 
 void LevelManager::Start() {
@@ -92,7 +92,7 @@ int LevelManager::LevelNumber(std::string_view levelName) {
 }
 
 const std::string* LevelManager::LevelNamed(int levelNr) {
-    if (!tableBuilt_) BuildTable();
+    if (!_tableBuilt) BuildTable();
     for (const auto& [name, layout] : levelsDictionary)
         if (LevelNumber(name) == levelNr) return &name;
     return nullptr;
