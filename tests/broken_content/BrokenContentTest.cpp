@@ -117,11 +117,8 @@ std::string Read(const std::string& file) {
         return r ? "" : r.error().ToString();
     }
     if (kind == "scripts") {
-        std::vector<InputScriptError> errors;
-        if (InputScript::LoadFile(path.string(), &errors)) return "";
-        std::string message;
-        for (const auto& e : errors) message += e.ToString() + "\n";
-        return message;
+        auto script = InputScript::LoadFile(path.string());
+        return script ? "" : script.error().ToString();
     }
     ADD_FAILURE() << "no reader for the folder " << kind;
     return "";
