@@ -188,8 +188,14 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     GameOptions o = options;
     if (!o.contentDir.empty()) engine::Resources::SetRoot(o.contentDir);
     if (!o.checkMap.empty()) {
-        // The map is checked against the game's own layer table.
+        // The map is checked against the game's own layer table and with the
+        // game's components, which the prefabs its objects name are made of.
+        RegisterGameComponents();
         if (auto e = engine::LoadLayerTable("layers.json"); !e) err << "gloomvault: " << e.error().ToString() << "\n";
+        engine::ArtLibrary art;  // the sprites the prefabs draw with
+        art.MakeCurrent();
+        if (auto r = art.LoadFolder(engine::Resources::Root() + "/art"); !r)
+            err << "gloomvault: " << r.error().ToString() << "\n";
         return engine::tiled::CheckMapMain(o.checkMap, out);
     }
     if (o.mobileLayout) Hob::PlataformUtils::PlatformUtils::SetMobileLayout(true);

@@ -147,3 +147,22 @@ TEST_F(LevelExitsTest, APortalToALevelThatDoesNotExistStaysShut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map checker loads a level as the game would: with the game's
+// components and art, so the prefabs the levels place (portals, warps,
+// bubbles) are known. Every level of the game passes it.
+TEST(LevelCheck, EveryLevelOfTheGameLoadsWithItsPlacedObjects) {
+    for (const char* level : {"Level2", "Level3", "Level4", "Level5", "Level6", "Level7"}) {
+        SCOPED_TRACE(level);
+        GameOptions opts;
+        opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+        opts.checkMap = opts.contentDir + "/levels/" + level + ".tmj";
+        std::ostringstream out, err;
+        EXPECT_EQ(RunGame(opts, out, err), 0) << out.str() << err.str();
+        EXPECT_NE(out.str().find("LevelScript 1"), std::string::npos) << out.str();
+    }
+}
+
+}  // namespace
