@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/frame/GameManager.hpp"
-#include "core/frame/LevelManager.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/physics/Collider2D.hpp"
 #include "engine/scene/Reflect.hpp"
@@ -118,7 +117,6 @@ void SineBehaviour::ChangeState(bool enable) {
 }
 
 void SineBehaviour::OnEnable() {
-    _willChangeLevel = LevelManager::OnWillChangeLevel.Connect([this] { StopMovement(); });
     if (!_started || _combined) {
         ForgetLastFrame();
         return;
@@ -132,7 +130,6 @@ void SineBehaviour::OnEnable() {
 }
 
 void SineBehaviour::OnDisable() {
-    _willChangeLevel.Disconnect();
     SignOff();
     ForgetLastFrame();
 }

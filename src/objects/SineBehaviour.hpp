@@ -14,6 +14,9 @@
 // again only if it is started and not part of a combined mover, and steps at
 // once so it is drawn where it belongs. The registry saves `started` movers.
 //
+// A level change stops every running mover (the manager listens for it once
+// for all of them, so culling a mover costs no event bookkeeping).
+//
 // A mover sent to its start, enabled or disabled forgets its last-frame
 // position, so its next deltaMovement is one step, not the whole jump (the
 // character riding it is not flung).
@@ -106,6 +109,5 @@ private:
     bool _started = false;
     bool _combined = false;
     engine::BoxCollider2D* _collider = nullptr;  ///< own component; lives as long as this one
-    engine::Connection _willChangeLevel;
     SineRunSlot _run;  ///< the manager's bookkeeping
 };

@@ -2,6 +2,7 @@
 
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
+#include "core/frame/LevelManager.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "objects/SineBehaviour.hpp"
 #include "objects/SineCombineBehaviour.hpp"
@@ -50,6 +51,19 @@ void SineBehaviourManager::Tick() {
         return;
     }
     Tick(gm->playTime);
+}
+
+void SineBehaviourManager::OnEnable() {
+    _willChangeLevel = LevelManager::OnWillChangeLevel.Connect([this] { StopAll(); });
+}
+
+void SineBehaviourManager::OnDisable() { _willChangeLevel.Disconnect(); }
+
+void SineBehaviourManager::StopAll() {
+    ApplyPending();
+    // StopMovement only asks for removals, so the run list holds still here.
+    for (SineBehaviour* s : _lists->sines.Run()) s->StopMovement();
+    ApplyPending();
 }
 
 void SineBehaviourManager::Update() {

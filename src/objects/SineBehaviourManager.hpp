@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/frame/Singleton.hpp"
+#include "engine/object/Connection.hpp"
 
 class SineBehaviour;
 class SineCombineBehaviour;
@@ -121,6 +122,12 @@ public:
     /// waiting changes are applied.
     void Tick();
 
+    /// LevelManager::OnWillChangeLevel: every running mover (and every one
+    /// waiting to run) stops, as each would on its own.
+    void StopAll();
+
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
     void FixedUpdate() override;
     void OnDestroy() override;
@@ -130,4 +137,5 @@ private:
     void ApplyPending();
     struct Lists;
     std::unique_ptr<Lists> _lists;
+    engine::Connection _willChangeLevel;
 };

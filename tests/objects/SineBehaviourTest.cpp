@@ -78,6 +78,23 @@ TEST_F(SineMovers, AStoppedMoverIsAtItsStartAndNoLongerStepped) {
     EXPECT_FALSE(manager->IsRegistered(*s));
 }
 
+TEST_F(SineMovers, ALevelChangeStopsEveryRunningMover) {
+    SineBehaviour* running = AddMover("Running", 1.f, 1.f, {0, 1, 0});
+    SineBehaviour* justShown = AddMover("Shown", 1.f, 1.f, {1, 0, 0});
+    At(0.3f);
+    justShown->ChangeState(false);
+    justShown->ChangeState(true);  // waiting to run again at the next tick
+    LevelManager::OnWillChangeLevel.Raise();
+    for (SineBehaviour* s : {running, justShown}) {
+        SCOPED_TRACE(s->name());
+        EXPECT_FALSE(s->started());
+        EXPECT_FALSE(manager->IsRegistered(*s));
+        EXPECT_EQ(s->transform().position(), s->startPos);
+    }
+    At(0.5f);
+    EXPECT_EQ(running->transform().position(), running->startPos);
+}
+
 TEST_F(SineMovers, APeriodOfZeroIsRefusedNamingTheMover) {
     SineBehaviour* s = AddMover("Broken mover", 0.f, 1.f, {0, 1, 0});
     EXPECT_TRUE(capture.Contains("\"Broken mover\": period 0 is not a positive number of seconds"));
