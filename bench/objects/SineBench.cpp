@@ -1,5 +1,6 @@
 // Sine movers in a frame: N visible movers, each with its box collider in the
-// physics world (synced when moved), stepped by their manager; every tenth
+// physics world (a static collider of the collision database, synced when
+// moved; no body, as moving platforms have none), stepped by their manager; every tenth
 // carries a rider that moves by the mover's deltaMovement each frame, as the
 // character motion controller carries a character. Per-mover cost is the
 // frame's cost over N, against the same frame with no movers
@@ -46,10 +47,10 @@ struct SineWorld {
         for (int i = 0; i < n; ++i) {
             engine::GameObject* go = engine::GameObject::Create("Mover");
             go->SetActive(false);
-            go->transform().SetPosition({static_cast<float>(i % 50), static_cast<float>(i / 50) * 2.f, 0.f});
+            // 3 units apart: the movers do not sweep over each other.
+            go->transform().SetPosition({static_cast<float>(i % 50) * 3.f, static_cast<float>(i / 50) * 3.f, 0.f});
             auto* box = go->AddComponent<engine::BoxCollider2D>();
             box->size = {0.96f, 0.16f};
-            go->AddComponent<engine::Rigidbody2D>();
             auto* s = go->AddComponent<SineBehaviour>();
             s->period = 2.f + 0.01f * static_cast<float>(i % 37);
             s->direction = (i % 2) ? engine::Vec3{0, 1, 0} : engine::Vec3{1, 0, 0};

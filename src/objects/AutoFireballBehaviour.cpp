@@ -69,8 +69,8 @@ void AutoFireballBehaviour::Update() {
         p = SmoothDamp(p, _target, _smoothDampVelocity, smoothDampTime, engine::Time::deltaTime());
         transform().SetPosition(p);
     }
-    if (_stoping && std::fabs(p.x - _positionToStop.x) <= kStopReach && std::fabs(p.y - _positionToStop.y) <= kStopReach &&
-        std::fabs(p.z - _positionToStop.z) <= kStopReach) {
+    if (_stoping && std::fabs(p.x - _positionToStop.x) <= kStopReach &&
+        std::fabs(p.y - _positionToStop.y) <= kStopReach && std::fabs(p.z - _positionToStop.z) <= kStopReach) {
         canChasePlayer = false;
         _stoping = false;  // smoothDampTime never changes, so there is nothing to restore
     }

@@ -25,8 +25,8 @@ bool DestinationTeleporter::TeleportToLevel() {
         return false;
     }
     if (!lm->LevelExists(destinationLevel)) {
-        Log.Error("Teleporter \"{0}\" leads to level {1}, which is not a level of the game",
-                  gameObject()->Path(), destinationLevel);
+        Log.Error("Teleporter \"{0}\" leads to level {1}, which is not a level of the game", gameObject()->Path(),
+                  destinationLevel);
         return false;
     }
     if (PlayerController* p = PlayerController::Live()) {

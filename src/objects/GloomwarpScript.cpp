@@ -5,5 +5,7 @@
 void GloomwarpScript::Register() {
     // "type" names the component in a content definition, so the field is
     // authored as "warpType".
-    engine::ComponentRegistry::Get().Register<GloomwarpScript>("GloomwarpScript").Field("warpType", &GloomwarpScript::type);
+    engine::ComponentRegistry::Get()
+        .Register<GloomwarpScript>("GloomwarpScript")
+        .Field("warpType", &GloomwarpScript::type);
 }

@@ -11,9 +11,10 @@
 void JumpDestroyBehaviour::Register() {
     engine::ComponentRegistry::Get()
         .Register<JumpDestroyBehaviour>("JumpDestroyBehaviour")
-        .Custom("jumpId", "int", [](JumpDestroyBehaviour& j, const engine::Value& v, engine::LoadContext& ctx, std::string& err) {
-            return engine::FieldTraits<int32_t>::Read(v, j.jumpId, ctx, err);
-        });
+        .Custom("jumpId", "int",
+                [](JumpDestroyBehaviour& j, const engine::Value& v, engine::LoadContext& ctx, std::string& err) {
+                    return engine::FieldTraits<int32_t>::Read(v, j.jumpId, ctx, err);
+                });
 }
 
 void JumpDestroyBehaviour::Awake() {

@@ -3,5 +3,7 @@
 #include "engine/scene/Reflect.hpp"
 
 void JumpMoveActivator::Register() {
-    engine::ComponentRegistry::Get().Register<JumpMoveActivator>("JumpMoveActivator").Field("jump", &JumpMoveActivator::jump);
+    engine::ComponentRegistry::Get()
+        .Register<JumpMoveActivator>("JumpMoveActivator")
+        .Field("jump", &JumpMoveActivator::jump);
 }

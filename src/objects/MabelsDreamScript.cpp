@@ -4,9 +4,13 @@
 #include "engine/scene/Reflect.hpp"
 #include "player/PlayerController.hpp"
 
-void MabelsDreamScript::Register() { engine::ComponentRegistry::Get().Register<MabelsDreamScript>("MabelsDreamScript"); }
+void MabelsDreamScript::Register() {
+    engine::ComponentRegistry::Get().Register<MabelsDreamScript>("MabelsDreamScript");
+}
 
-void MabelsDreamScript::OnEnable() { _levelLoaded = LevelManager::OnLevelLoaded.Connect([this] { Setup(); }); }
+void MabelsDreamScript::OnEnable() {
+    _levelLoaded = LevelManager::OnLevelLoaded.Connect([this] { Setup(); });
+}
 
 void MabelsDreamScript::OnDisable() { _levelLoaded.Disconnect(); }
 

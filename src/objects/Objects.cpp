@@ -41,7 +41,6 @@ void ZombieBehaviour::ZombieDies(engine::Vec3) {
     _awake = false;
 }
 
-
 void TorchBehaviour::LightUp() { isLit = true; }
 void TorchBehaviour::LoadLightUp() { isLit = true; }
 void PupBaseBehaviour::PickedUp(bool) { pickedUp = true; }

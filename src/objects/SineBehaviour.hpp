@@ -109,5 +109,5 @@ private:
     bool _started = false;
     bool _combined = false;
     engine::BoxCollider2D* _collider = nullptr;  ///< own component; lives as long as this one
-    SineRunSlot _run;  ///< the manager's bookkeeping
+    SineRunSlot _run;                            ///< the manager's bookkeeping
 };

@@ -9,10 +9,14 @@
 
 namespace {
 bool ParseLoopType(const std::string& s, engine::LoopType& out) {
-    if (s == "Restart") out = engine::LoopType::Restart;
-    else if (s == "Yoyo") out = engine::LoopType::Yoyo;
-    else if (s == "Incremental") out = engine::LoopType::Incremental;
-    else return false;
+    if (s == "Restart")
+        out = engine::LoopType::Restart;
+    else if (s == "Yoyo")
+        out = engine::LoopType::Yoyo;
+    else if (s == "Incremental")
+        out = engine::LoopType::Incremental;
+    else
+        return false;
     return true;
 }
 }  // namespace

@@ -33,7 +33,8 @@ void UIManager::ShowEndgameZerada() {
         LevelManager* lm = LevelManager::Existing();
         if (!lm) return;
         engine::SceneManager& sm = engine::SceneManager::Get();
-        if (!lm->currLevelScene.empty() && sm.GetSceneByName(lm->currLevelScene)) sm.UnloadSceneAsync(lm->currLevelScene);
+        if (!lm->currLevelScene.empty() && sm.GetSceneByName(lm->currLevelScene))
+            sm.UnloadSceneAsync(lm->currLevelScene);
         lm->LoadEndgameCredits();
     }));
 }

@@ -55,7 +55,7 @@ class MoversTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("gv_movers_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::copy(fs::path(GV_SOURCE_DIR) / "content", dir / "content", fs::copy_options::recursive);
@@ -206,7 +206,8 @@ TEST_F(MoversTest, EnableDisableStopCombineAndCullSequences) {
         bool checked = false;
         std::map<int, std::function<void()>> probes;
         int frame = 60;
-        for (const auto& step : q.steps) probes[frame++] = [&step] {
+        for (const auto& step : q.steps)
+            probes[frame++] = [&step] {
                 ASSERT_NE(Manager(), nullptr);
                 step();
             };

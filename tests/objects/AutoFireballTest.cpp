@@ -39,7 +39,7 @@ TEST_F(Fireballs, AFireballGlidesOnlyWhileThePlayerIsNearerThanSixUnits) {
 TEST_F(Fireballs, AHaltedFireballStopsNearTheHaltPointAndBurnsOutTenSecondsAfterTheOrder) {
     AutoFireballBehaviour* f = AddFireball({2, 0, 0});
     f->smoothDampTime = 0.05f;
-    f->Stop();  // the halt point: the player at the origin
+    f->Stop();                                    // the halt point: the player at the origin
     player->transform().SetPosition({-3, 0, 0});  // the player runs on
     rt.RunFrames(60);
     EXPECT_FALSE(f->canChasePlayer);

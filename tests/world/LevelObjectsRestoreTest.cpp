@@ -18,7 +18,8 @@ TEST_F(LevelObjectsRestore, BrokenTilesStayBrokenWhicheverIdTheyCarry) {
         const char* name;
         std::function<void(engine::GameObject&)> id;
     } cases[] = {
-        {"a tile of a Tiled layer", [](engine::GameObject& o) { o.AddComponent<engine::tiled::BreakableTile>()->uid = 1234; }},
+        {"a tile of a Tiled layer",
+         [](engine::GameObject& o) { o.AddComponent<engine::tiled::BreakableTile>()->uid = 1234; }},
         {"a placed block", [](engine::GameObject& o) { o.AddComponent<C2Object>()->SetUid(77); }},
     };
     for (const Case& c : cases) {
