@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "audio/SoundManager.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
 #include "platform/PlatformManager.hpp"
@@ -17,6 +18,7 @@
 #include "core/frame/Prefs.hpp"
 #include "core/utils/PlatformUtils.hpp"
 #include "core/frame/GameSettings.hpp"
+#include "engine/audio/AudioSystem.hpp"
 #include "engine/input/InputRuntime.hpp"
 #include "engine/input/InputScript.hpp"
 #include "player/input/InputSettings.hpp"
@@ -38,6 +40,9 @@
 #include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "game/DesktopShell.hpp"
+#include "engine/ui/UiSystem.hpp"
+#include "engine/ui/sdl/UiSdlRenderer.hpp"
+#include "localization/LocalizationLanguage.hpp"
 #include "player/PlayerTrace.hpp"
 
 #include <SDL.h>
@@ -116,7 +121,16 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
         else if (a == "--spawner") e = intValue(o.spawner, 0);
         else if (a == "--input-script") e = value(o.inputScript);
         else if (a == "--frames") e = intValue(o.frames, 0);
-        else if (a == "--language") e = value(o.language);
+        else if (a == "--language") {
+            // Any letter case; stored as the enumeration name the game reads.
+            if ((e = value(o.language))) {
+                if (std::optional<Localization> l = LocalizationLanguage::ParseName(o.language))
+                    o.language = LocalizationName(*l);
+                else
+                    e = engine::Error{a, "\"" + o.language + "\" is not a language; use one of " +
+                                             LocalizationLanguage::NameList()};
+            }
+        }
         else if (a == "--check-map") e = value(o.checkMap);
         else if (a == "--trace") e = value(o.traceFile);
         else if (a == "--screenshot") e = value(o.screenshot);
@@ -170,6 +184,10 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
     } else {
         j["paused"] = nullptr;
         j["playTime"] = nullptr;
+    }
+    if (SoundManager* sound = SoundManager::Existing()) {
+        std::optional<std::string> theme = sound->CurrentMusicThemeClip();
+        j["musicTheme"] = theme ? nlohmann::ordered_json(*theme) : nlohmann::ordered_json(nullptr);
     }
     if (engine::Camera* cam = engine::Camera::main()) {
         engine::Vec3 c = cam->transform().position();
@@ -273,6 +291,11 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         engine::tiled::RegisterTiledLevels(sm);
         engine::PhysicsWorld physics(&rt);
         engine::RenderWorld render(rt);
+        // Sound where a player listens (a window on the real clock); the
+        // silent backend elsewhere, and wherever no sound device opens.
+        engine::AudioSystem audio(window && realTime && o.screenshot.empty() ? engine::AudioOutput::Auto
+                                                                             : engine::AudioOutput::Silent);
+        audio.AttachToRuntime(rt);
         engine::InputSystem input;
         engine::InputSystem::SetCurrent(&input);
         engine::InstallInputSystem(rt, input);
@@ -315,6 +338,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             }
         }
         DesktopShell shell(rt, input, front.get());
+        // The UI's canvases are drawn over the game, below the shell's notices.
+        std::unique_ptr<engine::ui::UiSdlRenderer> uiDrawer;
+        if (front) uiDrawer = engine::ui::UiSdlRenderer::AttachTo(*front, engine::ui::UiSystem::Get());
 
         std::string first = o.level.empty() ? "MainMenu" : o.level;
         auto op = sm.LoadSceneAsync(first, engine::LoadSceneMode::Single);

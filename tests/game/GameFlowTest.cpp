@@ -54,10 +54,12 @@ TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
     EXPECT_EQ(mid["mode"], "Normal");
     EXPECT_EQ(mid["paused"], false);
     EXPECT_GT(mid["playTime"].get<double>(), 0.5);
+    EXPECT_TRUE(mid["musicTheme"] == "level2intro" || mid["musicTheme"] == "level2loop") << mid["musicTheme"];
     opts.frames = 450;
     auto end = Run();
     EXPECT_EQ(end["scene"], "MainMenu");
     EXPECT_EQ(end["currentLevel"], "");
+    EXPECT_TRUE(end["musicTheme"].is_null()) << "the level's theme stopped with the return";
     EXPECT_TRUE(end["paused"].is_null()) << "no game state in the menu";
 }
 
