@@ -12,7 +12,11 @@
 
 #include "common/FixtureFile.hpp"
 #include "engine/store/SettingsStore.hpp"
+#include "core/frame/GameManager.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "engine/object/GameObject.hpp"
 #include "game/GameApp.hpp"
+#include "objects/DestinationTeleporter.hpp"
 
 namespace {
 
@@ -145,6 +149,35 @@ TEST_F(LevelExitsTest, APortalToALevelThatDoesNotExistStaysShut) {
     EXPECT_GT(j["player"]["position"][0].get<float>(), 3.84f) << "through the portal";
     EXPECT_EQ(j["paused"], true) << "pausing is not blocked by a transition that never started";
     EXPECT_NE(Log().find("leads to level 9, which is not a level of the game"), std::string::npos) << Log();
+}
+
+// A teleporter (bound by content, here called from the probe) refuses the
+// current level and otherwise loads its destination as a portal does, with
+// the transition flag set once the load has started.
+TEST_F(LevelExitsTest, ATeleporterRefusesTheCurrentLevelAndLoadsAnother) {
+    opts.level = "Level3";
+    opts.frames = 200;
+    bool refused = false, started = false, transition = false, respawnSpawner = false;
+    opts.onFrame = [&](int frame) {
+        if (frame != 60) return;
+        auto* t = engine::GameObject::Create("Teleporter")->AddComponent<DestinationTeleporter>();
+        t->destinationLevel = 3;
+        refused = !t->TeleportToLevel() && !LevelManager::InLevelTransition;
+        t->destinationLevel = 4;
+        t->destinationSpawner = 2;
+        started = t->TeleportToLevel();
+        transition = LevelManager::InLevelTransition;
+        if (GameManager* gm = GameManager::Existing()) respawnSpawner = gm->currQuickRespawnerData.lastDestSpawner == 2;
+    };
+    auto j = Run();
+    EXPECT_TRUE(refused);
+    EXPECT_NE(Log().find("Cannot teleport to current level."), std::string::npos);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(transition);
+    EXPECT_TRUE(respawnSpawner);
+    EXPECT_EQ(j["currentLevel"], "Level4");
+    EXPECT_EQ(j["loadingLevel"], false);
+    EXPECT_FALSE(LevelManager::InLevelTransition) << "cleared by the loader";
 }
 
 }  // namespace

@@ -135,3 +135,48 @@ TEST_F(SineMovers, ManyMoversCulledAndShownAtOnceEndRegisteredOnceInAnyOrder) {
 
 }  // namespace
 }  // namespace registry_test
+
+namespace registry_test {
+namespace {
+
+class SineTweens : public RegistryFixture {
+protected:
+    SineTween* AddTween(const std::string& name, engine::Vec3 at) {
+        engine::GameObject* go = engine::GameObject::Create(name);
+        go->SetActive(false);
+        go->transform().SetPosition(at);
+        auto* t = go->AddComponent<SineTween>();
+        t->period = 0.5f;
+        t->magnitude = 1.f;
+        t->direction = {0, 1, 0};
+        t->easeType = engine::Ease::Linear;
+        go->SetActive(true);
+        return t;
+    }
+};
+
+TEST_F(SineTweens, ATweenRunsBetweenItsEndsAndRestartsAfterARespawnOnlyOnceStarted) {
+    SineTween* started = AddTween("Started", {0, 5, 0});
+    SineTween* idle = AddTween("Idle", {3, 5, 0});
+    EXPECT_EQ(started->initialPos, (engine::Vec3{0, 4, 0}));
+    EXPECT_EQ(started->maxPos, (engine::Vec3{0, 6, 0}));
+    started->GotoStartingPos();
+    started->DoTween();  // a fire-tile group's activation
+    rt.RunFrames(15);    // 0.25 s: half a leg
+    EXPECT_NEAR(started->transform().position().y, 5.f, 0.1f);
+    rt.RunFrames(15);
+    EXPECT_NEAR(started->transform().position().y, 6.f, 0.1f) << "at the far end after one leg";
+    rt.RunFrames(15);
+    EXPECT_NEAR(started->transform().position().y, 5.f, 0.1f) << "and on its way back";
+    PlayerController::OnPlayerRespawn.Raise();
+    EXPECT_EQ(started->transform().position(), started->initialPos) << "a started tween starts again from its end";
+    rt.RunFrames(15);
+    EXPECT_NEAR(started->transform().position().y, 5.f, 0.1f) << "and runs";
+    EXPECT_EQ(idle->transform().position(), (engine::Vec3{3, 5, 0})) << "a tween never started stays put";
+    started->GotoStartingPos();
+    rt.RunFrames(10);
+    EXPECT_EQ(started->transform().position(), started->initialPos) << "sent to its start, it stops";
+}
+
+}  // namespace
+}  // namespace registry_test
