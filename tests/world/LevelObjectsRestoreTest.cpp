@@ -38,6 +38,8 @@ TEST_F(LevelObjectsRestore, BrokenTilesStayBrokenWhicheverIdTheyCarry) {
         EXPECT_NE(engine::GameObject::Find(std::string("kept ") + c.name), nullptr);
     }
     EXPECT_EQ(UidOf(*AddObject("no id")), 0) << "an object without an id has none";
+    im->PseudoSaveSolidTile(0);
+    EXPECT_EQ((*im->brokenSolidTiles)["Level3"], (std::vector<int32_t>{1234, 77})) << "0 is never saved";
 }
 
 TEST_F(LevelObjectsRestore, EnteringALevelMovesItsStartedBubblesAndDropsItsHaltedFireballs) {
