@@ -220,9 +220,11 @@ void InteractionsManager::ActivateFireTiles(int32_t id) {
     for (const auto& h : levelEntities.fireballTiles) {
         FireballTileId* tile = Live(h);
         if (!tile || tile->id != id) continue;
+        // A group already running keeps its phase: crossing its activator
+        // again restarts nothing.
         if (SineBehaviour* sine = tile->GetComponent<SineBehaviour>()) {
-            sine->StartMovement();
-        } else if (SineTween* tween = tile->GetComponent<SineTween>()) {
+            if (!sine->started()) sine->StartMovement();
+        } else if (SineTween* tween = tile->GetComponent<SineTween>(); tween && !tween->started()) {
             tween->SetEnabled(true);
             tween->GotoStartingPos();
             tween->DoTween();

@@ -387,16 +387,19 @@ TEST_F(InteractionsTest, FireTilesWithTheIdStart) {
     engine::GameObject* a = AddObject("TileA");
     a->AddComponent<FireballTileId>()->id = 3;
     auto* sine = a->AddComponent<TestSine>();
+    sine->StopMovement();  // idle until its group starts, as the content leaves it
     sine->SetEnabled(false);
     engine::GameObject* b = AddObject("TileB");
     b->AddComponent<FireballTileId>()->id = 3;
     b->AddComponent<TestTween>()->SetEnabled(false);
     engine::GameObject* c = AddObject("TileC");
     c->AddComponent<FireballTileId>()->id = 4;
-    c->AddComponent<TestSine>()->SetEnabled(false);
+    c->AddComponent<TestSine>()->StopMovement();
+    c->GetComponent<TestSine>()->SetEnabled(false);
     entities.fireballTiles = {a->GetComponent<FireballTileId>(), b->GetComponent<FireballTileId>(),
                               c->GetComponent<FireballTileId>()};
     Apply();
+    Calls().clear();
     im->ActivateFireTiles(3);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"sine.GotoStartingPos", "tween.GotoStartingPos", "tween.DoTween"}));
     EXPECT_TRUE(sine->enabled());

@@ -65,5 +65,23 @@ TEST_F(LevelObjectsRestore, EnteringALevelMovesItsStartedBubblesAndDropsItsHalte
     EXPECT_NE(engine::GameObject::Find("Other"), nullptr);
 }
 
+TEST_F(LevelObjectsRestore, CrossingAnActivatorAgainKeepsTheGroupsPhase) {
+    engine::GameObject* go = AddObject("Fire");
+    auto* tile = go->AddComponent<FireballTileId>();
+    tile->id = 3;
+    auto* sine = go->AddComponent<SineBehaviour>();
+    sine->StopMovement();  // idle, as the content leaves a fire tile
+    sine->SetEnabled(false);
+    entities.fireballTiles = {tile};
+    Apply();
+    gm->playTime = 10.f;
+    im->ActivateFireTiles(3);
+    EXPECT_TRUE(sine->started());
+    EXPECT_FLOAT_EQ(sine->GetTime(), 10.f) << "its phase origin is the activation";
+    gm->playTime = 14.f;
+    im->ActivateFireTiles(3);
+    EXPECT_FLOAT_EQ(sine->GetTime(), 10.f) << "the second crossing restarts nothing";
+}
+
 }  // namespace
 }  // namespace registry_test
