@@ -5,7 +5,8 @@
 //
 // The screens are not built yet: until they are, every call is silent and
 // keeps nothing, except that ShowPause raises OnShowPause so the desktop
-// shell can draw its plain pause notice.
+// shell can draw its plain pause notice, and the two endings go on to their
+// credits.
 
 #include <functional>
 
@@ -17,6 +18,9 @@ class UIManager : public Singleton<UIManager> {
 public:
     /// Raised by ShowPause (the desktop shell's pause notice listens).
     engine::Event<> OnShowPause;
+    /// Raised when a power-up hint ends, and when one is cut short (the
+    /// achievements listen).
+    engine::Event<PUP_TYPE> OnPupHint;
 
     virtual void ShowPause();
     /// Closes the pause menu and resumes the game (the menu navigator's Pause).
@@ -34,8 +38,13 @@ public:
     virtual void ShowGloomLogo() {}
     virtual void ShowMabelsLogo() {}
     virtual void ActivateWhiteCourtain() {}
-    virtual void ShowEndgameZerada() {}
-    virtual void ShowMabelEndZerada() {}
+    /// The main game's ending. Until its slides exist it goes straight to
+    /// what their end does: on the next frame the level is unloaded and the
+    /// credits ("EndingCredits") are loaded.
+    virtual void ShowEndgameZerada();
+    /// The bonus mode's ending; likewise straight to its credits
+    /// ("EndingCreditsMabelsDream") on the next frame.
+    virtual void ShowMabelEndZerada();
     /// Shows the warp text; `onDone` runs when it has faded (the next frame
     /// while there is no text to show).
     virtual void ShowWarpToEntrance(std::function<void()> onDone);
