@@ -225,6 +225,7 @@ TEST_F(MoversTest, EnableDisableStopCombineAndCullSequences) {
 // started, each with the phase origin it had.
 TEST_F(MoversTest, StartedFireTilesAndBubblesAreSavedAndContinuedWithTheirTime) {
     opts.level = "Level3";
+    opts.saveFromLevel = true;  // the level run's quit save is what the menu continues
     Script("20 key RightArrow down\n");
     opts.frames = 300;
     float fireA = -1.f, fireB = -1.f;
