@@ -9,6 +9,7 @@
 #include "game/GameApp.hpp"
 #include "platform/PlatformManager.hpp"
 #include "world/InteractionsManager.hpp"
+#include "objects/Doors.hpp"
 #include "player/PlayerController.hpp"
 #include "game/MainMenuEntries.hpp"
 #include "engine/input/TouchButtonControl.hpp"
@@ -35,6 +36,7 @@ void RegisterGameComponents() {
     RegisterRenderComponents();
     PlayerController::Register();
     RegisterWorldComponents();
+    RegisterDoorComponents();
     RegisterPlatformComponents();
     CameraController::Register();
     RegisterPlayerInputComponents();

@@ -167,7 +167,9 @@ TEST_F(InteractionsTest, SequentialSwitchesOpenTheDoorOnlyInOrder) {
     TestSeqDoor* door = AddSeqDoor(4, 3, sw);
     Apply();
     im->OpenSequentialDoor(4, *sw[1]);  // wrong: expects 1
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"door4.ResetSwitchOrder", "switch4.2.WrongSwitch"}));
+    // The door's reset of its order resets every switch of the door.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"door4.ResetSwitchOrder", "switch4.1.Reset", "switch4.2.Reset",
+                                                 "switch4.3.Reset", "switch4.2.WrongSwitch"}));
     Calls().clear();
     for (TestSeqSwitch* s : sw) im->OpenSequentialDoor(4, *s);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"switch4.1.UnlockDoor(true)", "switch4.2.UnlockDoor(true)",
