@@ -49,13 +49,25 @@ Result<void> ReadEase(const Value& v, engine::Ease& out) {
 /// resolved after the build, so the list must not move in between.
 constexpr size_t kDoorSlots = 4;
 
+/// A door reference: the placed object is the door or holds it (a door
+/// prefab's root is its doorway sensor, the door its child).
+Result<void> ReadDoor(const Value& v, DoorHandle& out, LoadContext& ctx) {
+    out = nullptr;
+    return engine::detail::DeferReference(v, ctx, [&out](engine::GameObject* go) {
+        auto* door = go->GetComponent<DoorLockedBaseBehaviour>();
+        if (!door) door = go->GetComponentInChildren<DoorLockedBaseBehaviour>(true);
+        out = door;
+        return door != nullptr;
+    });
+}
+
 /// The n-th door of a switch (0 the first), one reference.
 template <class T>
 auto DoorAt(size_t n) {
     return [n](T& s, const Value& v, LoadContext& ctx) -> Result<void> {
         s.doorsToOpen.reserve(kDoorSlots);
         if (s.doorsToOpen.size() <= n) s.doorsToOpen.resize(n + 1);
-        return FieldTraits<DoorHandle>::Read(v, s.doorsToOpen[n], ctx);
+        return ReadDoor(v, s.doorsToOpen[n], ctx);
     };
 }
 
@@ -67,8 +79,14 @@ TypeBuilder<T>& SwitchFields(TypeBuilder<T>& b) {
         .template Field<std::string>("doorSwitchClip", &DoorSwitch::doorSwitchClip)
         .Custom("doorsToOpen", "DoorLockedBaseBehaviour[]", [](T& s, const Value& v, LoadContext& ctx) -> Result<void> {
             s.doorsToOpen.reserve(std::max(kDoorSlots, v.IsArray() ? v.size() : 0));
-            if (v.IsArray() || v.IsNull()) return FieldTraits<std::vector<DoorHandle>>::Read(v, s.doorsToOpen, ctx);
-            return DoorAt<T>(0)(s, v, ctx);
+            if (!v.IsArray() && !v.IsNull()) return DoorAt<T>(0)(s, v, ctx);
+            s.doorsToOpen.clear();
+            if (v.IsNull()) return {};
+            s.doorsToOpen.resize(v.size());
+            for (size_t i = 0; i < v.size(); ++i)
+                if (Result<void> r = ReadDoor(v[i], s.doorsToOpen[i], ctx); !r)
+                    return std::move(r).error().Within("item " + std::to_string(i));
+            return {};
         });
     b.Custom("doorsToOpen2", "DoorLockedBaseBehaviour", DoorAt<T>(1));
     b.Custom("doorsToOpen3", "DoorLockedBaseBehaviour", DoorAt<T>(2));

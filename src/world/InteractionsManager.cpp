@@ -2,6 +2,7 @@
 
 #include "platform/PlatformManager.hpp"
 #include "world/RegistryCalls.hpp"
+#include "world/LevelEntitiesGather.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -91,6 +92,11 @@ void InteractionsManager::OnDisable() {
     _respawnConnection.Disconnect();
 }
 
+void InteractionsManager::SetLevelEntities(const LevelEntities& entities) {
+    levelEntities = entities;
+    LogDoorIdMismatches(levelEntities, CurrLevelName().c_str());
+}
+
 std::string InteractionsManager::CurrLevelName() {
     LevelManager* lm = LevelManager::Existing();
     return lm ? lm->currLevelName : std::string();
@@ -126,24 +132,36 @@ bool InteractionsManager::IsCommitted(const DoorLockPair& pair, const PerLevelId
 // ---- Doors ----------------------------------------------------------------------
 
 void InteractionsManager::OpenLockedDoor(int32_t doorId, DoorSwitch& doorSwitch) {
+    // Each door that actually opens is remembered under its own id (the id
+    // the reset and the restore look for); a switch with no live door opens
+    // and remembers nothing.
+    int opened = 0;
     for (const auto& h : doorSwitch.doorsToOpen)
         if (DoorLockedBaseBehaviour* door = Live(h)) {
             door->Unlock();
             door->Open(false);
+            PseduoSaveObj(door->doorId, beatenLockedDoorsToCommit);
+            ++opened;
         }
+    if (opened == 0) {
+        Log.Warning("Switch \"{0}\" (door {1}) has no door to open", doorSwitch.gameObject()->Path(), doorId);
+        return;
+    }
     if (doorSwitch.IsVisible())
         if (GameManager* gm = GameManager::Existing()) gm->PlayDoorOpenAudio();
-    PseduoSaveObj(doorId, beatenLockedDoorsToCommit);
     doorSwitch.UnlockDoor(true);
 }
 
 void InteractionsManager::OpenSequentialDoor(int32_t, DoorSeqSwitch& doorSeqSwitch) {
+    // One press, one look and one sound, however many doors the switch serves.
+    bool advanced = false, wrong = false;
     for (const auto& h : doorSeqSwitch.doorsToOpen) {
         auto* door = dynamic_cast<DoorSeqBehaviour*>(Live(h));
         if (!door) continue;
         if (door->lastDoorSwitch == doorSeqSwitch.seqOrder) {
             ++door->lastDoorSwitch;
-            doorSeqSwitch.UnlockDoor(true);
+            if (!advanced) doorSeqSwitch.UnlockDoor(true);
+            advanced = true;
             if (door->lastDoorSwitch == doorSeqSwitch.switchAmount + 1) {
                 door->Unlock();
                 door->Open(true);
@@ -151,20 +169,23 @@ void InteractionsManager::OpenSequentialDoor(int32_t, DoorSeqSwitch& doorSeqSwit
             }
         } else {
             door->ResetSwitchOrder();
-            doorSeqSwitch.WrongSwitch();
+            wrong = true;
         }
     }
+    if (wrong) doorSeqSwitch.WrongSwitch();
 }
 
 void InteractionsManager::OpenTimedDoor(int32_t, DoorSwitch& doorSwitch) {
-    bool first = true;
+    // The ticking sound belongs to the first timed door that opens.
+    bool soundDue = true;
     for (const auto& h : doorSwitch.doorsToOpen) {
         DoorLockedBaseBehaviour* door = Live(h);
-        if (door) {
-            door->Unlock();
-            if (auto* timed = dynamic_cast<DoorTimedBehaviour*>(door)) timed->_Open(false, first);
+        if (!door) continue;
+        door->Unlock();
+        if (auto* timed = dynamic_cast<DoorTimedBehaviour*>(door)) {
+            timed->_Open(false, soundDue);
+            soundDue = false;
         }
-        first = false;
     }
     doorSwitch.UnlockDoor(false);
 }
@@ -455,19 +476,23 @@ void InteractionsManager::SetPlayerStartingPosition(int destinationSpawner) {
 }
 
 void InteractionsManager::PseudoLoad() {
-    // 1-2. Committed locked and sequential doors stay open.
-    auto openCommitted = [this](const std::vector<DoorLockPair>& pairs, const PerLevelIdSet& set) {
-        const std::vector<int32_t>* ids = LevelList(set);
-        if (!ids || ids->empty()) return;
+    // 1-2. Committed locked and sequential doors stay open, and so do the
+    // ones opened before the level was left and still waiting for a commit
+    // (a death in this level closes those again).
+    auto openBeaten = [this](const std::vector<DoorLockPair>& pairs, const PerLevelIdSet& committed,
+                             const PerLevelIdSet& toCommit) {
+        const std::vector<int32_t>* ids = LevelList(committed);
+        const std::vector<int32_t>* waiting = LevelList(toCommit);
+        if ((!ids || ids->empty()) && (!waiting || waiting->empty())) return;
         for (const DoorLockPair& pair : pairs) {
             DoorLockedBaseBehaviour* door = Live(pair.door);
-            if (!door || !Contains(ids, door->doorId)) continue;
+            if (!door || !(Contains(ids, door->doorId) || Contains(waiting, door->doorId))) continue;
             door->ForceOpen();
             if (DoorSwitch* sw = Live(pair.doorSwitch)) sw->ForceOpen();
         }
     };
-    openCommitted(levelEntities.lockedDoorList, beatenLockedDoorsId);
-    openCommitted(levelEntities.seqDoorList, beatenSeqDoorsId);
+    openBeaten(levelEntities.lockedDoorList, beatenLockedDoorsId, beatenLockedDoorsToCommit);
+    openBeaten(levelEntities.seqDoorList, beatenSeqDoorsId, beatenSeqDoorsIdToCommit);
     // 3. Notes.
     if (const auto* ids = LevelList(notesRead))
         for (const auto& h : levelEntities.notes)
@@ -901,7 +926,7 @@ void InteractionsManager::ProcessLoadedSaveData(const SaveData* saveData) {
             DoorLockedBaseBehaviour* door = Live(pair.door);
             if (!door || !Contains(ids(beaten), door->doorId)) continue;
             door->ForceOpen();
-            if (DoorSwitch* sw = Live(pair.doorSwitch)) sw->UnlockDoor(false);
+            if (DoorSwitch* sw = Live(pair.doorSwitch)) sw->ForceOpen();
         }
     };
     restoreDoors(levelEntities.seqDoorList, record.beatenSeqDoorIds);

@@ -75,7 +75,7 @@ public:
     void OnDisable() override;
 
     // ---- The level loader's calls ----------------------------------------
-    virtual void SetLevelEntities(const LevelEntities& entities) { levelEntities = entities; }
+    virtual void SetLevelEntities(const LevelEntities& entities);
     virtual void ResetPseudoSave();
     virtual void ProcessLoadedSaveData(const SaveData* saveData);
     virtual void PseudoLoad();

@@ -84,8 +84,10 @@ private:
 
     GameObject* Create(const std::string& name, GameObject* parent) {
         GameObject* go = World::Get().CreateObject(name, &_scene, true);
-        if (parent) go->transform().SetParent(&parent->transform(), false);
-        else _out.roots.push_back(go);
+        if (parent)
+            go->transform().SetParent(&parent->transform(), false);
+        else
+            _out.roots.push_back(go);
         _out.objects.push_back(go);
         return go;
     }
@@ -141,7 +143,8 @@ private:
                 if (!mapped.count(ref.gid)) {
                     mapped[ref.gid] = r->MapVisual(ref.gid, TileSprite(info, _map.TilesetFor(ref.gid), l));
                 }
-                uint32_t flags = (ref.flipH ? TilemapRenderer::kFlipX : 0u) | (ref.flipV ? TilemapRenderer::kFlipY : 0u) |
+                uint32_t flags = (ref.flipH ? TilemapRenderer::kFlipX : 0u) |
+                                 (ref.flipV ? TilemapRenderer::kFlipY : 0u) |
                                  (ref.flipD ? TilemapRenderer::kFlipD : 0u);
                 r->SetCell(x, row, ref.gid, flags);
             }
@@ -205,13 +208,15 @@ private:
                 auto it = shapes.find(raw);
                 if (it == shapes.end()) {
                     if (info->collision.size() != 1)
-                        return Fail(cellWhere, "slope tile " + std::to_string(ref.gid - ts->firstGid) + " of tileset \"" +
-                                                   ts->name + "\" needs exactly one collision polygon");
+                        return Fail(cellWhere, "slope tile " + std::to_string(ref.gid - ts->firstGid) +
+                                                   " of tileset \"" + ts->name +
+                                                   "\" needs exactly one collision polygon");
                     ConvexPolygon p;
                     if (!SlopeShape(info->collision[0], ref, static_cast<float>(ts->tileWidth),
                                     static_cast<float>(ts->tileHeight), _ppu, p))
-                        return Fail(cellWhere, "slope tile " + std::to_string(ref.gid - ts->firstGid) + " of tileset \"" +
-                                                   ts->name + "\": its collision shape is not a convex polygon of 3 to 8 points");
+                        return Fail(cellWhere, "slope tile " + std::to_string(ref.gid - ts->firstGid) +
+                                                   " of tileset \"" + ts->name +
+                                                   "\": its collision shape is not a convex polygon of 3 to 8 points");
                     it = shapes.emplace(raw, col->grid.AddShape(p)).first;
                 }
                 col->grid.SetShape(x, y, it->second);
@@ -220,8 +225,8 @@ private:
     }
 
     bool PlaceObject(const ObjectLayer& l, const MapObject& o) {
-        std::string where = "layer \"" + l.path + "\", object " + std::to_string(o.id) +
-                            (o.name.empty() ? "" : " \"" + o.name + "\"");
+        std::string where =
+            "layer \"" + l.path + "\", object " + std::to_string(o.id) + (o.name.empty() ? "" : " \"" + o.name + "\"");
         if (o.rotation != 0.f && o.shape != ObjectShape::Point)
             return Fail(where, "rotated objects are not supported (rotation " + std::to_string(o.rotation) + ")");
         const float mapH = static_cast<float>(_map.height * _map.tileHeight);
@@ -236,8 +241,12 @@ private:
         switch (o.shape) {
             case ObjectShape::Rectangle:
             case ObjectShape::Ellipse:
-            case ObjectShape::Text: p.position = {(px + o.width * 0.5f) / _ppu, (mapH - py - o.height * 0.5f) / _ppu}; break;
-            case ObjectShape::Tile: p.position = {(px + o.width * 0.5f) / _ppu, (mapH - py + o.height * 0.5f) / _ppu}; break;
+            case ObjectShape::Text:
+                p.position = {(px + o.width * 0.5f) / _ppu, (mapH - py - o.height * 0.5f) / _ppu};
+                break;
+            case ObjectShape::Tile:
+                p.position = {(px + o.width * 0.5f) / _ppu, (mapH - py + o.height * 0.5f) / _ppu};
+                break;
             default: p.position = {px / _ppu, (mapH - py) / _ppu}; break;
         }
         GameObject* go = nullptr;
@@ -246,7 +255,8 @@ private:
             if (!made) return Fail(where, std::move(made).error());
             go = *made;
             if (!go) return Fail(where, "the factory of class \"" + o.className + "\" failed");
-            if (go->transform().parent() != &_layout->transform()) go->transform().SetParent(&_layout->transform(), true);
+            if (go->transform().parent() != &_layout->transform())
+                go->transform().SetParent(&_layout->transform(), true);
             AddTree(go);
         } else if (ClassKnown(o.className)) {
             go = ClassObject(p, where);
@@ -275,8 +285,9 @@ private:
 
     GameObject* PlainObject(const PlacedObject& p, const std::string& where) {
         const MapObject& o = *p.object;
-        GameObject* go = Create(o.name.empty() ? (o.className.empty() ? "Object" : o.className) + " " + std::to_string(o.id) : o.name,
-                                _layout);
+        GameObject* go = Create(
+            o.name.empty() ? (o.className.empty() ? "Object" : o.className) + " " + std::to_string(o.id) : o.name,
+            _layout);
         go->SetTag(o.properties.GetString("tag", "Untagged"));
         if (o.properties.Has("layer")) {
             int layer;
@@ -286,7 +297,8 @@ private:
         go->transform().SetLocalPosition({p.position.x, p.position.y, 0});
         TiledObjectData* data = AddObjectData(go, p);
         for (const Property& prop : o.properties.items)
-            if (prop.type == PropertyType::Object && prop.intValue != 0) _refs.push_back({data, prop.name, prop.intValue, where});
+            if (prop.type == PropertyType::Object && prop.intValue != 0)
+                _refs.push_back({data, prop.name, prop.intValue, where});
 
         std::string collider = o.properties.GetString("collider");
         if (collider.empty()) return go;
@@ -360,13 +372,19 @@ private:
         return base;
     }
 
-    /// The component of `go`'s tree root that has field `field` (or the one
-    /// named in "Component.field").
+    /// The component that has field `field` (or the one named in
+    /// "Component.field"): the root's components first, then those of the
+    /// prefab's children, depth first (a door's fields live on the door, a
+    /// child of its doorway sensor).
     static Component* FieldOwner(GameObject* go, const std::string& property, std::string& field,
                                  const ComponentType*& type) {
         size_t dot = property.find('.');
         std::string comp = dot == std::string::npos ? std::string() : property.substr(0, dot);
         field = dot == std::string::npos ? property : property.substr(dot + 1);
+        return FieldOwnerIn(go, comp, field, type);
+    }
+    static Component* FieldOwnerIn(GameObject* go, const std::string& comp, const std::string& field,
+                                   const ComponentType*& type) {
         for (const auto& c : go->components()) {
             const ComponentType* ct = ComponentRegistry::Get().FindFor(*c);
             if (!ct) continue;
@@ -376,6 +394,8 @@ private:
                 return c.get();
             }
         }
+        for (Transform* child : go->transform().children())
+            if (Component* c = FieldOwnerIn(child->gameObject(), comp, field, type)) return c;
         return nullptr;
     }
 
@@ -415,7 +435,8 @@ private:
             const ComponentType* type = nullptr;
             Component* owner = FieldOwner(go, prop.name, field, type);
             if (!owner) {
-                Fail(where, "property \"" + prop.name + "\": no component of class \"" + o.className + "\" has that field");
+                Fail(where,
+                     "property \"" + prop.name + "\": no component of class \"" + o.className + "\" has that field");
                 return nullptr;
             }
             if (prop.type == PropertyType::Object) {
@@ -466,7 +487,8 @@ private:
             };
             Value one = Value::Object();
             one.Set(f.field, Value::String("#" + std::to_string(f.target)));
-            if (Result<void> set = SetFields(*f.owner, *f.type, one, ctx); !set) return Fail(f.where, std::move(set).error());
+            if (Result<void> set = SetFields(*f.owner, *f.type, one, ctx); !set)
+                return Fail(f.where, std::move(set).error());
             for (auto& d : ctx.deferred)
                 if (Result<void> resolved = d(); !resolved) return Fail(f.where, std::move(resolved).error());
         }
