@@ -112,11 +112,12 @@ void BM_BuildSaveRecord(benchmark::State& state) {
 BENCHMARK(BM_BuildSaveRecord);
 
 /// Build + hand-off + pick-up, timed on the main thread only (the wait for
-/// the encoding worker in between is not the main thread's work).
-/// changed:0 — nothing changed between saves (what is unchanged since the
-/// last save is not rewritten into the reused record). changed:1 — between
-/// saves the player changed something of every kind in the current level
-/// (one id of each of its 11 lists), outside the timed part.
+/// the encoding worker in between is not the main thread's work). The bound
+/// for the main thread's share is 100 µs per save.
+/// changed:0 — nothing changed between saves. changed:1 — between saves the
+/// player changed something of every kind in the current level (one id of
+/// each of its 11 lists), outside the timed part. Each save builds its record
+/// afresh either way.
 /// spaced:0 — saves back to back, so the record and the threads are warm.
 /// spaced:1 — as in play, where saves are seconds apart: after each save the
 /// store's write is awaited and the main thread sleeps 1 ms, so the threads
@@ -125,8 +126,6 @@ void BM_MainThreadShareOfASave(benchmark::State& state) {
     LargeWorld& w = World();
     Hob::SaveLoadSystem::SaveLoad handler;
     double build = 0, handoff = 0, pickup = 0;
-    const SaveData* previous = nullptr;
-    double reused = 0;
     const bool change = state.range(0) != 0;
     const bool spaced = state.range(1) != 0;
     for (auto _ : state) {
@@ -140,8 +139,6 @@ void BM_MainThreadShareOfASave(benchmark::State& state) {
         auto t0 = Clock::now();
         std::shared_ptr<SaveData> d = w.im->BuildSaveData();
         auto t1 = Clock::now();
-        if (d.get() == previous) ++reused;  // built into the last save's record
-        previous = d.get();
         handler.Save(std::shared_ptr<const SaveData>(std::move(d)), nullptr);
         auto t2 = Clock::now();
         auto* back = static_cast<Hob::SaveLoadSystem::GenericSaveLoad*>(handler.BackEnd());
@@ -166,7 +163,6 @@ void BM_MainThreadShareOfASave(benchmark::State& state) {
     state.counters["build_us"] = build / n * 1e6;
     state.counters["handoff_us"] = handoff / n * 1e6;
     state.counters["pickup_us"] = pickup / n * 1e6;
-    state.counters["reused_pct"] = reused / n * 100;
     w.store->WaitForPendingWrites();
 }
 BENCHMARK(BM_MainThreadShareOfASave)->ArgsProduct({{0, 1}, {0}})->ArgNames({"changed", "spaced"})->UseManualTime();

@@ -28,14 +28,12 @@ public:
     /// when it has none).
     engine::Bounds AreaBounds() const;
 
-    const char* TypeName() const override { return "CameraHalterData"; }
     static void Register();
 };
 
 class CameraPanner : public engine::Component {
 public:
     engine::Vec2 amount;  ///< world units
-    const char* TypeName() const override { return "CameraPanner"; }
     static void Register();
 };
 
@@ -43,6 +41,5 @@ class CameraZoomer : public engine::Component {
 public:
     int32_t zoom = 1;  ///< divisor of the camera's starting size; 0 or less is refused
     float lerp = 0.f;  ///< authored, not used
-    const char* TypeName() const override { return "CameraZoomer"; }
     static void Register();
 };

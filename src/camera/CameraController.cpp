@@ -102,15 +102,11 @@ void CameraController::LateUpdate() {
     // Fast-fall catch-up.
     if (_targetInfoOf != target) {
         _targetInfoOf = target;
-        _targetInfo = nullptr;
-        for (const auto& c : target->gameObject()->components())
-            if (auto* t = dynamic_cast<ICameraTarget*>(c.get())) {
-                _targetInfo = dynamic_cast<engine::Component*>(t);
-                break;
-            }
+        _targetInfo = target->gameObject()->GetComponent<PlayerController>();
     }
-    const ICameraTarget* tgt = dynamic_cast<const ICameraTarget*>(_targetInfo.Get());
-    if (tgt && tgt->CameraTargetYVelocity() <= tgt->CameraTargetYVelocityMin() + 1.f)
+    // Falling near the character's terminal speed: the camera catches up.
+    const PlayerController* tgt = _targetInfo.Get();
+    if (tgt && tgt->_velocity.y <= tgt->yVelocityMin + 1.f)
         smoothDampTimeY = engine::math::Lerp(smoothDampTimeY, 4.f * _originalYLerp, 3.f * dt);
     else
         smoothDampTimeY = _originalYLerp;

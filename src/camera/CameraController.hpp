@@ -16,7 +16,6 @@
 
 #include <string>
 
-#include "camera/CameraTarget.hpp"
 #include "core/log/HobLog.hpp"
 #include "engine/object/Component.hpp"
 #include "engine/object/Connection.hpp"
@@ -29,6 +28,7 @@ class Camera;
 class Transform;
 }  // namespace engine
 class CameraHalterData;
+class PlayerController;
 
 class CameraController : public engine::Component {
 public:
@@ -96,7 +96,6 @@ public:
     void OnDisable() override;
     void LateUpdate() override;
 
-    const char* TypeName() const override { return "CameraController"; }
     static void Register();
 
 private:
@@ -110,8 +109,8 @@ private:
     engine::Routine LerpRamp();
 
     engine::Camera* _camera = nullptr;
-    /// The followed object's ICameraTarget component, looked up once per target.
-    engine::Handle<engine::Component> _targetInfo;
+    /// The followed object's player controller (its vertical velocity), looked up once per target.
+    engine::Handle<PlayerController> _targetInfo;
     const engine::Transform* _targetInfoOf = nullptr;
     engine::Connection _diesConnection;
     engine::RoutineHandle _rampRoutine;

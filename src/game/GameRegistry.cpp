@@ -18,6 +18,8 @@
 #include "player/input/HapticButton.hpp"
 #include "localization/LocalizationManager.hpp"
 #include "ui/UIManager.hpp"
+#include "engine/scene/Reflect.hpp"
+#include "timers/TimerHelper.hpp"
 
 void RegisterGameComponents() {
     static bool done = false;
@@ -44,4 +46,5 @@ void RegisterGameComponents() {
     PoolSystem::Register();
     UIManager::Register();
     LocalizationManager::Register();
+    engine::ComponentRegistry::Get().Name<TimerHelper>("TimerHelper");
 }

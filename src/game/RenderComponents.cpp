@@ -3,6 +3,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/render/ParticleSystem.hpp"
 #include "engine/render/SpriteRenderer.hpp"
+#include "engine/render/TilemapRenderer.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "game/GameApp.hpp"
 
@@ -35,6 +36,9 @@ void RendererFields(engine::TypeBuilder<R>& b) {
 }  // namespace
 
 void RegisterRenderComponents() {
+    // Made by the level build and effects code, not by content: named for the logs.
+    engine::ComponentRegistry::Get().Name<engine::ParticleSystem>("ParticleSystem");
+    engine::ComponentRegistry::Get().Name<engine::TilemapRenderer>("TilemapRenderer");
     auto sprite = engine::ComponentRegistry::Get().Register<engine::SpriteRenderer>("SpriteRenderer");
     RendererFields(sprite);
     sprite.Custom("sprite", "Sprite", [](engine::SpriteRenderer& s, const Value& v, LoadContext&) -> engine::Result<void> {

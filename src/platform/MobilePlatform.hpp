@@ -16,7 +16,6 @@ public:
     /// The analytics SDK's application key (20 upper-case letters and digits).
     std::string analyticsAppKey = "GLOOMVAULT0ANALYTIC5";
 
-    const char* TypeName() const override { return "MobilePlatform"; }
 
     void Init() override;
     /// Not provided by this handler; nothing calls it.

@@ -42,7 +42,6 @@ public:
     /// The live manager's save handler, or none.
     static IPlatformSaveLoadHandler* SaveLoadHandler();
 
-    const char* TypeName() const override { return "PlatformManager"; }
     static void Register();
 
     bool Authenticated() const;

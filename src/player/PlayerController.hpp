@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 
-#include "camera/CameraTarget.hpp"
 #include "core/frame/GameEvents.hpp"
 #include "core/frame/GameManager.hpp"
 #include "core/log/HobLog.hpp"
@@ -46,7 +45,7 @@ class UIManager;
 class PlayerControllerActions;
 class PlayerHitbox;
 
-class PlayerController : public engine::Component, public ICameraTarget {
+class PlayerController : public engine::Component {
 public:
     enum class JetpackState : int32_t { Off = 0, WarmingUp = 1, On = 2, Overheat = 3 };
 
@@ -197,8 +196,6 @@ public:
     /// The level loader's reset: input unlocked, normalized horizontal speed
     /// 0, dash buffer NONE.
     void ResetForLevelLoad();
-    float CameraTargetYVelocity() const override { return _velocity.y; }
-    float CameraTargetYVelocityMin() const override { return yVelocityMin; }
     /// Inside a jump bubble (the motion controller then casts every
     /// horizontal ray and climbs no slope).
     bool InJumper() const { return _inJumper; }
@@ -228,7 +225,6 @@ public:
     void FixedUpdate() override;
     void OnApplicationPause(bool paused) override;
 
-    const char* TypeName() const override { return "PlayerController"; }
     static void Register();
 
 protected:

@@ -20,6 +20,5 @@ public:
     void OnTriggerStay2D(engine::Collider2D& other) override;
     void OnTriggerExit2D(engine::Collider2D& other) override;
 
-    const char* TypeName() const override { return "PlayerHitbox"; }
     static void Register();
 };

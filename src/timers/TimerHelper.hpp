@@ -18,7 +18,6 @@ public:
     bool UpdateViewer = true;
     TimerHelperData viewer;
 
-    const char* TypeName() const override { return "TimerHelper"; }
 
     /// Finds the helper in the loaded scenes or, when there is none, creates
     /// a persistent scene object named "TimerHelper" carrying one. Cached, so

@@ -13,6 +13,12 @@
 // list both count as empty, and reads never create entries except where an
 // operation says so.
 //
+// Every per-level set is listed once, in the table of InteractionsSets.hpp,
+// which the reset, the clear, the restore and the save build loop over.
+// The class is split by concern: InteractionsManager.cpp (the registry),
+// InteractionsSaveBuild.cpp (the save record), InteractionsRestore.cpp
+// (a loaded record put back).
+//
 // Main thread only.
 
 #include <cstdint>
@@ -68,7 +74,6 @@ public:
     PerLevelIdSet beatenSeqDoorsIdToCommit;
     PerLevelIdSet deadZombiesToCommit;
 
-    const char* TypeName() const override { return "InteractionsManager"; }
     static void Register();
 
     void OnEnable() override;
@@ -136,13 +141,10 @@ public:
     std::vector<MovingFireballSaveData> GetActiveMovingFireballs(std::vector<int32_t>& outIds) const;
     std::vector<ActiveZombieSaveData> GetActiveZombiesPos() const;
     SaveIdArray GetUncommitedDeadZombies(std::string_view levelName) const;
-    /// The record SaveGame hands to the save handler (after the door commit
-    /// SaveGame runs first); none while "Level7" is loaded or without a game
-    /// state. The record is built into the storage of the last one when
-    /// nothing holds that one any more (the save handler lets it go once it
-    /// is encoded), so a save does not allocate its ~70 arrays again, and
-    /// only what differs from that save is written into it; a record still
-    /// held by anyone is never changed, a fresh one is made.
+    /// The record SaveGame hands to the save handler, built for that save
+    /// alone (it commits the current level's doors first); none while
+    /// "Level7" is loaded or without a game state. The registry never
+    /// touches a record again once it has returned it.
     std::shared_ptr<SaveData> BuildSaveData();
 
     /// The current level (LevelManager.currLevelName); empty without a level loader.
@@ -161,18 +163,7 @@ private:
     void PlayRestoredMusic(const SaveData& saveData);
     const PlayerSpawnerData* FindSpawnerOrFallback(int32_t spawnerId, const char* purpose) const;
 
-    /// Fills `out` and `outIds` (cleared first) with the moving fire tiles.
-    void CollectActiveMovingFireballs(std::vector<MovingFireballSaveData>& out, std::vector<int32_t>& outIds) const;
-    void CollectActiveZombiesPos(std::vector<ActiveZombieSaveData>& out) const;
-
     engine::Connection _respawnConnection;
-    /// The last record built; reused by the next build once nothing else holds it.
-    std::shared_ptr<SaveData> _lastSaveRecord;
-    std::vector<MovingFireballSaveData> _fireData;  ///< scratch of BuildSaveData
-    std::vector<int32_t> _fireIds;                  ///< scratch of BuildSaveData
-    std::vector<ActiveZombieSaveData> _zombieData;  ///< scratch of BuildSaveData
-    /// The mover of each levelEntities.fireballTiles entry, found on first use.
-    mutable std::vector<engine::Handle<SineBehaviour>> _fireMovers;
 };
 
 /// Registers the world folder's components (InteractionsManager, C2Object)

@@ -16,6 +16,14 @@
 
 #include "core/frame/LevelScript.hpp"
 #include "engine/scene/Reflect.hpp"
+#include "objects/C2Object.hpp"
+#include "objects/Collectibles.hpp"
+#include "objects/Doors.hpp"
+#include "objects/Fireballs.hpp"
+#include "objects/JumpBubbles.hpp"
+#include "objects/Movers.hpp"
+#include "objects/Portals.hpp"
+#include "objects/Zombies.hpp"
 #include "world/InteractionsManager.hpp"
 
 namespace {
@@ -162,6 +170,35 @@ void InteractionsManager::Register() {
 void RegisterWorldComponents() {
     InteractionsManager::Register();
     C2Object::Register();
+    // The level objects: made by the level build in code, named for the logs.
+    engine::ComponentRegistry& reg = engine::ComponentRegistry::Get();
+    reg.Name<DoorBehaviour>("DoorBehaviour");
+    reg.Name<DoorLockedBaseBehaviour>("DoorLockedBaseBehaviour");
+    reg.Name<DoorLockedBehaviour>("DoorLockedBehaviour");
+    reg.Name<DoorSeqBehaviour>("DoorSeqBehaviour");
+    reg.Name<DoorTimedBehaviour>("DoorTimedBehaviour");
+    reg.Name<HideSprite>("HideSprite");
+    reg.Name<DoorSwitch>("DoorSwitch");
+    reg.Name<DoorLockedSwitch>("DoorLockedSwitch");
+    reg.Name<DoorSeqSwitch>("DoorSeqSwitch");
+    reg.Name<DoorTimedSwitch>("DoorTimedSwitch");
+    reg.Name<ZombieBehaviour>("ZombieBehaviour");
+    reg.Name<AutoFireballBehaviour>("AutoFireballBehaviour");
+    reg.Name<TorchBehaviour>("TorchBehaviour");
+    reg.Name<PupBaseBehaviour>("PupBaseBehaviour");
+    reg.Name<NotesBehaviour>("NotesBehaviour");
+    reg.Name<NotesGoldenBehaviour>("NotesGoldenBehaviour");
+    reg.Name<CollectibleScript>("CollectibleScript");
+    reg.Name<FireballTileId>("FireballTileId");
+    reg.Name<SineBehaviour>("SineBehaviour");
+    reg.Name<SineTween>("SineTween");
+    reg.Name<AutoSaveTriggerScript>("AutoSaveTriggerScript");
+    reg.Name<JumpBehaviour>("JumpBehaviour");
+    reg.Name<JumpMoveActivator>("JumpMoveActivator");
+    reg.Name<AutoFireballPauser>("AutoFireballPauser");
+    reg.Name<PortalScript>("PortalScript");
+    reg.Name<GloomwarpScript>("GloomwarpScript");
+    reg.Name<TractorRayData>("TractorRayData");
     engine::ComponentRegistry::Get()
         .Extend<LevelScript>("LevelScript")
         .Custom("levelEntities", "LevelEntities", ReadLevelEntities);

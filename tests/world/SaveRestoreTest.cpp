@@ -267,6 +267,67 @@ TEST_F(SaveRestoreTest, ARestoreReplacesEverySetAndRestoresTheLevelsObjects) {
     EXPECT_FALSE(autosaveH) << "a used autosave point loses its behaviour";
 }
 
+/// Each registry set reaches the save in its own field, and only there, and a
+/// restore puts each field back into its own set, and only there. The pairs
+/// are listed here on their own, as the stored form names them.
+TEST_F(SaveRestoreTest, EachSetIsSavedInItsOwnFieldAndRestoredIntoItsOwnSet) {
+    struct Pair {
+        const char* set;
+        PerLevelIdSet InteractionsManager::*member;
+        SaveIdArray PerLevelSaveData::*field;
+    };
+    const Pair pairs[] = {
+        {"torchesLit", &InteractionsManager::torchesLit, &PerLevelSaveData::litTorches},
+        {"beatenSeqDoorsId", &InteractionsManager::beatenSeqDoorsId, &PerLevelSaveData::beatenSeqDoorIds},
+        {"beatenLockedDoorsId", &InteractionsManager::beatenLockedDoorsId, &PerLevelSaveData::beatenLockedDoorIds},
+        {"deadZombies", &InteractionsManager::deadZombies, &PerLevelSaveData::beatenZombieIds},
+        {"notesRead", &InteractionsManager::notesRead, &PerLevelSaveData::notesRead},
+        {"goldenNotesRead", &InteractionsManager::goldenNotesRead, &PerLevelSaveData::goldenNotesRead},
+        {"dvdsCollected", &InteractionsManager::dvdsCollected, &PerLevelSaveData::collectiblesCollected},
+        {"usedAutosaves", &InteractionsManager::usedAutosaves, &PerLevelSaveData::autosavesUsed},
+        {"brokenSolidTiles", &InteractionsManager::brokenSolidTiles, &PerLevelSaveData::brokenSolidTiles},
+        {"activeJumpBubbles", &InteractionsManager::activeJumpBubbles, &PerLevelSaveData::activeJumpBubbles},
+        {"beatenAutoFireballs", &InteractionsManager::beatenAutoFireballs, &PerLevelSaveData::beatenAutoFireballs},
+    };
+    PerLevelIdSet InteractionsManager::*const toCommit[] = {&InteractionsManager::beatenLockedDoorsToCommit,
+                                                             &InteractionsManager::beatenSeqDoorsIdToCommit,
+                                                             &InteractionsManager::deadZombiesToCommit};
+    AddSpawner(1, {});
+    Apply();
+    for (std::size_t k = 0; k < std::size(pairs); ++k) {
+        SCOPED_TRACE(pairs[k].set);
+        const int id = static_cast<int>(k);
+        const PerLevelIds lists{{"Level2", {100 + id}}, {"Level4", {200 + id, 300 + id}}, {"Level5", {}}};
+        im->ResetPseudoSave();
+        im->*pairs[k].member = lists;
+        std::shared_ptr<SaveData> d = im->BuildSaveData();
+        ASSERT_TRUE(d);
+        for (const char* level : kLevels)
+            for (const Pair& p : pairs) {
+                const SaveIdArray& stored = d->perLevelSaveDataDictionary->at(level).*p.field;
+                auto it = lists.find(level);
+                if (&p == &pairs[k] && it != lists.end())
+                    EXPECT_EQ(stored, it->second) << level << " " << p.set;
+                else
+                    EXPECT_FALSE(stored) << level << " " << p.set << " holds what it should not";
+            }
+
+        im->ResetPseudoSave();
+        im->ProcessLoadedSaveData(d.get());
+        for (const Pair& p : pairs) {
+            const PerLevelIdSet& set = im->*p.member;
+            ASSERT_TRUE(set) << p.set;
+            for (const char* level : kLevels) {
+                auto it = lists.find(level);
+                Ids expected = &p == &pairs[k] && it != lists.end() ? it->second : Ids{};
+                EXPECT_EQ(ListOf(set, level), expected) << level << " " << p.set;
+                EXPECT_TRUE(set->contains(level)) << level << " " << p.set << ": every level gets a list";
+            }
+        }
+        for (auto member : toCommit) EXPECT_FALSE(im->*member) << "no set waiting for a commit is refilled";
+    }
+}
+
 TEST_F(SaveRestoreTest, ARecordWithoutTheCurrentLevelRestoresOnlyTheSets) {
     Apply();
     SaveData record;
@@ -415,13 +476,11 @@ TEST_F(SaveRestoreTest, QuittingTheGameWritesItsLastSaveBeforeTheProcessGoesOn) 
 }
 
 /// Property: every record the registry builds encodes and decodes to the same
-/// content. Each round's build reuses the storage of the record of the round
-/// before (released by then), with other levels, lists and shapes: it must
-/// equal a record built fresh from the same state, made while the first is
-/// still held (so it cannot be reused).
+/// content, a second build from the same state gives the same record, and a
+/// record already handed out keeps its content when the state changes and
+/// the next one is built.
 TEST_F(SaveRestoreTest, EveryBuiltRecordSurvivesTheEncodingRoundTrip) {
     std::mt19937 rng(20240607);
-    const SaveData* lastFresh = nullptr;
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
@@ -461,27 +520,34 @@ TEST_F(SaveRestoreTest, EveryBuiltRecordSurvivesTheEncodingRoundTrip) {
         SetLevel(kLevels[pick(0, 4)]);
         std::shared_ptr<SaveData> built = im->BuildSaveData();
         ASSERT_TRUE(built);
-        if (lastFresh) {
-            EXPECT_EQ(built.get(), lastFresh) << "the released record's storage is reused";
-        }
         const SaveData copy = *built;
-        std::shared_ptr<SaveData> fresh = im->BuildSaveData();
-        ASSERT_TRUE(fresh);
-        EXPECT_NE(fresh.get(), built.get()) << "a record still held is not built into";
-        EXPECT_EQ(*built, copy);
-        EXPECT_EQ(*fresh, *built);
-        lastFresh = fresh.get();
+        std::shared_ptr<SaveData> again = im->BuildSaveData();
+        ASSERT_TRUE(again);
+        EXPECT_NE(again.get(), built.get()) << "each save gets a record of its own";
+        EXPECT_EQ(*again, *built);
+        // The game goes on while the first record is being encoded.
+        const std::string level = LevelManager::Existing()->currLevelName;
+        im->PseudoSaveTorch(pick(0, 1000));
+        im->PseudoSaveNote(pick(0, 9));
+        ++gm->deathCounter;
+        std::shared_ptr<SaveData> next = im->BuildSaveData();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(*built, copy) << "a record handed out is not changed by a later save";
+        EXPECT_EQ(next->deathCount, copy.deathCount + 1);
+        const PerLevelSaveData& changed = next->perLevelSaveDataDictionary->at(level);
+        EXPECT_EQ(changed.litTorches, ListOf(im->torchesLit, level)) << "the next record has the changes";
+        EXPECT_EQ(changed.notesRead, ListOf(im->notesRead, level));
         auto decoded = Hob::SaveLoadSystem::DecodeSaveDataText(Hob::SaveLoadSystem::EncodeSaveDataText(*built));
         ASSERT_TRUE(decoded) << decoded.error().message;
         EXPECT_EQ(*decoded, *built);
     }
 }
 
-/// A save builds into the last save's record and writes only what differs
-/// from it. After each change below the reused record must hold exactly what
-/// a record built fresh from the same state holds, to the bit (the stored
-/// text is compared, so a -0 written over a 0 counts).
-TEST_F(SaveRestoreTest, EachChangeBetweenSavesReachesTheReusedRecord) {
+/// Each save builds a record of its own from the state of that moment. After
+/// each change below the next record holds the change (its stored text differs
+/// from the last record's, to the bit: a -0 written over a 0 counts), and the
+/// last record, still held as by a save in flight, keeps the text it had.
+TEST_F(SaveRestoreTest, EachChangeBetweenSavesReachesTheNextRecordAndLeavesTheLastAsItWas) {
     AddSpawner(1, {2, 3, 0});
     FireballTileId* fire = AddFireTile(5, 0.5f, true);
     AddFireTile(6, 1.5f, true);
@@ -498,10 +564,11 @@ TEST_F(SaveRestoreTest, EachChangeBetweenSavesReachesTheReusedRecord) {
         const char* what;
         std::function<void()> change;
         std::function<void(const SaveData&)> check = nullptr;
+        bool changes = true;  ///< whether the stored record changes
     };
     auto fireOf = [](const SaveData& d) { return *d.perLevelSaveDataDictionary->at("Level2").activeFireballTilesData; };
     const Step steps[] = {
-        {"nothing", [] {}},
+        {"nothing", [] {}, nullptr, false},
         {"one id in the middle", [&] { torches3[50] = 7; }},
         {"the last id", [&] { torches3.back() = -1; }},
         {"an id appended", [&] { torches3.push_back(77); }},
@@ -518,7 +585,8 @@ TEST_F(SaveRestoreTest, EachChangeBetweenSavesReachesTheReusedRecord) {
          [&] {
              engine::Destroy(fire->GetComponent<SineBehaviour>());
              fire->gameObject()->AddComponent<TestSine>()->SetTime(9.25f);
-         }},
+         },
+         nullptr, false},  // the old mover stays on the tile until the frame ends
         {"a frame ends the old mover", [&] { rt.RunFrame(); },
          [&](const SaveData& d) {
              EXPECT_EQ(fireOf(d), (std::vector<MovingFireballSaveData>{{5, 9.25f}, {6, 1.5f}})) << "the new mover";
@@ -536,21 +604,21 @@ TEST_F(SaveRestoreTest, EachChangeBetweenSavesReachesTheReusedRecord) {
         {"the play time and deaths", [&] { gm->playTime = 99.5f, gm->deathCounter = 4; }},
         {"the current level", [&] { SetLevel("Level5"); }},
     };
-    std::shared_ptr<SaveData> held = im->BuildSaveData();
-    const SaveData* last = held.get();
-    held.reset();
+    auto text = [](const SaveData& d) { return Hob::SaveLoadSystem::EncodeSaveDataText(d); };
+    std::shared_ptr<SaveData> last = im->BuildSaveData();
+    ASSERT_TRUE(last);
+    std::string lastText = text(*last);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change();
-        std::shared_ptr<SaveData> reused = im->BuildSaveData();
-        ASSERT_TRUE(reused);
-        EXPECT_EQ(reused.get(), last) << "the last record is built into";
-        std::shared_ptr<SaveData> fresh = im->BuildSaveData();
-        ASSERT_NE(fresh.get(), reused.get());
-        EXPECT_EQ(*reused, *fresh);
-        EXPECT_EQ(Hob::SaveLoadSystem::EncodeSaveDataText(*reused), Hob::SaveLoadSystem::EncodeSaveDataText(*fresh));
-        if (step.check) step.check(*reused);
-        last = fresh.get();
+        std::shared_ptr<SaveData> next = im->BuildSaveData();
+        ASSERT_TRUE(next);
+        const std::string nextText = text(*next);
+        EXPECT_EQ(text(*last), lastText) << "the record handed out before is as it was";
+        EXPECT_EQ(nextText != lastText, step.changes) << "the next record has the change";
+        if (step.check) step.check(*next);
+        last = std::move(next);
+        lastText = nextText;
     }
     // The last steps left their marks in the record the game would store.
     std::shared_ptr<SaveData> d = im->BuildSaveData();

@@ -22,7 +22,6 @@ public:
     IntroLoopSoundData levelTheme;
 
     void Awake() override;
-    const char* TypeName() const override { return "LevelScript"; }
     /// Registers the fields the frame knows (the theme and the application
     /// template); the level-entity lists are registered by the world folder,
     /// which knows their element types.

@@ -15,6 +15,5 @@ public:
 
     /// The spawner's data, at the spawner's position.
     PlayerSpawnerData Data() const;
-    const char* TypeName() const override { return "PlayerSpawner"; }
     static void Register();
 };

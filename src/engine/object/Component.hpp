@@ -51,8 +51,9 @@ public:
     bool isActiveAndEnabled() const { return activeAndEnabled_; }
     bool IsBeingDestroyed() const { return destroyQueued_; }
 
-    /// Component type name as content and logs know it (the registered name,
-    /// else the C++ type name).
+    /// Component type name as content and logs know it: the name the
+    /// component registry gave the type, else its C++ name without
+    /// namespaces (see ComponentNames).
     virtual const char* TypeName() const;
 
     // ---- Lifecycle hooks -------------------------------------------------

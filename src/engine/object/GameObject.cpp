@@ -3,6 +3,7 @@
 #include <cassert>
 #include <typeinfo>
 
+#include "engine/object/ComponentNames.hpp"
 #include "engine/object/World.hpp"
 
 namespace engine {
@@ -65,6 +66,6 @@ void Component::SetEnabled(bool e) {
     if (World* w = World::Current()) w->SetComponentEnabled(this, e);
 }
 
-const char* Component::TypeName() const { return typeid(*this).name(); }
+const char* Component::TypeName() const { return ComponentNames::Of(typeid(*this)); }
 
 }  // namespace engine

@@ -40,7 +40,6 @@ class Rigidbody2D : public Component {
 public:
     RigidbodyType2D bodyType = RigidbodyType2D::Kinematic;
 
-    const char* TypeName() const override { return "Rigidbody2D"; }
     void OnEnable() override;
     void OnDisable() override;
 };
@@ -105,7 +104,6 @@ private:
 class BoxCollider2D : public Collider2D {
 public:
     Vec2 size{1.f, 1.f};
-    const char* TypeName() const override { return "BoxCollider2D"; }
 
 protected:
     bool TakeShapeChange() override {
@@ -143,7 +141,6 @@ private:
 /// A closed polygon; concave outlines are split into triangles.
 class PolygonCollider2D : public PointsCollider2D {
 public:
-    const char* TypeName() const override { return "PolygonCollider2D"; }
 
 protected:
     void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
@@ -153,7 +150,6 @@ protected:
 /// An open chain of two-sided edges.
 class EdgeCollider2D : public PointsCollider2D {
 public:
-    const char* TypeName() const override { return "EdgeCollider2D"; }
 
 protected:
     void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
@@ -166,7 +162,6 @@ protected:
 class TilemapCollider2D : public Collider2D {
 public:
     TileGrid grid;
-    const char* TypeName() const override { return "TilemapCollider2D"; }
 
     /// The grid's origin in world space as last synced.
     Vec2 origin() const { return _origin; }

@@ -44,7 +44,6 @@ class SpriteRenderer;
 
 class Animator : public Component {
 public:
-    const char* TypeName() const override { return "Animator"; }
 
     const AnimatorController* controller() const { return _controller; }
     /// nullptr leaves the animator without states (it shows nothing new).

@@ -22,7 +22,6 @@ namespace engine {
 
 class Camera : public Component {
 public:
-    const char* TypeName() const override { return "Camera"; }
 
     /// The enabled camera tagged "MainCamera" enabled first; failing that,
     /// the first enabled camera; nullptr when none.

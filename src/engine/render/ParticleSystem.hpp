@@ -48,7 +48,6 @@ struct ParticleSettings {
 
 class ParticleSystem : public Renderer {
 public:
-    const char* TypeName() const override { return "ParticleSystem"; }
 
     const ParticleSettings& settings() const { return _settings; }
     /// Applies new settings: the pool is resized here, the live particles

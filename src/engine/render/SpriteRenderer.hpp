@@ -13,7 +13,6 @@ namespace engine {
 
 class SpriteRenderer : public Renderer {
 public:
-    const char* TypeName() const override { return "SpriteRenderer"; }
 
     const Sprite* sprite() const { return _sprite; }
     void SetSprite(const Sprite* s);

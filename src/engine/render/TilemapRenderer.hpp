@@ -40,7 +40,6 @@ public:
     enum CellFlags : uint32_t { kFlipX = 1u << 30, kFlipY = 1u << 29, kFlipD = 1u << 28 };
     static constexpr uint32_t kVisualMask = (1u << 24) - 1;
 
-    const char* TypeName() const override { return "TilemapRenderer"; }
 
     /// Sizes the layer (every cell empty).
     void SetGrid(int columns, int rows, Vec2 cellSize, Vec2 origin);

@@ -24,6 +24,7 @@
 
 #include "engine/base/Result.hpp"
 #include "engine/math/Vector.hpp"
+#include "engine/object/ComponentNames.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/scene/Value.hpp"
 
@@ -155,6 +156,7 @@ public:
         t.type = typeid(T);
         t.updateKinds = UpdateKindsOf<T>();
         t.fields.clear();
+        ComponentNames::Set(typeid(T), name);
         return TypeBuilder<T>(t);
     }
     /// Adds fields to an already registered type (a second folder that knows
@@ -167,7 +169,16 @@ public:
             t.type = typeid(T);
             t.updateKinds = UpdateKindsOf<T>();
         }
+        ComponentNames::Set(typeid(T), name);
         return TypeBuilder<T>(t);
+    }
+    /// Names a component type that content does not create (a base class,
+    /// a component the engine or the game adds in code): its TypeName in
+    /// logs, with no content entry (Find does not answer it).
+    template <class T>
+    void Name(const std::string& name) {
+        static_assert(std::is_base_of_v<Component, T>, "only components have type names");
+        ComponentNames::Set(typeid(T), name);
     }
     /// Another content name for a registered type (a renamed class keeps its old name).
     void AddAlias(const std::string& alias, const std::string& name);

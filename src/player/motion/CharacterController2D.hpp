@@ -110,7 +110,6 @@ public:
     /// Recomputes the ray spacing from the box and the skin width.
     void recalculateDistanceBetweenRays();
 
-    const char* TypeName() const override { return "CharacterController2D"; }
     /// Content name and authored fields (masks as layer names or numbers;
     /// slopeSpeedMultiplier as [[angle, value], ...] in ascending angles).
     static void Register();

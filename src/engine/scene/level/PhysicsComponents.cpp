@@ -45,6 +45,7 @@ void RegisterPhysicsComponents() {
     auto edge = reg.Register<EdgeCollider2D>("EdgeCollider2D");
     edge.Field("points", static_cast<std::vector<Vec2> EdgeCollider2D::*>(&PointsCollider2D::points));
     ColliderFields(edge);
+    reg.Name<TilemapCollider2D>("TilemapCollider2D");  // made by the level build, not by content
 }
 
 }  // namespace engine

@@ -84,10 +84,8 @@ private:
 
     GameObject* Create(const std::string& name, GameObject* parent) {
         GameObject* go = World::Get().CreateObject(name, &_scene, true);
-        if (parent)
-            go->transform().SetParent(&parent->transform(), false);
-        else
-            _out.roots.push_back(go);
+        if (parent) go->transform().SetParent(&parent->transform(), false);
+        else _out.roots.push_back(go);
         _out.objects.push_back(go);
         return go;
     }
@@ -143,8 +141,7 @@ private:
                 if (!mapped.count(ref.gid)) {
                     mapped[ref.gid] = r->MapVisual(ref.gid, TileSprite(info, _map.TilesetFor(ref.gid), l));
                 }
-                uint32_t flags = (ref.flipH ? TilemapRenderer::kFlipX : 0u) |
-                                 (ref.flipV ? TilemapRenderer::kFlipY : 0u) |
+                uint32_t flags = (ref.flipH ? TilemapRenderer::kFlipX : 0u) | (ref.flipV ? TilemapRenderer::kFlipY : 0u) |
                                  (ref.flipD ? TilemapRenderer::kFlipD : 0u);
                 r->SetCell(x, row, ref.gid, flags);
             }
@@ -208,15 +205,13 @@ private:
                 auto it = shapes.find(raw);
                 if (it == shapes.end()) {
                     if (info->collision.size() != 1)
-                        return Fail(cellWhere, "slope tile " + std::to_string(ref.gid - ts->firstGid) +
-                                                   " of tileset \"" + ts->name +
-                                                   "\" needs exactly one collision polygon");
+                        return Fail(cellWhere, "slope tile " + std::to_string(ref.gid - ts->firstGid) + " of tileset \"" +
+                                                   ts->name + "\" needs exactly one collision polygon");
                     ConvexPolygon p;
                     if (!SlopeShape(info->collision[0], ref, static_cast<float>(ts->tileWidth),
                                     static_cast<float>(ts->tileHeight), _ppu, p))
-                        return Fail(cellWhere, "slope tile " + std::to_string(ref.gid - ts->firstGid) +
-                                                   " of tileset \"" + ts->name +
-                                                   "\": its collision shape is not a convex polygon of 3 to 8 points");
+                        return Fail(cellWhere, "slope tile " + std::to_string(ref.gid - ts->firstGid) + " of tileset \"" +
+                                                   ts->name + "\": its collision shape is not a convex polygon of 3 to 8 points");
                     it = shapes.emplace(raw, col->grid.AddShape(p)).first;
                 }
                 col->grid.SetShape(x, y, it->second);
@@ -225,8 +220,8 @@ private:
     }
 
     bool PlaceObject(const ObjectLayer& l, const MapObject& o) {
-        std::string where =
-            "layer \"" + l.path + "\", object " + std::to_string(o.id) + (o.name.empty() ? "" : " \"" + o.name + "\"");
+        std::string where = "layer \"" + l.path + "\", object " + std::to_string(o.id) +
+                            (o.name.empty() ? "" : " \"" + o.name + "\"");
         if (o.rotation != 0.f && o.shape != ObjectShape::Point)
             return Fail(where, "rotated objects are not supported (rotation " + std::to_string(o.rotation) + ")");
         const float mapH = static_cast<float>(_map.height * _map.tileHeight);
@@ -241,12 +236,8 @@ private:
         switch (o.shape) {
             case ObjectShape::Rectangle:
             case ObjectShape::Ellipse:
-            case ObjectShape::Text:
-                p.position = {(px + o.width * 0.5f) / _ppu, (mapH - py - o.height * 0.5f) / _ppu};
-                break;
-            case ObjectShape::Tile:
-                p.position = {(px + o.width * 0.5f) / _ppu, (mapH - py + o.height * 0.5f) / _ppu};
-                break;
+            case ObjectShape::Text: p.position = {(px + o.width * 0.5f) / _ppu, (mapH - py - o.height * 0.5f) / _ppu}; break;
+            case ObjectShape::Tile: p.position = {(px + o.width * 0.5f) / _ppu, (mapH - py + o.height * 0.5f) / _ppu}; break;
             default: p.position = {px / _ppu, (mapH - py) / _ppu}; break;
         }
         GameObject* go = nullptr;
@@ -255,8 +246,7 @@ private:
             if (!made) return Fail(where, std::move(made).error());
             go = *made;
             if (!go) return Fail(where, "the factory of class \"" + o.className + "\" failed");
-            if (go->transform().parent() != &_layout->transform())
-                go->transform().SetParent(&_layout->transform(), true);
+            if (go->transform().parent() != &_layout->transform()) go->transform().SetParent(&_layout->transform(), true);
             AddTree(go);
         } else if (ClassKnown(o.className)) {
             go = ClassObject(p, where);
@@ -285,9 +275,8 @@ private:
 
     GameObject* PlainObject(const PlacedObject& p, const std::string& where) {
         const MapObject& o = *p.object;
-        GameObject* go = Create(
-            o.name.empty() ? (o.className.empty() ? "Object" : o.className) + " " + std::to_string(o.id) : o.name,
-            _layout);
+        GameObject* go = Create(o.name.empty() ? (o.className.empty() ? "Object" : o.className) + " " + std::to_string(o.id) : o.name,
+                                _layout);
         go->SetTag(o.properties.GetString("tag", "Untagged"));
         if (o.properties.Has("layer")) {
             int layer;
@@ -297,8 +286,7 @@ private:
         go->transform().SetLocalPosition({p.position.x, p.position.y, 0});
         TiledObjectData* data = AddObjectData(go, p);
         for (const Property& prop : o.properties.items)
-            if (prop.type == PropertyType::Object && prop.intValue != 0)
-                _refs.push_back({data, prop.name, prop.intValue, where});
+            if (prop.type == PropertyType::Object && prop.intValue != 0) _refs.push_back({data, prop.name, prop.intValue, where});
 
         std::string collider = o.properties.GetString("collider");
         if (collider.empty()) return go;
@@ -435,8 +423,7 @@ private:
             const ComponentType* type = nullptr;
             Component* owner = FieldOwner(go, prop.name, field, type);
             if (!owner) {
-                Fail(where,
-                     "property \"" + prop.name + "\": no component of class \"" + o.className + "\" has that field");
+                Fail(where, "property \"" + prop.name + "\": no component of class \"" + o.className + "\" has that field");
                 return nullptr;
             }
             if (prop.type == PropertyType::Object) {
@@ -487,8 +474,7 @@ private:
             };
             Value one = Value::Object();
             one.Set(f.field, Value::String("#" + std::to_string(f.target)));
-            if (Result<void> set = SetFields(*f.owner, *f.type, one, ctx); !set)
-                return Fail(f.where, std::move(set).error());
+            if (Result<void> set = SetFields(*f.owner, *f.type, one, ctx); !set) return Fail(f.where, std::move(set).error());
             for (auto& d : ctx.deferred)
                 if (Result<void> resolved = d(); !resolved) return Fail(f.where, std::move(resolved).error());
         }
@@ -531,6 +517,9 @@ Result<void> LoadLevelResource(const std::string& resource, Scene& scene, BuildR
 }
 
 void RegisterTiledLevels(SceneManager& sm) {
+    // The components the level build adds to tile objects, named for the logs.
+    ComponentRegistry::Get().Name<TiledObjectData>("TiledObjectData");
+    ComponentRegistry::Get().Name<BreakableTile>("BreakableTile");
     sm.RegisterFileLoader("levels", "tmj", [](const std::string& res, Scene& s, BuildResult& out) {
         return LoadLevelResource(res, s, out);
     });

@@ -51,7 +51,6 @@ public:
     /// Object-reference properties, resolved: property name → placed object.
     std::map<std::string, Handle<GameObject>> references;
 
-    const char* TypeName() const override { return "TiledObjectData"; }
     GameObject* Reference(const std::string& property) const;
 };
 
@@ -64,7 +63,6 @@ public:
     int cellX = 0;  ///< grid column (0 left)
     int cellY = 0;  ///< grid row (0 bottom)
     uint32_t gid = 0;
-    const char* TypeName() const override { return "BreakableTile"; }
 };
 
 /// What a factory gets for one map object.
