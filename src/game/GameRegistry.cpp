@@ -9,6 +9,7 @@
 #include "game/GameApp.hpp"
 #include "platform/PlatformManager.hpp"
 #include "world/InteractionsManager.hpp"
+#include "objects/Collectibles.hpp"
 #include "objects/Doors.hpp"
 #include "player/PlayerController.hpp"
 #include "game/MainMenuEntries.hpp"
@@ -39,6 +40,7 @@ void RegisterGameComponents() {
     PlayerController::Register();
     RegisterWorldComponents();
     RegisterDoorComponents();
+    RegisterCollectibleComponents();
     RegisterPlatformComponents();
     CameraController::Register();
     RegisterPlayerInputComponents();

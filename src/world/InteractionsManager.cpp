@@ -66,10 +66,19 @@ bool InteractionsManager::Contains(const std::vector<int32_t>* list, int32_t id)
     return list && std::find(list->begin(), list->end(), id) != list->end();
 }
 
-void InteractionsManager::PseduoSaveObj(int32_t uid, PerLevelIdSet& set) {
+bool InteractionsManager::PseduoSaveObj(int32_t uid, PerLevelIdSet& set) {
     if (!set) set.emplace();
     std::vector<int32_t>& list = (*set)[CurrLevelName()];
-    if (std::find(list.begin(), list.end(), uid) == list.end()) list.push_back(uid);
+    if (std::find(list.begin(), list.end(), uid) != list.end()) return false;
+    list.push_back(uid);
+    return true;
+}
+
+int32_t InteractionsManager::LitTorchTotal() const {
+    size_t n = 0;
+    if (torchesLit)
+        for (const auto& [level, ids] : *torchesLit) n += ids.size();
+    return static_cast<int32_t>(n);
 }
 
 void InteractionsManager::CommitSaveZombie(int32_t enemyId, ZombieBehaviour*) {
@@ -454,7 +463,7 @@ void InteractionsManager::PseudoLoad() {
     // 4. Golden notes, wherever they are in the loaded scenes.
     if (const auto* ids = LevelList(goldenNotesRead); ids && world) {
         std::vector<NotesGoldenBehaviour*> golden;
-        world->FindObjectsOfType<NotesGoldenBehaviour>(golden);
+        world->FindObjectsOfType<NotesGoldenBehaviour>(golden, true);  // golden notes are often inactive
         for (NotesGoldenBehaviour* g : golden)
             if (Contains(ids, g->index)) g->loadRead();
     }
@@ -471,7 +480,7 @@ void InteractionsManager::PseudoLoad() {
     // 7. Used disposable autosave points go.
     if (const auto* ids = LevelList(usedAutosaves); ids && world) {
         std::vector<AutoSaveTriggerScript*> triggers;
-        world->FindObjectsOfType<AutoSaveTriggerScript>(triggers);
+        world->FindObjectsOfType<AutoSaveTriggerScript>(triggers, true);
         for (AutoSaveTriggerScript* t : triggers)
             if (t->isDisposble && Contains(ids, UidOf(*t))) DestroyObjectOf(t);
     }

@@ -88,16 +88,23 @@ public:
     virtual void SaveGame();
 
     // ---- Pseudo-saves ------------------------------------------------------
-    void PseudoSaveNote(int32_t index) { PseduoSaveObj(index, notesRead); }
-    void PseudoSaveDvd(int32_t uid) { PseduoSaveObj(uid, dvdsCollected); }
-    void PseudoSaveTorch(int32_t uid) { PseduoSaveObj(uid, torchesLit); }
+    // Each answers true when the id was new to the current level's list:
+    // the object's counter rises only then.
+    bool PseudoSaveNote(int32_t index) { return PseduoSaveObj(index, notesRead); }
+    /// Golden notes are kept apart from the plain ones (a save stores them as goldenNotesRead).
+    bool PseudoSaveGoldenNote(int32_t index) { return PseduoSaveObj(index, goldenNotesRead); }
+    bool PseudoSaveDvd(int32_t uid) { return PseduoSaveObj(uid, dvdsCollected); }
+    bool PseudoSaveTorch(int32_t uid) { return PseduoSaveObj(uid, torchesLit); }
+    /// The number of lit torches over every level's list: the torch counter
+    /// after a restore (the save stores the lists, not the count).
+    int32_t LitTorchTotal() const;
     virtual void PseudoSaveAutoSave(int32_t uid) { PseduoSaveObj(uid, usedAutosaves); }
     virtual void PseudoSaveSolidTile(int32_t uid) { PseduoSaveObj(uid, brokenSolidTiles); }
     virtual void PseudoSaveJumpBubble(int32_t jumpId) { PseduoSaveObj(jumpId, activeJumpBubbles); }
     /// The zombie argument is not used.
     void CommitSaveZombie(int32_t enemyId, ZombieBehaviour* zombie = nullptr);
     /// Adds `uid` to the current level's list of `set` unless it is there.
-    void PseduoSaveObj(int32_t uid, PerLevelIdSet& set);
+    bool PseduoSaveObj(int32_t uid, PerLevelIdSet& set);
 
     // ---- Doors ------------------------------------------------------------
     void OpenLockedDoor(int32_t doorId, DoorSwitch& doorSwitch);

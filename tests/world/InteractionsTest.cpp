@@ -277,8 +277,8 @@ TEST_F(InteractionsTest, EnteringALevelReappliesItsSets) {
     EXPECT_TRUE(Has("door1.ForceOpen"));
     EXPECT_TRUE(Has("switch1.0.ForceOpen"));
     EXPECT_FALSE(door->isLocked);
-    EXPECT_TRUE(note->read);
-    EXPECT_TRUE(golden->read);
+    EXPECT_TRUE(note->wasRead);
+    EXPECT_TRUE(golden->wasRead);
     EXPECT_TRUE(dvd->collected);
     EXPECT_TRUE(torch->isLit);
     EXPECT_TRUE(z->isBeaten);
