@@ -33,7 +33,6 @@ public:
     /// The burst shown when taken, inactive until then; the child "CollectGFX" unless authored.
     engine::Handle<engine::GameObject> collectGFX;
 
-    const char* TypeName() const override { return "CollectibleScript"; }
     void Awake() override;
     void OnEnable() override;
     /// Taken by the player (the player plays its own DVD sound).
@@ -56,7 +55,6 @@ public:
     engine::Handle<engine::GameObject> glow;
     bool showingHud = false;
 
-    const char* TypeName() const override { return "NotesBehaviour"; }
     bool IsPlayerInBounds() const { return _isPlayerInBounds; }
     void OnTriggerEnter2D(engine::Collider2D& other) override;
     void OnTriggerStay2D(engine::Collider2D& other) override;
@@ -78,7 +76,6 @@ protected:
 class NotesGoldenBehaviour : public NotesBehaviour {
 public:
     uint16_t dvdprereq = 0;  ///< collected DVDs from which it is shown
-    const char* TypeName() const override { return "NotesGoldenBehaviour"; }
 
 protected:
     bool PseudoSave() override;
@@ -90,7 +87,6 @@ class NotesGoldenController : public engine::Component {
 public:
     /// Found on the first entry: every golden note on an active object.
     std::vector<engine::Handle<NotesGoldenBehaviour>> goldenNotes;
-    const char* TypeName() const override { return "NotesGoldenController"; }
     void OnTriggerEnter2D(engine::Collider2D& other) override;
     void OnTriggerExit2D(engine::Collider2D& other) override;
     void CheckIfShouldShowGoldenNotes();
@@ -105,7 +101,6 @@ public:
     bool isLit = false;
     std::string lightUpClip;
 
-    const char* TypeName() const override { return "TorchBehaviour"; }
     bool IsLit() const { return isLit; }
     /// The player's hitbox touched the torch.
     virtual void LightUp();
@@ -121,7 +116,6 @@ public:
     bool pickedUp = false;
     std::string pickedUpClip;
 
-    const char* TypeName() const override { return "PupBaseBehaviour"; }
     virtual void PickedUp(bool playSound);
 };
 

@@ -36,7 +36,7 @@ void RegisterCollectibleComponents() {
     reg.Register<NotesGoldenController>("NotesGoldenController");
     reg.Register<TorchBehaviour>("TorchBehaviour").Field("lightUpClip", &TorchBehaviour::lightUpClip);
     reg.Register<PupBaseBehaviour>("PupBaseBehaviour")
-        .Field("type", &PupBaseBehaviour::type)
+        // "type" names the component itself in content files.
         .Field("pup_type", &PupBaseBehaviour::type)
         .Field("pickedUpClip", &PupBaseBehaviour::pickedUpClip);
 }

@@ -45,7 +45,6 @@ public:
     engine::Event<engine::Collider2D&> OnTriggerStayEvent;
     engine::Event<engine::Collider2D&> OnTriggerExitEvent;
 
-    const char* TypeName() const override { return "DoorCheckPlayer"; }
     /// Sizes the own box to the sprite of the first child (the door's
     /// picture), so the doorway is exactly the door.
     void Start() override;
@@ -64,7 +63,6 @@ public:
     /// Fully open (or held open while the player stands in the doorway).
     bool _isOpen = false;
 
-    const char* TypeName() const override { return "DoorBehaviour"; }
     /// Closed and ready to open.
     bool IsClosed() const { return _isClosed; }
     bool IsPlayerInBounds() const { return _isPlayerInBounds; }
@@ -117,7 +115,6 @@ public:
     engine::Vec3 tweenOrientation{0.f, 1.f, 0.f};
     float targetOffset = 0.64f;  ///< world units
 
-    const char* TypeName() const override { return "DoorLockedBaseBehaviour"; }
     virtual void Unlock();
     virtual void ResetDoor();
     virtual void ForceOpen();
@@ -134,7 +131,6 @@ protected:
 
 class DoorLockedBehaviour : public DoorLockedBaseBehaviour {
 public:
-    const char* TypeName() const override { return "DoorLockedBehaviour"; }
 };
 
 class DoorSeqBehaviour : public DoorLockedBaseBehaviour {
@@ -143,7 +139,6 @@ public:
     int32_t lastDoorSwitch = 1;
     bool isBeaten = false;
 
-    const char* TypeName() const override { return "DoorSeqBehaviour"; }
     void Start() override { lastDoorSwitch = 1; }
     void Open(bool playAudio) override;
     /// Back to the first switch; every sequential switch of this door resets.
@@ -170,7 +165,6 @@ public:
     engine::Vec3 deltaMove;
     HackedFixPosition _hackedFixPosition = HackedFixPosition::Any;
 
-    const char* TypeName() const override { return "DoorTimedBehaviour"; }
     bool IsOpening() const { return _isOpening; }
     bool IsClosing() const { return _isClosing; }
     bool CanOpen() const { return _canOpen; }
@@ -212,7 +206,6 @@ protected:
 /// renderer is destroyed. A door switch carrying one makes no sound.
 class HideSprite : public engine::Component {
 public:
-    const char* TypeName() const override { return "HideSprite"; }
     void Awake() override;
 };
 
@@ -225,7 +218,6 @@ public:
     std::string unlockedSprite;  ///< art name shown once pressed
     std::string doorSwitchClip;  ///< press sound
 
-    const char* TypeName() const override { return "DoorSwitch"; }
     /// Hidden switches (with a HideSprite) make no sound.
     bool IsVisible() const { return GetComponent<HideSprite>() == nullptr; }
     void Awake() override;
@@ -247,7 +239,6 @@ protected:
 
 class DoorLockedSwitch : public DoorSwitch {
 public:
-    const char* TypeName() const override { return "DoorLockedSwitch"; }
 };
 
 class DoorSeqSwitch : public DoorSwitch {
@@ -257,7 +248,6 @@ public:
     std::string wrongSwitchAudio;
     bool canWrongSwitch = true;
 
-    const char* TypeName() const override { return "DoorSeqSwitch"; }
     void Start() override { canWrongSwitch = true; }
     void OnDisable() override;
     /// Blinks and sounds, at most once per half second.
@@ -270,7 +260,6 @@ private:
 
 class DoorTimedSwitch : public DoorSwitch {
 public:
-    const char* TypeName() const override { return "DoorTimedSwitch"; }
     /// A timed switch never plays the press sound.
     void UnlockDoor(bool playSound) override;
     virtual void Lock();
