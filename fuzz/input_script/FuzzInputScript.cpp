@@ -32,15 +32,13 @@ bool SameEvents(const InputScript& a, const InputScript& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::vector<InputScriptError> errors;
-    auto script = InputScript::Parse(text, "fuzz", &errors);
+    auto script = InputScript::Parse(text, "fuzz");
     if (!script) {
-        if (errors.empty()) std::abort();  // refused without saying why
-        for (const auto& e : errors)
+        if (script.error().lines.empty()) std::abort();  // refused without saying why
+        for (const auto& e : script.error().lines)
             if (e.line <= 0) std::abort();
         return 0;
     }
-    if (!errors.empty()) std::abort();
 
     auto again = InputScript::Parse(script->ToText(), "round-trip");
     if (!again || !SameEvents(*script, *again)) std::abort();

@@ -211,12 +211,12 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
 
     std::optional<engine::InputScript> script;
     if (!o.inputScript.empty()) {
-        std::vector<engine::InputScriptError> errors;
-        script = engine::InputScript::LoadFile(o.inputScript, &errors);
-        if (!script) {
-            for (const auto& e : errors) err << e.ToString() << "\n";
+        auto loaded = engine::InputScript::LoadFile(o.inputScript);
+        if (!loaded) {
+            err << loaded.error().ToString();
             return finish(2);
         }
+        script = std::move(*loaded);
     }
 
     RegisterGameComponents();

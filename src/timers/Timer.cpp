@@ -58,8 +58,8 @@ std::vector<Timer::TimerManager::Entry> Timer::TimerManager::workingTimers;
 std::vector<Timer*> Timer::TimerManager::freeTimers;
 std::vector<Timer::TimerManager::Entry> Timer::TimerManager::toRemove;
 std::unordered_map<std::type_index, std::vector<Timer::TimerBehaviorBase*>> Timer::TimerManager::behaviors;
-std::vector<std::unique_ptr<Timer>> Timer::TimerManager::allTimers_;
-std::vector<std::unique_ptr<Timer::TimerBehaviorBase>> Timer::TimerManager::allBehaviors_;
+std::vector<std::unique_ptr<Timer>> Timer::TimerManager::_allTimers;
+std::vector<std::unique_ptr<Timer::TimerBehaviorBase>> Timer::TimerManager::_allBehaviors;
 
 // ---- Behaviours -------------------------------------------------------------------
 
@@ -74,15 +74,15 @@ void Timer::TimerBehaviorBase::Clear() {
     parameters.clear();
     hasParameters = false;
     ElapsedCycles = 0;
-    releasePending_ = false;
+    _releasePending = false;
 }
 
 bool Timer::TimerBehaviorBase::Call(TimerCallback& cb) {
     if (!cb.IsSet()) return true;
-    ++invoking_;
+    ++_invoking;
     Invoke(cb);
-    --invoking_;
-    if (releasePending_) {
+    --_invoking;
+    if (_releasePending) {
         // Released from inside the callback (Destroy, KillAll): finish the
         // release now that the callback no longer runs.
         TimerManager::ReleaseBehavior(this);
@@ -93,7 +93,7 @@ bool Timer::TimerBehaviorBase::Call(TimerCallback& cb) {
 
 bool Timer::TimerBehaviorBase::Call(TimerParamCallback& cb) {
     if (!cb.IsSet()) return true;
-    ++invoking_;
+    ++_invoking;
     try {
         cb.fn(parameters);
     } catch (const std::exception& e) {
@@ -101,8 +101,8 @@ bool Timer::TimerBehaviorBase::Call(TimerParamCallback& cb) {
     } catch (...) {
         engine::Log::Error("Timer callback failed");
     }
-    --invoking_;
-    if (releasePending_) {
+    --_invoking;
+    if (_releasePending) {
         TimerManager::ReleaseBehavior(this);
         return false;
     }
@@ -142,27 +142,27 @@ void Timer::RepeaterBehavior::Update(float deltaTime) {
 Timer* Timer::TimerManager::GetTimer() {
     Timer* t = nullptr;
     for (size_t i = 0; i < freeTimers.size(); ++i)
-        if (freeTimers[i]->busy_ == 0) {
+        if (freeTimers[i]->_busy == 0) {
             t = freeTimers[i];
             freeTimers.erase(freeTimers.begin() + static_cast<long>(i));
             break;
         }
     if (!t) {
-        allTimers_.emplace_back(new Timer());
-        t = allTimers_.back().get();
+        _allTimers.emplace_back(new Timer());
+        t = _allTimers.back().get();
     }
     t->BeginUse();
     TimerHelper::Instance();
     EnsureDriver();
     t->WasDestroyed = false;
-    workingTimers.push_back({t, t->generation_});
+    workingTimers.push_back({t, t->_generation});
     return t;
 }
 
 void Timer::BeginUse() {
     // A reused timer starts as a new one would: nothing of its previous
     // user's settings or listeners carries over.
-    if (++generation_ == 0) generation_ = 1;
+    if (++_generation == 0) _generation = 1;
     Paused = false;
     type = TimeDeltaType::TimeScaleDependent;
     DontDisposeOnComplete = false;
@@ -180,8 +180,8 @@ T* Timer::TimerManager::GetBehavior() {
         list.erase(list.begin());
         return b;
     }
-    allBehaviors_.emplace_back(new T());
-    return static_cast<T*>(allBehaviors_.back().get());
+    _allBehaviors.emplace_back(new T());
+    return static_cast<T*>(_allBehaviors.back().get());
 }
 
 void Timer::TimerManager::Release(Timer& t) {
@@ -189,8 +189,8 @@ void Timer::TimerManager::Release(Timer& t) {
     freeTimers.push_back(&t);
     if (TimerBehaviorBase* b = t.behaviorBase) {
         b->timer = nullptr;
-        if (b->invoking_ > 0)
-            b->releasePending_ = true;  // its callback is running: cleared when it returns
+        if (b->_invoking > 0)
+            b->_releasePending = true;  // its callback is running: cleared when it returns
         else
             ReleaseBehavior(b);
     }
@@ -198,7 +198,7 @@ void Timer::TimerManager::Release(Timer& t) {
     t.behavior = nullptr;
     t.behaviorBase = nullptr;
     t.WasDestroyed = true;
-    toRemove.push_back({&t, t.generation_});
+    toRemove.push_back({&t, t._generation});
 }
 
 void Timer::TimerManager::ReleaseBehavior(TimerBehaviorBase* b) {
@@ -217,7 +217,7 @@ TimerHandle Timer::StartTimer(SetUp setUp) {
     t->behavior = b;
     t->behaviorBase = b;
     b->Initialize();
-    return TimerHandle(t, t->generation_);
+    return TimerHandle(t, t->_generation);
 }
 
 TimerHandle Timer::Countdown(float exitTime, TimerCallback callback) {
@@ -249,7 +249,7 @@ void Timer::KillAll() {
     const size_t n = TimerManager::workingTimers.size();
     for (size_t i = 0; i < n; ++i) {
         auto e = TimerManager::workingTimers[i];
-        if (e.timer->generation_ == e.generation) e.timer->Destroy();
+        if (e.timer->_generation == e.generation) e.timer->Destroy();
     }
 }
 
@@ -333,10 +333,10 @@ void Timer::UpdateTimer(float unscaledDeltaTime, float deltaTime) {
         return;
     }
     TestCallbacks();
-    ++busy_;
+    ++_busy;
     behavior->Update(type == TimeDeltaType::TimeScaleIndependent ? unscaledDeltaTime : deltaTime);
     if (WasDestroyed) {  // its callback destroyed it (or killed all)
-        --busy_;
+        --_busy;
         return;
     }
     TimePassedTotal = b->TotalTimeActive;
@@ -344,7 +344,7 @@ void Timer::UpdateTimer(float unscaledDeltaTime, float deltaTime) {
     TimeLeft = MainInterval() - TimePassed;
     if (OnUpdate.Count() > 0) OnUpdate.Raise();
     if (!WasDestroyed && b->Completed && !DontDisposeOnComplete) OnStopped.Raise(*this);
-    --busy_;
+    --_busy;
 }
 
 void Timer::TimerManager::UpdateAll(float unscaledDeltaTime, float deltaTime) {
@@ -354,7 +354,7 @@ void Timer::TimerManager::UpdateAll(float unscaledDeltaTime, float deltaTime) {
     for (size_t i = 0; i < n; ++i) {
         Entry e = workingTimers[i];
         Timer* t = e.timer;
-        if (t->generation_ != e.generation || t->WasDestroyed || t->Paused) continue;
+        if (t->_generation != e.generation || t->WasDestroyed || t->Paused) continue;
         t->UpdateTimer(unscaledDeltaTime, deltaTime);
     }
     // 2. Drop the released timers' entries (first occurrence each).

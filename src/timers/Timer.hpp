@@ -119,8 +119,8 @@ public:
 
     private:
         friend class Timer;
-        int invoking_ = 0;
-        bool releasePending_ = false;
+        int _invoking = 0;
+        bool _releasePending = false;
     };
 
     /// Counts `f1` seconds, then completes and calls `c1`.
@@ -165,8 +165,8 @@ public:
         template <class T> static T* GetBehavior();
         static void Release(Timer& t);
         static void ReleaseBehavior(TimerBehaviorBase* b);
-        static std::vector<std::unique_ptr<Timer>> allTimers_;
-        static std::vector<std::unique_ptr<TimerBehaviorBase>> allBehaviors_;
+        static std::vector<std::unique_ptr<Timer>> _allTimers;
+        static std::vector<std::unique_ptr<TimerBehaviorBase>> _allBehaviors;
     };
 
     static TimerHandle Countdown(float exitTime, TimerCallback callback);
@@ -196,7 +196,7 @@ public:
     }
     int ElapsedCycles() const { return behaviorBase ? behaviorBase->ElapsedCycles : 0; }
     /// Bumped each time the pool hands the timer to a new user.
-    uint32_t generation() const { return generation_; }
+    uint32_t generation() const { return _generation; }
 
     // ---- Operations ---------------------------------------------------------
     /// Releases the timer to the pool now; no further callbacks. A second call
@@ -222,8 +222,8 @@ private:
     template <class B, class SetUp>
     static TimerHandle StartTimer(SetUp setUp);
 
-    uint32_t generation_ = 0;
-    int busy_ = 0;  ///< inside its own update step: not handed out again until it returns
+    uint32_t _generation = 0;
+    int _busy = 0;  ///< inside its own update step: not handed out again until it returns
 };
 
 /// What Countdown and Repeater hand back: a timer and the generation of this
@@ -232,11 +232,11 @@ private:
 class TimerHandle {
 public:
     TimerHandle() = default;
-    TimerHandle(Timer* t, uint32_t generation) : timer_(t), generation_(generation) {}
+    TimerHandle(Timer* t, uint32_t generation) : _timer(t), _generation(generation) {}
 
     /// The timer while this use of it runs; nullptr once it is over.
     Timer* Get() const {
-        return timer_ && timer_->generation() == generation_ && !timer_->WasDestroyed ? timer_ : nullptr;
+        return _timer && _timer->generation() == _generation && !_timer->WasDestroyed ? _timer : nullptr;
     }
     bool IsAlive() const { return Get() != nullptr; }
     explicit operator bool() const { return IsAlive(); }
@@ -275,6 +275,6 @@ public:
     int ElapsedCycles() const { return Get() ? Get()->ElapsedCycles() : 0; }
 
 private:
-    Timer* timer_ = nullptr;
-    uint32_t generation_ = 0;
+    Timer* _timer = nullptr;
+    uint32_t _generation = 0;
 };

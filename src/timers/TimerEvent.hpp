@@ -21,45 +21,45 @@ public:
     using Token = uint32_t;  ///< 0 never names a callback
 
     Token Add(Callback cb) {
-        Token t = nextToken_++;
-        if (nextToken_ == 0) nextToken_ = 1;
-        (raising_ ? pending_ : entries_).push_back({t, std::move(cb), true});
+        Token t = _nextToken++;
+        if (_nextToken == 0) _nextToken = 1;
+        (_raising ? _pending : _entries).push_back({t, std::move(cb), true});
         return t;
     }
 
     bool Remove(Token t) {
-        for (auto* list : {&entries_, &pending_})
+        for (auto* list : {&_entries, &_pending})
             for (Entry& e : *list)
                 if (e.token == t && e.live) {
                     e.live = false;
-                    dirty_ = true;
-                    if (!raising_) Compact();
+                    _dirty = true;
+                    if (!_raising) Compact();
                     return true;
                 }
         return false;
     }
 
     void Clear() {
-        for (Entry& e : entries_) e.live = false;
-        for (Entry& e : pending_) e.live = false;
-        dirty_ = true;
-        if (!raising_) Compact();
+        for (Entry& e : _entries) e.live = false;
+        for (Entry& e : _pending) e.live = false;
+        _dirty = true;
+        if (!_raising) Compact();
     }
 
     /// Number of live callbacks.
     int Count() const {
         int n = 0;
-        for (const Entry& e : entries_) n += e.live;
-        for (const Entry& e : pending_) n += e.live;
+        for (const Entry& e : _entries) n += e.live;
+        for (const Entry& e : _pending) n += e.live;
         return n;
     }
 
     void Raise(Args... args) {
-        ++raising_;
-        const size_t n = entries_.size();
+        ++_raising;
+        const size_t n = _entries.size();
         for (size_t i = 0; i < n; ++i)
-            if (entries_[i].live) entries_[i].fn(args...);
-        if (--raising_ == 0) Compact();
+            if (_entries[i].live) _entries[i].fn(args...);
+        if (--_raising == 0) Compact();
     }
 
 private:
@@ -69,24 +69,24 @@ private:
         bool live;
     };
     void Compact() {
-        if (dirty_) {
+        if (_dirty) {
             size_t w = 0;
-            for (size_t r = 0; r < entries_.size(); ++r)
-                if (entries_[r].live) {
-                    if (w != r) entries_[w] = std::move(entries_[r]);
+            for (size_t r = 0; r < _entries.size(); ++r)
+                if (_entries[r].live) {
+                    if (w != r) _entries[w] = std::move(_entries[r]);
                     ++w;
                 }
-            entries_.resize(w);
+            _entries.resize(w);
         }
-        for (Entry& e : pending_)
-            if (e.live) entries_.push_back(std::move(e));
-        pending_.clear();
-        dirty_ = false;
+        for (Entry& e : _pending)
+            if (e.live) _entries.push_back(std::move(e));
+        _pending.clear();
+        _dirty = false;
     }
 
-    std::vector<Entry> entries_;
-    std::vector<Entry> pending_;
-    int raising_ = 0;
-    bool dirty_ = false;
-    Token nextToken_ = 1;
+    std::vector<Entry> _entries;
+    std::vector<Entry> _pending;
+    int _raising = 0;
+    bool _dirty = false;
+    Token _nextToken = 1;
 };

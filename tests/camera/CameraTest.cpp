@@ -17,17 +17,10 @@ using engine::Vec3;
 
 namespace {
 
-std::string FlatMap() {
-    std::string m;
-    for (int i = 0; i < 15; ++i) m += std::string(60, '.') + "\n";
-    m += std::string(60, '#') + "\n";
-    return m;
-}
-
 class Camera : public PlayerRig {
 public:
     void SetUpCamera(float factor = 6.f) {
-        Build(FlatMap(), 20.f, 1.f);
+        Build(FlatMap(16, 60), 20.f, 1.f);
         cam->smoothDampTimeX = factor;
         cam->smoothDampTimeY = factor;
         cam->_originalYLerp = factor;
@@ -232,7 +225,7 @@ TEST_F(Camera, TheBonusEndShakeShakesTheOffsetForFourSeconds) {
 }
 
 TEST_F(Camera, FallingFastRaisesTheVerticalFactorTowardsFourTimes) {
-    Build(FlatMap(), 20.f, 14.f);
+    Build(FlatMap(16, 60), 20.f, 14.f);
     cam->smoothDampTimeY = cam->_originalYLerp = 0.3f;
     Frames(40);  // at -8 units/s since frame 20
     EXPECT_GT(cam->smoothDampTimeY, 0.3f);

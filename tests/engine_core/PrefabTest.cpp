@@ -76,4 +76,34 @@ TEST_F(PrefabTest, SceneObjectsCanBePrefabInstancesWithOverrides) {
     EXPECT_EQ(z->transform().position(), Vec3(1, 2, 0));
 }
 
+TEST_F(PrefabTest, BuildErrorsNameFileObjectAndFieldBeforeWhatIsWrong) {
+    // The place (file, object path, component.field, item) is kept apart from
+    // what is wrong, and the two print joined as "place: what".
+    struct Case {
+        const char* defs;
+        const char* where;
+        const char* message;
+    } cases[] = {
+        {R"([{"name":"A","components":[{"type":"Recorder","ids":[1,"x"]}]}])", "inline: object 'A': Recorder.ids: item 1",
+         "expected a number, got string"},
+        {R"([{"name":"A","components":[{"type":"Recorder","bogus":1}]}])", "inline: object 'A': Recorder.bogus",
+         "unknown field"},
+        {R"([{"name":"A","children":[{"name":"B","components":[{"type":"Recorder","peer":"Nowhere"}]}]}])",
+         "inline: object 'A/B': Recorder.peer", "no object at path \"Nowhere\""},
+        {R"([{"name":"A","position":[1]}])", "inline: object 'A': \"position\"", "expected an array of 2 or 3 numbers"},
+        {R"([{"name":"A","components":[{"type":"Nothing"}]}])", "inline: object 'A'", "unknown component \"Nothing\""},
+        {R"({"name":"A"})", "inline", "\"objects\" must be an array of object definitions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.defs);
+        size_t before = rt.world().objectCount();
+        auto r = BuildObjects(Parse(c.defs), nullptr, nullptr, "inline");
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().where, c.where);
+        EXPECT_EQ(r.error().message, c.message);
+        EXPECT_EQ(r.error().ToString(), std::string(c.where) + ": " + c.message);
+        EXPECT_EQ(rt.world().objectCount(), before) << "a failed build leaves nothing";
+    }
+}
+
 }  // namespace

@@ -19,20 +19,20 @@ protected:
     void SetUp() override {
         Recorder::Register();
         Log().clear();
-        dir_ = std::filesystem::temp_directory_path() / ("gv_scenes_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_ / "scenes");
-        oldRoot_ = Resources::Root();
-        Resources::SetRoot(dir_.string());
+        _dir = std::filesystem::temp_directory_path() / ("gv_scenes_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(_dir / "scenes");
+        _oldRoot = Resources::Root();
+        Resources::SetRoot(_dir.string());
     }
     void TearDown() override {
-        Resources::SetRoot(oldRoot_);
-        std::filesystem::remove_all(dir_);
+        Resources::SetRoot(_oldRoot);
+        std::filesystem::remove_all(_dir);
     }
     void Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name) << text;
+        std::ofstream(_dir / name) << text;
     }
-    std::filesystem::path dir_;
-    std::string oldRoot_;
+    std::filesystem::path _dir;
+    std::string _oldRoot;
     Runtime rt{RuntimeConfig{0.02}};
     SceneManager sm{rt};
 };

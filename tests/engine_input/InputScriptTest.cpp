@@ -20,9 +20,8 @@ TEST(InputScript, ParsesEveryKindOfLine) {
         "12 control LeftStickX -0.75\n"
         "12\tcontrol\tAction2\ttap\n"
         "20 key Return up\n";
-    std::vector<InputScriptError> errors;
-    auto s = InputScript::Parse(text, "t.txt", &errors);
-    ASSERT_TRUE(s.has_value()) << (errors.empty() ? "" : errors[0].ToString());
+    auto s = InputScript::Parse(text, "t.txt");
+    ASSERT_TRUE(s) << s.error().ToString();
     const auto& ev = s->Events();
     ASSERT_EQ(ev.size(), 6u);
     EXPECT_EQ(ev[0].frame, 10);
@@ -41,7 +40,7 @@ TEST(InputScript, ParsesEveryKindOfLine) {
     EXPECT_TRUE(s->UsesControls());
 
     auto again = InputScript::Parse(s->ToText(), "round-trip");
-    ASSERT_TRUE(again.has_value());
+    ASSERT_TRUE(again);
     EXPECT_EQ(again->ToText(), s->ToText());
 }
 
@@ -70,9 +69,9 @@ TEST(InputScript, MalformedLinesAreReportedWithTheirLineNumbers) {
     for (const BadLine& c : cases) {
         SCOPED_TRACE(c.line);
         std::string text = "# header\n1 key A down\n" + std::string(c.line) + "\n7 key A up\n";
-        std::vector<InputScriptError> errors;
-        auto s = InputScript::Parse(text, "bad.txt", &errors);
-        EXPECT_FALSE(s.has_value());
+        auto s = InputScript::Parse(text, "bad.txt");
+        ASSERT_FALSE(s);
+        const std::vector<InputScriptError>& errors = s.error().lines;
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].line, 3);
         EXPECT_NE(errors[0].message.find(c.expect), std::string::npos) << errors[0].message;
@@ -81,18 +80,21 @@ TEST(InputScript, MalformedLinesAreReportedWithTheirLineNumbers) {
 }
 
 TEST(InputScript, FramesMustNotDecreaseAndEveryBadLineIsListed) {
-    std::vector<InputScriptError> errors;
-    auto s = InputScript::Parse("10 key A down\n4 key A up\n10 key B tap\nbad\n", "s", &errors);
-    EXPECT_FALSE(s.has_value());
+    auto s = InputScript::Parse("10 key A down\n4 key A up\n10 key B tap\nbad\n", "s");
+    ASSERT_FALSE(s);
+    const std::vector<InputScriptError>& errors = s.error().lines;
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].line, 2);
     EXPECT_NE(errors[0].message.find("must not decrease"), std::string::npos);
     EXPECT_EQ(errors[1].line, 4);
+    EXPECT_EQ(s.error().ToString(), errors[0].ToString() + "\n" + errors[1].ToString() + "\n")
+        << "the whole refusal prints one line per bad line";
 }
 
 TEST(InputScript, MissingFileIsAnError) {
-    std::vector<InputScriptError> errors;
-    EXPECT_FALSE(InputScript::LoadFile("/nonexistent/replay.txt", &errors));
+    auto s = InputScript::LoadFile("/nonexistent/replay.txt");
+    ASSERT_FALSE(s);
+    const std::vector<InputScriptError>& errors = s.error().lines;
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].line, 0);
     EXPECT_NE(errors[0].ToString().find("/nonexistent/replay.txt"), std::string::npos);

@@ -27,8 +27,8 @@ protected:
         if (SDL_Init(SDL_INIT_GAMECONTROLLER) != 0) GTEST_SKIP() << "no SDL game controller subsystem: " << SDL_GetError();
     }
     void TearDown() override {
-        if (joy_) SDL_JoystickClose(joy_);
-        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+        if (_joy) SDL_JoystickClose(_joy);
+        if (_index >= 0) SDL_JoystickDetachVirtual(_index);
         SDL_Quit();
     }
 
@@ -41,7 +41,7 @@ protected:
         desc.naxes = SDL_CONTROLLER_AXIS_MAX;
         desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
         desc.name = "Virtual pad";
-        desc.userdata = &rumble_;
+        desc.userdata = &_rumble;
         desc.Rumble = [](void* ud, Uint16 low, Uint16 high) -> int {
             auto* log = static_cast<RumbleLog*>(ud);
             ++log->calls;
@@ -49,13 +49,13 @@ protected:
             log->high = high;
             return 0;
         };
-        index_ = SDL_JoystickAttachVirtualEx(&desc);
-        ASSERT_GE(index_, 0) << SDL_GetError();
-        joy_ = SDL_JoystickOpen(index_);
-        ASSERT_NE(joy_, nullptr) << SDL_GetError();
+        _index = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(_index, 0) << SDL_GetError();
+        _joy = SDL_JoystickOpen(_index);
+        ASSERT_NE(_joy, nullptr) << SDL_GetError();
         // Triggers rest at the bottom of the virtual axis range.
-        SDL_JoystickSetVirtualAxis(joy_, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
-        SDL_JoystickSetVirtualAxis(joy_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+        SDL_JoystickSetVirtualAxis(_joy, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+        SDL_JoystickSetVirtualAxis(_joy, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
     }
 
     // What the window's event pump does: every SDL event to the input system.
@@ -65,9 +65,9 @@ protected:
         while (SDL_PollEvent(&e)) sys.HandleSdlEvent(e);
     }
 
-    RumbleLog rumble_;
-    SDL_Joystick* joy_ = nullptr;
-    int index_ = -1;
+    RumbleLog _rumble;
+    SDL_Joystick* _joy = nullptr;
+    int _index = -1;
 };
 
 TEST_F(SdlGamepad, HotPlugButtonsSticksAndRumble) {
@@ -99,9 +99,9 @@ TEST_F(SdlGamepad, HotPlugButtonsSticksAndRumble) {
     EXPECT_EQ(r.sys.Devices().size(), 1u);
 
     // Press and release of start within one frame: both seen.
-    SDL_JoystickSetVirtualButton(joy_, SDL_CONTROLLER_BUTTON_START, 1);
+    SDL_JoystickSetVirtualButton(_joy, SDL_CONTROLLER_BUTTON_START, 1);
     Pump(r.sys);
-    SDL_JoystickSetVirtualButton(joy_, SDL_CONTROLLER_BUTTON_START, 0);
+    SDL_JoystickSetVirtualButton(_joy, SDL_CONTROLLER_BUTTON_START, 0);
     Pump(r.sys);
     r.Frame();
     EXPECT_TRUE(pause.WasPressed());
@@ -109,38 +109,38 @@ TEST_F(SdlGamepad, HotPlugButtonsSticksAndRumble) {
     EXPECT_EQ(r.sys.ActiveDevice().Name(), "Virtual pad");
 
     // Stick: SDL's Y axis points down; the game's up is positive.
-    SDL_JoystickSetVirtualAxis(joy_, SDL_CONTROLLER_AXIS_LEFTX, -30000);
-    SDL_JoystickSetVirtualAxis(joy_, SDL_CONTROLLER_AXIS_LEFTY, -30000);
+    SDL_JoystickSetVirtualAxis(_joy, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+    SDL_JoystickSetVirtualAxis(_joy, SDL_CONTROLLER_AXIS_LEFTY, -30000);
     Pump(r.sys);
     r.Frame();
     EXPECT_TRUE(left.WasPressed());
     EXPECT_TRUE(up.WasPressed());
-    SDL_JoystickSetVirtualAxis(joy_, SDL_CONTROLLER_AXIS_LEFTX, -14000);  // below half
+    SDL_JoystickSetVirtualAxis(_joy, SDL_CONTROLLER_AXIS_LEFTX, -14000);  // below half
     Pump(r.sys);
     r.Frame();
     EXPECT_TRUE(left.WasReleased());
 
-    SDL_JoystickSetVirtualAxis(joy_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    SDL_JoystickSetVirtualAxis(_joy, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
     Pump(r.sys);
     r.Frame();
     EXPECT_TRUE(trig.IsPressed());
 
     EXPECT_TRUE(r.sys.Rumble(1.f, 0.5f, 35));
-    EXPECT_EQ(rumble_.calls, 1);
-    EXPECT_EQ(rumble_.low, 65535);
-    EXPECT_EQ(rumble_.high, 32768);
+    EXPECT_EQ(_rumble.calls, 1);
+    EXPECT_EQ(_rumble.low, 65535);
+    EXPECT_EQ(_rumble.high, 32768);
     // The vibration facade reaches the same pad on desktop.
     Vibration::Haptic(HapticType::ImpactHeavy);
-    EXPECT_EQ(rumble_.calls, 2);
-    EXPECT_EQ(rumble_.high, 65535);
+    EXPECT_EQ(_rumble.calls, 2);
+    EXPECT_EQ(_rumble.high, 65535);
     Vibration::StopVibration();
-    EXPECT_EQ(rumble_.calls, 3);
-    EXPECT_EQ(rumble_.low, 0);
+    EXPECT_EQ(_rumble.calls, 3);
+    EXPECT_EQ(_rumble.low, 0);
 
-    SDL_JoystickClose(joy_);
-    joy_ = nullptr;
-    SDL_JoystickDetachVirtual(index_);
-    index_ = -1;
+    SDL_JoystickClose(_joy);
+    _joy = nullptr;
+    SDL_JoystickDetachVirtual(_index);
+    _index = -1;
     Pump(r.sys);
     r.Frame();
     EXPECT_EQ(log.back(), "detached Virtual pad");

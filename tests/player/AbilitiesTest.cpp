@@ -12,13 +12,6 @@ using namespace playertest;
 
 namespace {
 
-std::string FlatMap(int height = 12) {
-    std::string m;
-    for (int i = 0; i < height - 1; ++i) m += std::string(40, '.') + "\n";
-    m += std::string(40, '#') + "\n";
-    return m;
-}
-
 constexpr int kBallet = 1, kGauntlets = 2, kJetpack = 4, kArmor = 8, kEndless = 16;
 constexpr float kDt = 1.f / 60.f;
 using JS = PlayerController::JetpackState;

@@ -19,12 +19,6 @@ using namespace playertest;
 
 namespace {
 
-std::string FlatMap(int height = 12) {
-    std::string m;
-    for (int i = 0; i < height - 1; ++i) m += std::string(40, '.') + "\n";
-    m += std::string(40, '#') + "\n";
-    return m;
-}
 constexpr int kBallet = 1, kGauntlets = 2, kJetpack = 4, kArmor = 8;
 
 AutoSaveTriggerScript* AutoSave(engine::GameObject& o, int uid, bool disposable) {

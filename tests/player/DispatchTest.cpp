@@ -19,13 +19,6 @@ using namespace playertest;
 
 namespace {
 
-std::string FlatMap() {
-    std::string m;
-    for (int i = 0; i < 11; ++i) m += std::string(40, '.') + "\n";
-    m += std::string(40, '#') + "\n";
-    return m;
-}
-
 DoorSwitch* Switch(engine::GameObject& o, bool locked) {
     auto* s = o.AddComponent<DoorSwitch>();
     s->doorId = 9;

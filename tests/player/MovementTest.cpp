@@ -12,13 +12,6 @@ using namespace playertest;
 namespace {
 
 // 30 × 12 cells, floor top at y = 1.
-std::string FlatMap(int height = 12) {
-    std::string m;
-    for (int i = 0; i < height - 1; ++i) m += std::string(30, '.') + "\n";
-    m += std::string(30, '#') + "\n";
-    return m;
-}
-
 constexpr float kDt = 1.f / 60.f;
 
 class Movement : public PlayerRig {};
@@ -26,7 +19,7 @@ class Movement : public PlayerRig {};
 }  // namespace
 
 TEST_F(Movement, BothButtonsHeldOnTheGroundWithoutJetpackStandsStill) {
-    Build(FlatMap(), 5.f, 1.f);
+    Build(FlatMap(12, 30), 5.f, 1.f);
     Frames(5);
     const float x0 = X();
     Play(Script().Down(6, "R").Down(6, "L").Up(40, "R").Up(40, "L"));
@@ -37,7 +30,7 @@ TEST_F(Movement, BothButtonsHeldOnTheGroundWithoutJetpackStandsStill) {
 }
 
 TEST_F(Movement, RunsAtGroundSpeedAndStopsInTheStepTheButtonIsReleased) {
-    Build(FlatMap(), 5.f, 1.f);
+    Build(FlatMap(12, 30), 5.f, 1.f);
     Play(Script().Down(10, "R").Up(40, "R"));
     Frames(20);  // frames 1..20: right held since frame 10
     const float x20 = X();
@@ -55,7 +48,7 @@ TEST_F(Movement, RunsAtGroundSpeedAndStopsInTheStepTheButtonIsReleased) {
 }
 
 TEST_F(Movement, FreeFallFollowsGravityAndStaysAtTheTerminalSpeed) {
-    Build(FlatMap(40), 5.f, 30.f);
+    Build(FlatMap(40, 30), 5.f, 30.f);
     const float y0 = Y();
     // Worked from the defaults: each update v += -25 × 1/60, then the body
     // moves by v/60. After k updates v = -25k/60 and the drop is
@@ -73,7 +66,7 @@ TEST_F(Movement, FreeFallFollowsGravityAndStaysAtTheTerminalSpeed) {
 }
 
 TEST_F(Movement, FacingFollowsTheLastDirectionWhileStandingStill) {
-    Build(FlatMap(), 8.f, 1.f);
+    Build(FlatMap(12, 30), 8.f, 1.f);
     Play(Script().Down(5, "L").Up(10, "L"));
     Frames(30);
     EXPECT_EQ(player->transform().localScale().x, -1.f);
@@ -82,7 +75,7 @@ TEST_F(Movement, FacingFollowsTheLastDirectionWhileStandingStill) {
 }
 
 TEST_F(Movement, OneJumpForTwoTouchesWithinAFiftiethAndTheInJumperCountdownRestarts) {
-    Build(FlatMap(), 5.f, 1.f);
+    Build(FlatMap(12, 30), 5.f, 1.f);
     // A bubble out of the character's reach: its contacts are handed over as
     // the motion controller would.
     engine::GameObject* bubble = AddTrigger("Jump", 12.f, 6.f, 0.5f, 0.5f, "Bubble");
@@ -108,7 +101,7 @@ TEST_F(Movement, OneJumpForTwoTouchesWithinAFiftiethAndTheInJumperCountdownResta
 }
 
 TEST_F(Movement, LandingSoundSkipsTheFirstLandingAndRepeatsNotWithinATenth) {
-    Build(FlatMap(), 5.f, 1.3f);  // starts a little in the air
+    Build(FlatMap(12, 30), 5.f, 1.3f);  // starts a little in the air
     auto jump = [&](float height) {
         pc->jumpHeight = height;
         pc->Jump(false, player->transform().position());
@@ -138,7 +131,7 @@ TEST_F(Movement, LandingSoundSkipsTheFirstLandingAndRepeatsNotWithinATenth) {
 }
 
 TEST_F(Movement, HackFixPositionClampsABigOffsetAndLogsOnce) {
-    Build(FlatMap(), 5.f, 1.f);
+    Build(FlatMap(12, 30), 5.f, 1.f);
     Frames(3);
     const float x = X(), y = Y();
     pc->HackFixPosition({0.5f, 0.f});
@@ -153,7 +146,7 @@ TEST_F(Movement, HackFixPositionClampsABigOffsetAndLogsOnce) {
 }
 
 TEST_F(Movement, UnderHackForceFixedThePlayerStepsPerPhysicsStepAndEdgesAreSeenOnce) {
-    Build(FlatMap(), 5.f, 1.f);
+    Build(FlatMap(12, 30), 5.f, 1.f);
     int frameUpdates = 0, fixedUpdates = 0;
     pc->OnAfterPlayerUpdate.Add([&](const PlayerController&, bool fixed) { (fixed ? fixedUpdates : frameUpdates)++; });
     Frames(10);

@@ -20,7 +20,7 @@ int gCounter = 0;
 
 Script& Script::Line(int frame, const char* b, const char* s) {
     const char* action = std::string(b) == "R" ? "\"Move Right\"" : "\"Move Left\"";
-    text_ += std::to_string(frame) + " action " + action + " " + s + "\n";
+    _text += std::to_string(frame) + " action " + action + " " + s + "\n";
     return *this;
 }
 
@@ -173,9 +173,8 @@ void PlayerRig::BuildFromFixture(const std::string& file, float x, float y, int 
 }
 
 void PlayerRig::Play(const Script& s) {
-    std::vector<engine::InputScriptError> errors;
-    auto parsed = engine::InputScript::Parse(s.Text(), "test script", &errors);
-    ASSERT_TRUE(parsed) << (errors.empty() ? std::string("?") : errors[0].message);
+    auto parsed = engine::InputScript::Parse(s.Text(), "test script");
+    ASSERT_TRUE(parsed) << parsed.error().ToString();
     if (scripted) input.RemoveBackend(scripted.get());
     scripted = std::make_unique<engine::ScriptedInput>(std::move(*parsed));
     input.AddBackend(scripted.get());

@@ -41,12 +41,20 @@ public:
     Script& Down(int frame, const char* button) { return Line(frame, button, "down"); }
     Script& Up(int frame, const char* button) { return Line(frame, button, "up"); }
     Script& Tap(int frame, const char* button) { return Line(frame, button, "tap"); }
-    const std::string& Text() const { return text_; }
+    const std::string& Text() const { return _text; }
 
 private:
     Script& Line(int frame, const char* b, const char* s);
-    std::string text_;
+    std::string _text;
 };
+
+/// An open map `width` cells wide and `height` high with a solid floor row.
+inline std::string FlatMap(int height = 12, int width = 40) {
+    std::string m;
+    for (int i = 0; i < height - 1; ++i) m += std::string(width, '.') + "\n";
+    m += std::string(width, '#') + "\n";
+    return m;
+}
 
 class PlayerRig : public ::testing::Test {
 public:

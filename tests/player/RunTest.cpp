@@ -48,10 +48,9 @@ struct Run : PlayerRig {
     RunResult Go() {
         RunResult r;
         BuildFromFixture("run_level.txt", 12.f, 1.f, /*ballet suit | jetpack*/ 5);
-        std::vector<engine::InputScriptError> errors;
         auto script = engine::InputScript::LoadFile(
-            (std::filesystem::path(GV_SOURCE_DIR) / "tests/player/fixtures/run_script.txt").string(), &errors);
-        EXPECT_TRUE(script) << (errors.empty() ? "" : errors[0].ToString());
+            (std::filesystem::path(GV_SOURCE_DIR) / "tests/player/fixtures/run_script.txt").string());
+        EXPECT_TRUE(script) << script.error().ToString();
         if (!script) return r;
         scripted = std::make_unique<engine::ScriptedInput>(std::move(*script));
         input.AddBackend(scripted.get());

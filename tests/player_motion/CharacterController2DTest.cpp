@@ -332,28 +332,24 @@ TEST_F(Motion, ZeroFrameTimeKeepsTheVelocityAndAMissedEnterIsReported) {
 TEST_F(Motion, ContentSetsTheAuthoredFieldsByLayerNames) {
     RegisterPhysicsComponents();
     CharacterController2D::Register();
-    // The built object, or the error as a string.
-    auto build = [&](const std::string& json, std::string& error) -> GameObject* {
+    // The first built object, or the build's error.
+    auto build = [&](const std::string& json) -> Result<GameObject*> {
         Result<Value> defs = Value::ParseJson(json);
-        EXPECT_TRUE(defs) << defs.error().ToString();
-        if (!defs) return nullptr;
+        if (!defs) return std::move(defs).error();
         Result<BuildResult> out = BuildObjects(*defs, scene, nullptr, "test.json");
-        if (!out) {
-            error = out.error().ToString();
-            return nullptr;
-        }
+        if (!out) return std::move(out).error();
         rt.world().ActivateBuilt(out->objects);
         return out->roots.empty() ? nullptr : out->roots[0];
     };
-    std::string error;
-    GameObject* go = build(R"([{ "name": "Body", "components": [
+    Result<GameObject*> built = build(R"([{ "name": "Body", "components": [
         { "type": "Rigidbody2D", "bodyType": 1 },
         { "type": "BoxCollider2D", "size": [0.2, 0.3], "isTrigger": false },
         { "type": "CharacterController2D", "platformMask": "Solid", "oneWayPlatformMask": ["OneWay"],
           "movingPlatformMask": 1024, "slopeLimit": 40, "skinWidth": 0.03,
-          "slopeSpeedMultiplier": [[-90, 2], [90, 0]] } ] }])",
-                           error);
-    ASSERT_TRUE(go) << error;
+          "slopeSpeedMultiplier": [[-90, 2], [90, 0]] } ] }])");
+    ASSERT_TRUE(built) << built.error().ToString();
+    GameObject* go = *built;
+    ASSERT_TRUE(go);
     auto* cc = go->GetComponent<CharacterController2D>();
     ASSERT_TRUE(cc);
     EXPECT_EQ(cc->platformMask, (1u << kSolid) | (1u << kOneWay));  // one-way layers joined at creation
@@ -364,12 +360,16 @@ TEST_F(Motion, ContentSetsTheAuthoredFieldsByLayerNames) {
     EXPECT_FLOAT_EQ(cc->slopeSpeedMultiplier.Evaluate(-45.f), 1.5f);
     EXPECT_FLOAT_EQ(go->GetComponent<BoxCollider2D>()->size.y, 0.3f);
 
-    EXPECT_FALSE(build(R"([{ "name": "Bad", "components": [
-        { "type": "CharacterController2D", "platformMask": "Solid, Soild" } ] }])", error));
+    Result<GameObject*> bad = build(R"([{ "name": "Bad", "components": [
+        { "type": "CharacterController2D", "platformMask": "Solid, Soild" } ] }])");
+    ASSERT_FALSE(bad);
+    std::string error = bad.error().ToString();
     EXPECT_NE(error.find("platformMask"), std::string::npos) << error;
     EXPECT_NE(error.find("unknown layer \"Soild\""), std::string::npos) << error;
-    EXPECT_FALSE(build(R"([{ "name": "Bad2", "components": [
-        { "type": "CharacterController2D", "slopeSpeedMultiplier": [[10, 1], [0, 2]] } ] }])", error));
+    Result<GameObject*> bad2 = build(R"([{ "name": "Bad2", "components": [
+        { "type": "CharacterController2D", "slopeSpeedMultiplier": [[10, 1], [0, 2]] } ] }])");
+    ASSERT_FALSE(bad2);
+    error = bad2.error().ToString();
     EXPECT_NE(error.find("angles must ascend"), std::string::npos) << error;
 }
 

@@ -71,7 +71,7 @@ void LevelManager::BuildTable() {
             }
         if (!found) levelsDictionary.emplace_back(d.levelName, d.sceneLayout);
     }
-    tableBuilt_ = true;
+    _tableBuilt = true;
 }
 
 void LevelManager::Start() {
@@ -89,7 +89,7 @@ void LevelManager::LoadLevel(int levelNr, bool fromMenu, bool newGame, int desti
         Log.Error(kRefusal);
         return;
     }
-    if (!tableBuilt_) BuildTable();
+    if (!_tableBuilt) BuildTable();
     std::string digits = std::to_string(levelNr);
     auto keys = levelsDictionary;  // a load may not change the table, but stay safe
     for (const auto& [name, layout] : keys)

@@ -72,5 +72,5 @@ private:
     void ActivateLayout(engine::Scene* scene);
     void CopyLevelEntities(engine::Scene* scene);
     void BuildTable();
-    bool tableBuilt_ = false;
+    bool _tableBuilt = false;
 };

@@ -64,18 +64,37 @@ public:
     explicit operator bool() const { return ok(); }
 
     /// The value; only when ok().
-    T& value() & { assert(ok() && "Result::value() on an error"); return std::get<0>(_v); }
-    const T& value() const& { assert(ok() && "Result::value() on an error"); return std::get<0>(_v); }
-    T&& value() && { assert(ok() && "Result::value() on an error"); return std::get<0>(std::move(_v)); }
+    T& value() & {
+        assert(ok() && "Result::value() on an error");
+        return std::get<0>(_v);
+    }
+    const T& value() const& {
+        assert(ok() && "Result::value() on an error");
+        return std::get<0>(_v);
+    }
+    T&& value() && {
+        assert(ok() && "Result::value() on an error");
+        return std::get<0>(std::move(_v));
+    }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
+    T&& operator*() && { return std::move(*this).value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
     /// The error; only when !ok().
-    E& error() & { assert(!ok() && "Result::error() on a value"); return std::get<1>(_v); }
-    const E& error() const& { assert(!ok() && "Result::error() on a value"); return std::get<1>(_v); }
-    E&& error() && { assert(!ok() && "Result::error() on a value"); return std::get<1>(std::move(_v)); }
+    E& error() & {
+        assert(!ok() && "Result::error() on a value");
+        return std::get<1>(_v);
+    }
+    const E& error() const& {
+        assert(!ok() && "Result::error() on a value");
+        return std::get<1>(_v);
+    }
+    E&& error() && {
+        assert(!ok() && "Result::error() on a value");
+        return std::get<1>(std::move(_v));
+    }
 
 private:
     std::variant<T, E> _v;
@@ -92,9 +111,18 @@ public:
     explicit operator bool() const { return ok(); }
 
     /// The error; only when !ok().
-    E& error() & { assert(!ok() && "Result::error() on success"); return *_error; }
-    const E& error() const& { assert(!ok() && "Result::error() on success"); return *_error; }
-    E&& error() && { assert(!ok() && "Result::error() on success"); return std::move(*_error); }
+    E& error() & {
+        assert(!ok() && "Result::error() on success");
+        return *_error;
+    }
+    const E& error() const& {
+        assert(!ok() && "Result::error() on success");
+        return *_error;
+    }
+    E&& error() && {
+        assert(!ok() && "Result::error() on success");
+        return std::move(*_error);
+    }
 
 private:
     std::optional<E> _error;

@@ -34,22 +34,22 @@ public:
     CallbackList& operator=(const CallbackList&) = delete;
 
     /// Adds `cb`; it stays until the answered connection ends.
-    [[nodiscard]] Connection Connect(Callback cb) { return source_.Make(this, Add(std::move(cb))); }
+    [[nodiscard]] Connection Connect(Callback cb) { return _source.Make(this, Add(std::move(cb))); }
 
     Token Add(Callback cb) {
-        Token t = nextToken_++;
-        (raising_ > 0 ? pending_ : entries_).push_back({t, std::move(cb), true});
+        Token t = _nextToken++;
+        (_raising > 0 ? _pending : _entries).push_back({t, std::move(cb), true});
         return t;
     }
 
     /// Removes the callback `t` names; false when there is none.
     bool Remove(Token t) {
-        for (auto* list : {&entries_, &pending_}) {
+        for (auto* list : {&_entries, &_pending}) {
             for (Entry& e : *list) {
                 if (e.token == t && e.live) {
                     e.live = false;
-                    dirty_ = true;
-                    if (raising_ == 0) Compact();
+                    _dirty = true;
+                    if (_raising == 0) Compact();
                     return true;
                 }
             }
@@ -58,17 +58,17 @@ public:
     }
 
     void Clear() {
-        for (Entry& e : entries_) e.live = false;
-        pending_.clear();
-        dirty_ = true;
-        if (raising_ == 0) Compact();
+        for (Entry& e : _entries) e.live = false;
+        _pending.clear();
+        _dirty = true;
+        if (_raising == 0) Compact();
     }
 
     /// Number of live callbacks (including ones added during a raise).
     size_t Count() const {
         size_t n = 0;
-        for (const Entry& e : entries_) n += e.live ? 1 : 0;
-        for (const Entry& e : pending_) n += e.live ? 1 : 0;
+        for (const Entry& e : _entries) n += e.live ? 1 : 0;
+        for (const Entry& e : _pending) n += e.live ? 1 : 0;
         return n;
     }
     bool Empty() const { return Count() == 0; }
@@ -77,15 +77,15 @@ public:
         struct Guard {
             CallbackList* list;
             ~Guard() {
-                if (--list->raising_ == 0) list->Compact();
+                if (--list->_raising == 0) list->Compact();
             }
         } guard{this};
-        ++raising_;
-        // entries_ does not change size while raising_ > 0: adds go to
-        // pending_, removes only clear the live flag.
-        const size_t n = entries_.size();
+        ++_raising;
+        // _entries does not change size while _raising > 0: adds go to
+        // _pending, removes only clear the live flag.
+        const size_t n = _entries.size();
         for (size_t i = 0; i < n; ++i) {
-            if (entries_[i].live) entries_[i].cb(args...);
+            if (_entries[i].live) _entries[i].cb(args...);
         }
     }
 
@@ -97,21 +97,21 @@ private:
     };
 
     void Compact() {
-        if (dirty_) {
-            std::erase_if(entries_, [](const Entry& e) { return !e.live; });
-            std::erase_if(pending_, [](const Entry& e) { return !e.live; });
-            dirty_ = false;
+        if (_dirty) {
+            std::erase_if(_entries, [](const Entry& e) { return !e.live; });
+            std::erase_if(_pending, [](const Entry& e) { return !e.live; });
+            _dirty = false;
         }
-        for (Entry& e : pending_) entries_.push_back(std::move(e));
-        pending_.clear();
+        for (Entry& e : _pending) _entries.push_back(std::move(e));
+        _pending.clear();
     }
 
-    std::vector<Entry> entries_;
-    std::vector<Entry> pending_;
-    Token nextToken_ = 1;
-    int raising_ = 0;
-    bool dirty_ = false;
-    ConnectionSource<CallbackList, &CallbackList::Remove> source_;
+    std::vector<Entry> _entries;
+    std::vector<Entry> _pending;
+    Token _nextToken = 1;
+    int _raising = 0;
+    bool _dirty = false;
+    ConnectionSource<CallbackList, &CallbackList::Remove> _source;
 };
 
 }  // namespace engine

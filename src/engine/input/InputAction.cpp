@@ -14,24 +14,24 @@ std::string InputBinding::ToString() const {
 
 bool InputAction::AddBinding(InputBinding b) {
     if (HasBinding(b)) return false;
-    bindings_.push_back(b);
+    _bindings.push_back(b);
     return true;
 }
 
 bool InputAction::RemoveBinding(InputBinding b) {
-    auto it = std::find(bindings_.begin(), bindings_.end(), b);
-    if (it == bindings_.end()) return false;
-    bindings_.erase(it);
+    auto it = std::find(_bindings.begin(), _bindings.end(), b);
+    if (it == _bindings.end()) return false;
+    _bindings.erase(it);
     return true;
 }
 
 bool InputAction::HasBinding(InputBinding b) const {
-    return std::find(bindings_.begin(), bindings_.end(), b) != bindings_.end();
+    return std::find(_bindings.begin(), _bindings.end(), b) != _bindings.end();
 }
 
 float InputAction::Evaluate(const InputSystem& sys) const {
-    float v = scriptHeld_ ? 1.f : 0.f;
-    for (const InputBinding& b : bindings_) {
+    float v = _scriptHeld ? 1.f : 0.f;
+    for (const InputBinding& b : _bindings) {
         float bv = b.kind == InputBinding::Kind::Key ? (sys.IsKeyDown(b.key) ? 1.f : 0.f)
                                                      : sys.ControlValue(b.control);
         v = std::max(v, bv);
@@ -40,17 +40,17 @@ float InputAction::Evaluate(const InputSystem& sys) const {
 }
 
 void InputAction::Reset() {
-    pressed_ = wasPressed_ = wasReleased_ = false;
-    value_ = 0.f;
+    _pressed = _wasPressed = _wasReleased = false;
+    _value = 0.f;
 }
 
 InputActionSet::InputActionSet(InputSystem* system) {
-    system_ = system ? system : InputSystem::Current();
-    if (system_) system_->Register(this);
+    _system = system ? system : InputSystem::Current();
+    if (_system) _system->Register(this);
 }
 
 InputActionSet::~InputActionSet() {
-    if (system_) system_->Unregister(this);
+    if (_system) _system->Unregister(this);
 }
 
 InputAction& InputActionSet::CreateAction(std::string name) {
@@ -60,62 +60,62 @@ InputAction& InputActionSet::CreateAction(std::string name) {
         assert(!"duplicate action name");
         return *existing;
     }
-    actions_.push_back(std::make_unique<InputAction>(*this, std::move(name)));
-    return *actions_.back();
+    _actions.push_back(std::make_unique<InputAction>(*this, std::move(name)));
+    return *_actions.back();
 }
 
 InputAction* InputActionSet::FindAction(std::string_view name) const {
-    for (const auto& a : actions_)
+    for (const auto& a : _actions)
         if (a->Name() == name) return a.get();
     return nullptr;
 }
 
 void InputActionSet::SetEnabled(bool enabled) {
-    if (enabled == enabled_) return;
-    enabled_ = enabled;
-    for (auto& a : actions_) a->Reset();
-    adoptPending_ = true;
+    if (enabled == _enabled) return;
+    _enabled = enabled;
+    for (auto& a : _actions) a->Reset();
+    _adoptPending = true;
 }
 
 void InputActionSet::ClearInputState() {
-    for (auto& a : actions_) a->Reset();
-    adoptPending_ = true;
+    for (auto& a : _actions) a->Reset();
+    _adoptPending = true;
 }
 
 void InputActionSet::BeginFrame(const InputSystem& sys) {
-    if (!enabled_) return;
-    for (auto& a : actions_) {
-        a->wasPressed_ = a->wasReleased_ = false;
-        if (adoptPending_) {
-            a->value_ = a->Evaluate(sys);
-            a->pressed_ = a->value_ > kPressThreshold;
+    if (!_enabled) return;
+    for (auto& a : _actions) {
+        a->_wasPressed = a->_wasReleased = false;
+        if (_adoptPending) {
+            a->_value = a->Evaluate(sys);
+            a->_pressed = a->_value > kPressThreshold;
         }
     }
-    adoptPending_ = false;
+    _adoptPending = false;
 }
 
 void InputActionSet::Evaluate(const InputSystem& sys) {
-    if (!enabled_ || adoptPending_) return;
-    for (auto& a : actions_) {
-        a->value_ = a->Evaluate(sys);
-        bool now = a->value_ > kPressThreshold;
-        if (now != a->pressed_) {
+    if (!_enabled || _adoptPending) return;
+    for (auto& a : _actions) {
+        a->_value = a->Evaluate(sys);
+        bool now = a->_value > kPressThreshold;
+        if (now != a->_pressed) {
             if (now) {
-                a->wasPressed_ = true;
-                ++a->pressCount_;
+                a->_wasPressed = true;
+                ++a->_pressCount;
             } else {
-                a->wasReleased_ = true;
-                ++a->releaseCount_;
+                a->_wasReleased = true;
+                ++a->_releaseCount;
             }
-            a->pressed_ = now;
+            a->_pressed = now;
         }
     }
 }
 
 void InputActionSet::ApplyScriptAction(std::string_view name, bool down, bool* found) {
-    for (auto& a : actions_) {
+    for (auto& a : _actions) {
         if (a->Name() == name) {
-            a->scriptHeld_ = down;
+            a->_scriptHeld = down;
             *found = true;
         }
     }

@@ -56,12 +56,12 @@ struct InputBinding {
 
 class InputAction {
 public:
-    InputAction(InputActionSet& owner, std::string name) : owner_(&owner), name_(std::move(name)) {}
+    InputAction(InputActionSet& owner, std::string name) : _owner(&owner), _name(std::move(name)) {}
     InputAction(const InputAction&) = delete;
     InputAction& operator=(const InputAction&) = delete;
 
-    const std::string& Name() const { return name_; }
-    InputActionSet& Owner() const { return *owner_; }
+    const std::string& Name() const { return _name; }
+    InputActionSet& Owner() const { return *_owner; }
 
     /// Appends a binding; false (and nothing changes) when the action already
     /// has it.
@@ -70,20 +70,20 @@ public:
     bool AddControlBinding(InputControlType c) { return AddBinding(InputBinding::ForControl(c)); }
     bool RemoveBinding(InputBinding b);
     bool HasBinding(InputBinding b) const;
-    void ClearBindings() { bindings_.clear(); }
-    const std::vector<InputBinding>& Bindings() const { return bindings_; }
+    void ClearBindings() { _bindings.clear(); }
+    const std::vector<InputBinding>& Bindings() const { return _bindings; }
 
-    bool IsPressed() const { return pressed_; }
-    bool WasPressed() const { return wasPressed_; }
-    bool WasReleased() const { return wasReleased_; }
-    bool HasChanged() const { return wasPressed_ || wasReleased_; }
+    bool IsPressed() const { return _pressed; }
+    bool WasPressed() const { return _wasPressed; }
+    bool WasReleased() const { return _wasReleased; }
+    bool HasChanged() const { return _wasPressed || _wasReleased; }
     /// Largest binding value at the end of this frame's input, 0..1.
-    float Value() const { return value_; }
+    float Value() const { return _value; }
     /// Number of presses and releases since the action was created (they
     /// wrap around). Code that does not look every frame compares them with
     /// the counts it saw last to learn of edges it has not seen yet.
-    uint32_t PressCount() const { return pressCount_; }
-    uint32_t ReleaseCount() const { return releaseCount_; }
+    uint32_t PressCount() const { return _pressCount; }
+    uint32_t ReleaseCount() const { return _releaseCount; }
 
 private:
     friend class InputActionSet;
@@ -92,16 +92,16 @@ private:
     float Evaluate(const InputSystem& sys) const;
     void Reset();
 
-    InputActionSet* owner_;
-    std::string name_;
-    std::vector<InputBinding> bindings_;
-    bool scriptHeld_ = false;  // held by an input script's action line
-    bool pressed_ = false;
-    bool wasPressed_ = false;
-    bool wasReleased_ = false;
-    float value_ = 0.f;
-    uint32_t pressCount_ = 0;
-    uint32_t releaseCount_ = 0;
+    InputActionSet* _owner;
+    std::string _name;
+    std::vector<InputBinding> _bindings;
+    bool _scriptHeld = false;  // held by an input script's action line
+    bool _pressed = false;
+    bool _wasPressed = false;
+    bool _wasReleased = false;
+    float _value = 0.f;
+    uint32_t _pressCount = 0;
+    uint32_t _releaseCount = 0;
 };
 
 class InputActionSet {
@@ -119,9 +119,9 @@ public:
     /// existing action returned.
     InputAction& CreateAction(std::string name);
     InputAction* FindAction(std::string_view name) const;
-    const std::vector<std::unique_ptr<InputAction>>& Actions() const { return actions_; }
+    const std::vector<std::unique_ptr<InputAction>>& Actions() const { return _actions; }
 
-    bool Enabled() const { return enabled_; }
+    bool Enabled() const { return _enabled; }
     /// Disabling releases every action at once (no WasReleased edge: the set
     /// simply stops reporting). Enabling takes over what is held at the start
     /// of the next frame without a WasPressed edge.
@@ -129,7 +129,7 @@ public:
     /// Forgets every action's state now; see the header comment.
     void ClearInputState();
 
-    InputSystem* System() const { return system_; }
+    InputSystem* System() const { return _system; }
 
 private:
     friend class InputSystem;
@@ -138,10 +138,10 @@ private:
     void Evaluate(const InputSystem& sys);    // after each applied event
     void ApplyScriptAction(std::string_view name, bool down, bool* found);
 
-    InputSystem* system_ = nullptr;
-    std::vector<std::unique_ptr<InputAction>> actions_;
-    bool enabled_ = true;
-    bool adoptPending_ = true;  // take over the held state silently at the next frame
+    InputSystem* _system = nullptr;
+    std::vector<std::unique_ptr<InputAction>> _actions;
+    bool _enabled = true;
+    bool _adoptPending = true;  // take over the held state silently at the next frame
 };
 
 }  // namespace engine

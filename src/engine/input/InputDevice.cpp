@@ -15,7 +15,7 @@ float Neg(float v) { return v < 0.f ? -v : 0.f; }
 }  // namespace
 
 InputDevice::InputDevice(InputDeviceKind kind, std::string name, std::string guid)
-    : kind_(kind), name_(std::move(name)), guid_(std::move(guid)) {}
+    : _kind(kind), _name(std::move(name)), _guid(std::move(guid)) {}
 
 const InputDevice& InputDevice::Null() {
     static const InputDevice none(InputDeviceKind::None, "None", "");
@@ -26,17 +26,17 @@ float InputDevice::GetValue(C c) const {
     switch (c) {
         case C::None:
         case C::Count: return 0.f;
-        case C::LeftStickUp: return Pos(raw_[I(C::LeftStickY)]);
-        case C::LeftStickDown: return Neg(raw_[I(C::LeftStickY)]);
-        case C::LeftStickLeft: return Neg(raw_[I(C::LeftStickX)]);
-        case C::LeftStickRight: return Pos(raw_[I(C::LeftStickX)]);
-        case C::RightStickUp: return Pos(raw_[I(C::RightStickY)]);
-        case C::RightStickDown: return Neg(raw_[I(C::RightStickY)]);
-        case C::RightStickLeft: return Neg(raw_[I(C::RightStickX)]);
-        case C::RightStickRight: return Pos(raw_[I(C::RightStickX)]);
-        case C::DPadX: return raw_[I(C::DPadRight)] - raw_[I(C::DPadLeft)];
-        case C::DPadY: return raw_[I(C::DPadUp)] - raw_[I(C::DPadDown)];
-        default: return raw_[I(c)];
+        case C::LeftStickUp: return Pos(_raw[I(C::LeftStickY)]);
+        case C::LeftStickDown: return Neg(_raw[I(C::LeftStickY)]);
+        case C::LeftStickLeft: return Neg(_raw[I(C::LeftStickX)]);
+        case C::LeftStickRight: return Pos(_raw[I(C::LeftStickX)]);
+        case C::RightStickUp: return Pos(_raw[I(C::RightStickY)]);
+        case C::RightStickDown: return Neg(_raw[I(C::RightStickY)]);
+        case C::RightStickLeft: return Neg(_raw[I(C::RightStickX)]);
+        case C::RightStickRight: return Pos(_raw[I(C::RightStickX)]);
+        case C::DPadX: return _raw[I(C::DPadRight)] - _raw[I(C::DPadLeft)];
+        case C::DPadY: return _raw[I(C::DPadUp)] - _raw[I(C::DPadDown)];
+        default: return _raw[I(c)];
     }
 }
 
@@ -51,15 +51,15 @@ bool InputDevice::AnyPressed() const {
 void InputDevice::SetValue(C c, float v) {
     if (std::isnan(v)) v = 0.f;
     auto setHalf = [&](C axis, float sign) {
-        float cur = raw_[I(axis)];
+        float cur = _raw[I(axis)];
         float mag = std::clamp(v, 0.f, 1.f);
         // Releasing one direction leaves the other alone.
-        if (mag > 0.f || cur * sign > 0.f) raw_[I(axis)] = sign * mag;
+        if (mag > 0.f || cur * sign > 0.f) _raw[I(axis)] = sign * mag;
     };
     auto setPair = [&](C plus, C minus) {
         float x = std::clamp(v, -1.f, 1.f);
-        raw_[I(plus)] = Pos(x);
-        raw_[I(minus)] = Neg(x);
+        _raw[I(plus)] = Pos(x);
+        _raw[I(minus)] = Neg(x);
     };
     switch (c) {
         case C::None:
@@ -75,11 +75,11 @@ void InputDevice::SetValue(C c, float v) {
         case C::DPadX: setPair(C::DPadRight, C::DPadLeft); return;
         case C::DPadY: setPair(C::DPadUp, C::DPadDown); return;
         default:
-            raw_[I(c)] = IsTwoSidedAxis(c) ? std::clamp(v, -1.f, 1.f) : std::clamp(v, 0.f, 1.f);
+            _raw[I(c)] = IsTwoSidedAxis(c) ? std::clamp(v, -1.f, 1.f) : std::clamp(v, 0.f, 1.f);
             return;
     }
 }
 
-void InputDevice::ClearState() { raw_.fill(0.f); }
+void InputDevice::ClearState() { _raw.fill(0.f); }
 
 }  // namespace engine

@@ -33,12 +33,12 @@ public:
 
     /// Set by the InputSystem when the device is attached; SDL's joystick
     /// instance id for gamepads.
-    int Id() const { return id_; }
-    InputDeviceKind Kind() const { return kind_; }
-    const std::string& Name() const { return name_; }
+    int Id() const { return _id; }
+    InputDeviceKind Kind() const { return _kind; }
+    const std::string& Name() const { return _name; }
     /// The device's identifier (SDL's joystick GUID string for gamepads).
-    const std::string& Guid() const { return guid_; }
-    bool IsAttached() const { return attached_; }
+    const std::string& Guid() const { return _guid; }
+    bool IsAttached() const { return _attached; }
 
     /// Current value of a control: 0..1 for one-sided controls, -1..1 for
     /// the two-sided axes.
@@ -61,12 +61,12 @@ public:
 private:
     friend class InputSystem;
 
-    InputDeviceKind kind_;
-    std::string name_;
-    std::string guid_;
-    int id_ = -1;
-    bool attached_ = false;
-    std::array<float, kControlCount> raw_{};  // only source controls are stored
+    InputDeviceKind _kind;
+    std::string _name;
+    std::string _guid;
+    int _id = -1;
+    bool _attached = false;
+    std::array<float, kControlCount> _raw{};  // only source controls are stored
 };
 
 }  // namespace engine

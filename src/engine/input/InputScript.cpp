@@ -63,12 +63,17 @@ std::string InputScriptError::ToString() const {
     return source + ":" + std::to_string(line) + ": " + message;
 }
 
-std::optional<InputScript> InputScript::Parse(std::string_view text, std::string_view sourceName,
-                                              std::vector<InputScriptError>* errors) {
+std::string InputScriptErrors::ToString() const {
+    std::string s;
+    for (const InputScriptError& e : lines) s += e.ToString() + "\n";
+    return s;
+}
+
+Result<InputScript, InputScriptErrors> InputScript::Parse(std::string_view text, std::string_view sourceName) {
     InputScript script;
-    script.source_ = std::string(sourceName);
+    script._source = std::string(sourceName);
     std::vector<InputScriptError> found;
-    auto fail = [&](int line, std::string msg) { found.push_back({script.source_, line, std::move(msg)}); };
+    auto fail = [&](int line, std::string msg) { found.push_back({script._source, line, std::move(msg)}); };
 
     int64_t lastFrame = 0;
     int lineNo = 0;
@@ -165,38 +170,34 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
         }
 
         lastFrame = ev.frame;
-        script.events_.push_back(ev);
+        script._events.push_back(ev);
         if (tap) {
             ev.value = 0.f;
-            script.events_.push_back(ev);
+            script._events.push_back(ev);
         }
     }
 
-    if (errors) errors->insert(errors->end(), found.begin(), found.end());
-    if (!found.empty()) return std::nullopt;
+    if (!found.empty()) return InputScriptErrors{std::move(found)};
     return script;
 }
 
-std::optional<InputScript> InputScript::LoadFile(const std::string& path, std::vector<InputScriptError>* errors) {
+Result<InputScript, InputScriptErrors> InputScript::LoadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errors) errors->push_back({path, 0, "cannot open the input script"});
-        return std::nullopt;
-    }
+    if (!in) return InputScriptErrors{{{path, 0, "cannot open the input script"}}};
     std::ostringstream ss;
     ss << in.rdbuf();
-    return Parse(ss.str(), path, errors);
+    return Parse(ss.str(), path);
 }
 
 bool InputScript::UsesControls() const {
-    for (const auto& e : events_)
+    for (const auto& e : _events)
         if (e.kind == InputScriptEvent::Kind::Control) return true;
     return false;
 }
 
 std::string InputScript::ToText() const {
     std::string out;
-    for (const auto& e : events_) {
+    for (const auto& e : _events) {
         out += std::to_string(e.frame);
         switch (e.kind) {
             case InputScriptEvent::Kind::Key: out.append(" key ").append(KeyName(e.key)); break;
@@ -214,37 +215,37 @@ std::string InputScript::ToText() const {
 }
 
 bool InputScript::Append(InputScriptEvent e) {
-    if (!events_.empty() && e.frame < events_.back().frame) return false;
-    if (e.line == 0) e.line = static_cast<int>(events_.size()) + 1;
-    events_.push_back(std::move(e));
+    if (!_events.empty() && e.frame < _events.back().frame) return false;
+    if (e.line == 0) e.line = static_cast<int>(_events.size()) + 1;
+    _events.push_back(std::move(e));
     return true;
 }
 
 void InputRecorder::Start(InputSystem& sys) {
     Stop();
     sys.SetRecorder(this);
-    sys_ = &sys;
+    _sys = &sys;
 }
 
 void InputRecorder::Stop() {
-    if (sys_) sys_->SetRecorder(nullptr);
-    sys_ = nullptr;
+    if (_sys) _sys->SetRecorder(nullptr);
+    _sys = nullptr;
 }
 
 void ScriptedInput::Poll(InputSystem& sys, int64_t frame) {
-    if (deviceId_ < 0 && script_.UsesControls())
-        deviceId_ = sys.AttachDevice(
+    if (_deviceId < 0 && _script.UsesControls())
+        _deviceId = sys.AttachDevice(
             std::make_unique<InputDevice>(InputDeviceKind::Scripted, "Scripted gamepad", "script"));
-    const auto& events = script_.Events();
-    while (next_ < events.size() && events[next_].frame <= frame) {
-        const InputScriptEvent& e = events[next_++];
+    const auto& events = _script.Events();
+    while (_next < events.size() && events[_next].frame <= frame) {
+        const InputScriptEvent& e = events[_next++];
         switch (e.kind) {
             case InputScriptEvent::Kind::Key: sys.QueueKey(e.key, e.value > kPressThreshold); break;
             case InputScriptEvent::Kind::Action:
                 sys.QueueAction(e.action, e.value > kPressThreshold,
-                                script_.Source() + ":" + std::to_string(e.line));
+                                _script.Source() + ":" + std::to_string(e.line));
                 break;
-            case InputScriptEvent::Kind::Control: sys.QueueControl(deviceId_, e.control, e.value); break;
+            case InputScriptEvent::Kind::Control: sys.QueueControl(_deviceId, e.control, e.value); break;
         }
     }
 }

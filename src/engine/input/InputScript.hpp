@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/Result.hpp"
 #include "engine/input/InputControl.hpp"
 #include "engine/input/InputSystem.hpp"
 
@@ -35,22 +36,27 @@ struct InputScriptError {
     std::string ToString() const;
 };
 
+/// Why a script was refused: every malformed line, in script order.
+struct InputScriptErrors {
+    std::vector<InputScriptError> lines;
+    /// One "source:line: message" per line, each ended by a line break.
+    std::string ToString() const;
+};
+
 class InputScript {
 public:
-    /// Parses a whole script. A script with any malformed line is refused:
-    /// nullopt, and every bad line is listed in `errors` (when given) with its
-    /// line number. `sourceName` names the script in messages.
-    static std::optional<InputScript> Parse(std::string_view text, std::string_view sourceName,
-                                            std::vector<InputScriptError>* errors = nullptr);
+    /// Parses a whole script. A script with any malformed line is refused,
+    /// and the error lists every bad line with its line number. `sourceName`
+    /// names the script in messages.
+    static Result<InputScript, InputScriptErrors> Parse(std::string_view text, std::string_view sourceName);
     /// Reads and parses a file; an unreadable file is one error at line 0.
-    static std::optional<InputScript> LoadFile(const std::string& path,
-                                               std::vector<InputScriptError>* errors = nullptr);
+    static Result<InputScript, InputScriptErrors> LoadFile(const std::string& path);
 
-    const std::string& Source() const { return source_; }
+    const std::string& Source() const { return _source; }
     /// In script order (frames never decrease).
-    const std::vector<InputScriptEvent>& Events() const { return events_; }
+    const std::vector<InputScriptEvent>& Events() const { return _events; }
     /// Frame of the last event; 0 for an empty script.
-    int64_t LastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
+    int64_t LastFrame() const { return _events.empty() ? 0 : _events.back().frame; }
     bool UsesControls() const;
 
     /// Writes the script back in its text form.
@@ -60,8 +66,8 @@ public:
     bool Append(InputScriptEvent e);
 
 private:
-    std::string source_;
-    std::vector<InputScriptEvent> events_;
+    std::string _source;
+    std::vector<InputScriptEvent> _events;
 };
 
 /// The scripted backend: queues each event of a script on the frame it names.
@@ -72,21 +78,21 @@ private:
 /// script is first polled are applied on that first frame.
 class ScriptedInput final : public InputBackend {
 public:
-    explicit ScriptedInput(InputScript script) : script_(std::move(script)) {}
+    explicit ScriptedInput(InputScript script) : _script(std::move(script)) {}
 
     void Poll(InputSystem& sys, int64_t frame) override;
 
-    const InputScript& Script() const { return script_; }
+    const InputScript& Script() const { return _script; }
     /// Every event has been queued.
-    bool Finished() const { return next_ >= script_.Events().size(); }
-    int64_t LastFrame() const { return script_.LastFrame(); }
+    bool Finished() const { return _next >= _script.Events().size(); }
+    int64_t LastFrame() const { return _script.LastFrame(); }
     /// Id of the scripted gamepad; -1 until it is attached.
-    int DeviceId() const { return deviceId_; }
+    int DeviceId() const { return _deviceId; }
 
 private:
-    InputScript script_;
-    size_t next_ = 0;
-    int deviceId_ = -1;
+    InputScript _script;
+    size_t _next = 0;
+    int _deviceId = -1;
 };
 
 /// Records the input an InputSystem applies, as an input script that
@@ -104,16 +110,16 @@ public:
     /// Records from the next applied event on; replaces any recorder `sys` had.
     void Start(InputSystem& sys);
     void Stop();
-    bool IsRecording() const { return sys_ != nullptr; }
+    bool IsRecording() const { return _sys != nullptr; }
 
-    const InputScript& Script() const { return script_; }
+    const InputScript& Script() const { return _script; }
 
 private:
     friend class InputSystem;
-    void Record(InputScriptEvent e) { script_.Append(std::move(e)); }
+    void Record(InputScriptEvent e) { _script.Append(std::move(e)); }
 
-    InputSystem* sys_ = nullptr;
-    InputScript script_;
+    InputSystem* _sys = nullptr;
+    InputScript _script;
 };
 
 }  // namespace engine

@@ -30,19 +30,19 @@ Mask PressedMask(const InputDevice& d) {
 class SdlGamepad final : public InputDevice {
 public:
     SdlGamepad(SDL_GameController* gc, std::string name, std::string guid)
-        : InputDevice(InputDeviceKind::Gamepad, std::move(name), std::move(guid)), gc_(gc) {}
+        : InputDevice(InputDeviceKind::Gamepad, std::move(name), std::move(guid)), _gc(gc) {}
     ~SdlGamepad() override {
-        if (gc_) SDL_GameControllerClose(gc_);
+        if (_gc) SDL_GameControllerClose(_gc);
     }
     bool Rumble(float low, float high, uint32_t ms) override {
         auto strength = [](float v) {
             return static_cast<Uint16>(std::lround(std::clamp(v, 0.f, 1.f) * 65535.f));
         };
-        return gc_ && SDL_GameControllerRumble(gc_, strength(low), strength(high), ms) == 0;
+        return _gc && SDL_GameControllerRumble(_gc, strength(low), strength(high), ms) == 0;
     }
 
 private:
-    SDL_GameController* gc_;
+    SDL_GameController* _gc;
 };
 
 InputControlType FromSdlButton(Uint8 b) {
@@ -80,30 +80,30 @@ struct InputSystem::Queued {
     std::string origin;
 };
 
-InputSystem::InputSystem() : keys_(kKeyCount, false) {
+InputSystem::InputSystem() : _keys(kKeyCount, false) {
     if (!gCurrent) gCurrent = this;
 }
 
 InputSystem::~InputSystem() {
-    if (recorder_) recorder_->sys_ = nullptr;
-    for (InputActionSet* s : sets_) s->system_ = nullptr;
+    if (_recorder) _recorder->_sys = nullptr;
+    for (InputActionSet* s : _sets) s->_system = nullptr;
     if (gCurrent == this) gCurrent = nullptr;
 }
 
 InputSystem* InputSystem::Current() { return gCurrent; }
 void InputSystem::SetCurrent(InputSystem* sys) { gCurrent = sys; }
 
-void InputSystem::Register(InputActionSet* set) { sets_.push_back(set); }
-void InputSystem::Unregister(InputActionSet* set) { std::erase(sets_, set); }
+void InputSystem::Register(InputActionSet* set) { _sets.push_back(set); }
+void InputSystem::Unregister(InputActionSet* set) { std::erase(_sets, set); }
 
 void InputSystem::AddBackend(InputBackend* b) {
-    if (std::find(backends_.begin(), backends_.end(), b) == backends_.end()) backends_.push_back(b);
+    if (std::find(_backends.begin(), _backends.end(), b) == _backends.end()) _backends.push_back(b);
 }
-void InputSystem::RemoveBackend(InputBackend* b) { std::erase(backends_, b); }
+void InputSystem::RemoveBackend(InputBackend* b) { std::erase(_backends, b); }
 
 void InputSystem::SetRecorder(InputRecorder* r) {
-    if (recorder_ && recorder_ != r) recorder_->sys_ = nullptr;
-    recorder_ = r;
+    if (_recorder && _recorder != r) _recorder->_sys = nullptr;
+    _recorder = r;
 }
 
 namespace {
@@ -133,10 +133,10 @@ void InputSystem::QueueKey(Key k, bool down) {
     Queued q{Queued::Type::Key};
     q.key = k;
     q.down = down;
-    queue_.push_back(std::move(q));
+    _queue.push_back(std::move(q));
 }
 
-void InputSystem::QueueReleaseAllKeys() { queue_.push_back(Queued{Queued::Type::ReleaseKeys}); }
+void InputSystem::QueueReleaseAllKeys() { _queue.push_back(Queued{Queued::Type::ReleaseKeys}); }
 
 void InputSystem::QueueControl(int deviceId, InputControlType c, float value) {
     if (c == InputControlType::None || c == InputControlType::Count) return;
@@ -144,7 +144,7 @@ void InputSystem::QueueControl(int deviceId, InputControlType c, float value) {
     q.deviceId = deviceId;
     q.control = c;
     q.value = value;
-    queue_.push_back(std::move(q));
+    _queue.push_back(std::move(q));
 }
 
 void InputSystem::QueueAction(std::string name, bool down, std::string origin) {
@@ -152,67 +152,67 @@ void InputSystem::QueueAction(std::string name, bool down, std::string origin) {
     q.name = std::move(name);
     q.down = down;
     q.origin = std::move(origin);
-    queue_.push_back(std::move(q));
+    _queue.push_back(std::move(q));
 }
 
 int InputSystem::AttachDevice(std::unique_ptr<InputDevice> device) {
-    if (device->id_ < 0) device->id_ = nextVirtualId_++;
-    int id = device->id_;
-    pendingAttach_.push_back(std::move(device));
+    if (device->_id < 0) device->_id = _nextVirtualId++;
+    int id = device->_id;
+    _pendingAttach.push_back(std::move(device));
     Queued q{Queued::Type::Attach};
     q.deviceId = id;
-    queue_.push_back(std::move(q));
+    _queue.push_back(std::move(q));
     return id;
 }
 
 void InputSystem::DetachDevice(int deviceId) {
     Queued q{Queued::Type::Detach};
     q.deviceId = deviceId;
-    queue_.push_back(std::move(q));
+    _queue.push_back(std::move(q));
 }
 
 int InputSystem::TouchDeviceId() {
-    if (touchDeviceId_ < 0)
-        touchDeviceId_ =
+    if (_touchDeviceId < 0)
+        _touchDeviceId =
             AttachDevice(std::make_unique<InputDevice>(InputDeviceKind::Touch, "Touch controls", "touch"));
-    return touchDeviceId_;
+    return _touchDeviceId;
 }
 
 // ---- State -------------------------------------------------------------------
 
 bool InputSystem::IsKeyDown(Key k) const {
     int code = static_cast<int>(k);
-    return code > 0 && code < kKeyCount && keys_[code];
+    return code > 0 && code < kKeyCount && _keys[code];
 }
 
 float InputSystem::ControlValue(InputControlType c) const {
     float v = 0.f;
-    for (const auto& d : devices_) v = std::max(v, std::fabs(d->GetValue(c)));
+    for (const auto& d : _devices) v = std::max(v, std::fabs(d->GetValue(c)));
     return v;
 }
 
 InputDevice* InputSystem::FindDevice(int id) const {
-    for (const auto& d : devices_)
-        if (d->id_ == id) return d.get();
+    for (const auto& d : _devices)
+        if (d->_id == id) return d.get();
     return nullptr;
 }
 
-const InputDevice& InputSystem::ActiveDevice() const { return active_ ? *active_ : InputDevice::Null(); }
+const InputDevice& InputSystem::ActiveDevice() const { return _active ? *_active : InputDevice::Null(); }
 
 TouchControls& InputSystem::Touch() {
-    if (!touch_) touch_ = std::make_unique<TouchControls>(*this);
-    return *touch_;
+    if (!_touch) _touch = std::make_unique<TouchControls>(*this);
+    return *_touch;
 }
 
 // ---- Haptics -------------------------------------------------------------------
 
 bool InputSystem::Rumble(float low, float high, uint32_t ms) {
-    if (active_ && active_->Kind() == InputDeviceKind::Gamepad && active_->Rumble(low, high, ms)) return true;
-    return lastGamepad_ && lastGamepad_ != active_ && lastGamepad_->Rumble(low, high, ms);
+    if (_active && _active->Kind() == InputDeviceKind::Gamepad && _active->Rumble(low, high, ms)) return true;
+    return _lastGamepad && _lastGamepad != _active && _lastGamepad->Rumble(low, high, ms);
 }
 
 void InputSystem::StopRumble() {
-    for (auto& d : devices_)
+    for (auto& d : _devices)
         if (d->Kind() == InputDeviceKind::Gamepad) d->Rumble(0.f, 0.f, 0);
 }
 
@@ -220,26 +220,26 @@ void InputSystem::StopRumble() {
 
 void InputSystem::BeginFrame() {
     Clock* clock = Clock::Current();
-    BeginFrame(clock ? clock->frameCount : frame_ + 1);
+    BeginFrame(clock ? clock->frameCount : _frame + 1);
 }
 
 void InputSystem::BeginFrame(int64_t frame) {
-    frame_ = frame;
-    for (InputBackend* b : std::vector<InputBackend*>(backends_)) b->Poll(*this, frame);
-    if (touch_) touch_->Refresh();
+    _frame = frame;
+    for (InputBackend* b : std::vector<InputBackend*>(_backends)) b->Poll(*this, frame);
+    if (_touch) _touch->Refresh();
 
-    for (InputActionSet* s : sets_) s->BeginFrame(*this);
+    for (InputActionSet* s : _sets) s->BeginFrame(*this);
 
     // Apply in arrival order. Events queued while applying (none today) wait
     // for the next frame.
     std::vector<Queued> queue;
-    queue.swap(queue_);
+    queue.swap(_queue);
     for (Queued& q : queue) Apply(q);
     // Pressed states are final; this brings the analog values up to date.
     EvaluateSets();
 
     std::vector<std::pair<Notice, const InputDevice*>> notices;
-    notices.swap(notices_);
+    notices.swap(_notices);
     for (const auto& [kind, dev] : notices) {
         switch (kind) {
             case Notice::Attached: OnDeviceAttached.Raise(*dev); break;
@@ -247,11 +247,11 @@ void InputSystem::BeginFrame(int64_t frame) {
             case Notice::ActiveChanged: OnActiveDeviceChanged.Raise(dev ? *dev : InputDevice::Null()); break;
         }
     }
-    graveyard_.clear();
+    _graveyard.clear();
 }
 
 void InputSystem::EvaluateSets() {
-    for (InputActionSet* s : sets_) s->Evaluate(*this);
+    for (InputActionSet* s : _sets) s->Evaluate(*this);
 }
 
 void InputSystem::Apply(Queued& q) {
@@ -259,18 +259,18 @@ void InputSystem::Apply(Queued& q) {
     switch (q.type) {
         case T::Key: {
             int code = static_cast<int>(q.key);
-            if (keys_[code] == q.down) return;
-            keys_[code] = q.down;
-            if (recorder_) recorder_->Record(KeyEvent(frame_, q.key, q.down));
+            if (_keys[code] == q.down) return;
+            _keys[code] = q.down;
+            if (_recorder) _recorder->Record(KeyEvent(_frame, q.key, q.down));
             EvaluateSets();
             return;
         }
         case T::ReleaseKeys: {
-            bool any = std::find(keys_.begin(), keys_.end(), true) != keys_.end();
-            if (recorder_)
+            bool any = std::find(_keys.begin(), _keys.end(), true) != _keys.end();
+            if (_recorder)
                 for (int k = 1; k < kKeyCount; ++k)
-                    if (keys_[k]) recorder_->Record(KeyEvent(frame_, static_cast<Key>(k), false));
-            std::fill(keys_.begin(), keys_.end(), false);
+                    if (_keys[k]) _recorder->Record(KeyEvent(_frame, static_cast<Key>(k), false));
+            std::fill(_keys.begin(), _keys.end(), false);
             if (any) EvaluateSets();
             return;
         }
@@ -279,28 +279,28 @@ void InputSystem::Apply(Queued& q) {
             if (!d) return;
             Mask before = PressedMask(*d);
             d->SetValue(q.control, q.value);
-            if (recorder_) recorder_->Record(ControlEvent(frame_, q.control, d->GetValue(q.control)));
+            if (_recorder) _recorder->Record(ControlEvent(_frame, q.control, d->GetValue(q.control)));
             Mask after = PressedMask(*d);
             // An action's pressed state can only change when some device
             // control crosses the threshold; axis noise costs no evaluation.
             if (before == after) return;
-            if ((after & ~before).any() && active_ != d) {
-                active_ = d;
-                notices_.push_back({Notice::ActiveChanged, d});
+            if ((after & ~before).any() && _active != d) {
+                _active = d;
+                _notices.push_back({Notice::ActiveChanged, d});
             }
             EvaluateSets();
             return;
         }
         case T::Action: {
             bool found = false;
-            for (InputActionSet* s : sets_) s->ApplyScriptAction(q.name, q.down, &found);
-            if (found && recorder_) {
+            for (InputActionSet* s : _sets) s->ApplyScriptAction(q.name, q.down, &found);
+            if (found && _recorder) {
                 InputScriptEvent e;
-                e.frame = frame_;
+                e.frame = _frame;
                 e.kind = InputScriptEvent::Kind::Action;
                 e.action = q.name;
                 e.value = q.down ? 1.f : 0.f;
-                recorder_->Record(std::move(e));
+                _recorder->Record(std::move(e));
             }
             if (!found) {
                 Log::Warning("InputSystem - [WARNING] - " + (q.origin.empty() ? "" : q.origin + ": ") +
@@ -311,45 +311,45 @@ void InputSystem::Apply(Queued& q) {
             return;
         }
         case T::Attach: {
-            auto it = std::find_if(pendingAttach_.begin(), pendingAttach_.end(),
-                                   [&](const auto& p) { return p->id_ == q.deviceId; });
-            if (it == pendingAttach_.end()) return;
+            auto it = std::find_if(_pendingAttach.begin(), _pendingAttach.end(),
+                                   [&](const auto& p) { return p->_id == q.deviceId; });
+            if (it == _pendingAttach.end()) return;
             std::unique_ptr<InputDevice> dev = std::move(*it);
-            pendingAttach_.erase(it);
-            dev->attached_ = true;
-            if (dev->Kind() == InputDeviceKind::Gamepad) lastGamepad_ = dev.get();
-            notices_.push_back({Notice::Attached, dev.get()});
-            devices_.push_back(std::move(dev));
+            _pendingAttach.erase(it);
+            dev->_attached = true;
+            if (dev->Kind() == InputDeviceKind::Gamepad) _lastGamepad = dev.get();
+            _notices.push_back({Notice::Attached, dev.get()});
+            _devices.push_back(std::move(dev));
             return;
         }
         case T::Detach: {
-            auto it = std::find_if(devices_.begin(), devices_.end(),
-                                   [&](const auto& p) { return p->id_ == q.deviceId; });
-            if (it == devices_.end()) {
+            auto it = std::find_if(_devices.begin(), _devices.end(),
+                                   [&](const auto& p) { return p->_id == q.deviceId; });
+            if (it == _devices.end()) {
                 // Detached before its attach was applied: it never appeared.
-                std::erase_if(pendingAttach_, [&](const auto& p) { return p->id_ == q.deviceId; });
+                std::erase_if(_pendingAttach, [&](const auto& p) { return p->_id == q.deviceId; });
                 return;
             }
             InputDevice* d = it->get();
             bool held = d->AnyPressed();
-            if (recorder_)
+            if (_recorder)
                 for (int c = 1; c < kControlCount; ++c)
-                    if (d->raw_[c] != 0.f) recorder_->Record(ControlEvent(frame_, static_cast<InputControlType>(c), 0.f));
+                    if (d->_raw[c] != 0.f) _recorder->Record(ControlEvent(_frame, static_cast<InputControlType>(c), 0.f));
             d->ClearState();
-            d->attached_ = false;
-            graveyard_.push_back(std::move(*it));
-            devices_.erase(it);
+            d->_attached = false;
+            _graveyard.push_back(std::move(*it));
+            _devices.erase(it);
             if (held) EvaluateSets();
-            if (d->id_ == touchDeviceId_) touchDeviceId_ = -1;
-            if (lastGamepad_ == d) {
-                lastGamepad_ = nullptr;
-                for (auto& other : devices_)
-                    if (other->Kind() == InputDeviceKind::Gamepad) lastGamepad_ = other.get();
+            if (d->_id == _touchDeviceId) _touchDeviceId = -1;
+            if (_lastGamepad == d) {
+                _lastGamepad = nullptr;
+                for (auto& other : _devices)
+                    if (other->Kind() == InputDeviceKind::Gamepad) _lastGamepad = other.get();
             }
-            notices_.push_back({Notice::Detached, d});
-            if (active_ == d) {
-                active_ = nullptr;
-                notices_.push_back({Notice::ActiveChanged, nullptr});
+            _notices.push_back({Notice::Detached, d});
+            if (_active == d) {
+                _active = nullptr;
+                _notices.push_back({Notice::ActiveChanged, nullptr});
             }
             return;
         }
@@ -385,8 +385,8 @@ void InputSystem::HandleSdlEvent(const SDL_Event& e) {
             SDL_JoystickID iid = SDL_JoystickGetDeviceInstanceID(index);
             if (iid < 0) return;
             if (FindDevice(iid)) return;
-            for (const auto& p : pendingAttach_)
-                if (p->id_ == iid) return;
+            for (const auto& p : _pendingAttach)
+                if (p->_id == iid) return;
             SDL_GameController* gc = SDL_GameControllerOpen(index);
             if (!gc) {
                 Log::Error("InputSystem - [ERROR] - could not open game controller " + std::to_string(index) +
@@ -398,7 +398,7 @@ void InputSystem::HandleSdlEvent(const SDL_Event& e) {
             SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(joy), guid, sizeof guid);
             const char* name = SDL_GameControllerName(gc);
             auto dev = std::make_unique<SdlGamepad>(gc, name ? name : "Gamepad", guid);
-            dev->id_ = SDL_JoystickInstanceID(joy);
+            dev->_id = SDL_JoystickInstanceID(joy);
             AttachDevice(std::move(dev));
             return;
         }
@@ -439,7 +439,7 @@ void InputSystem::HandleSdlEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
         case SDL_MOUSEMOTION: {
-            if (!mouseDrivesTouch_) return;
+            if (!_mouseDrivesTouch) return;
             // Touches that SDL also reports as mouse events are handled as fingers.
             Uint32 which = e.type == SDL_MOUSEMOTION ? e.motion.which : e.button.which;
             if (which == SDL_TOUCH_MOUSEID) return;
@@ -455,10 +455,10 @@ void InputSystem::HandleSdlEvent(const SDL_Event& e) {
             Vec2 pos{static_cast<float>(x) / static_cast<float>(w), static_cast<float>(y) / static_cast<float>(h)};
             constexpr int64_t kMouseFinger = -1;
             if (e.type == SDL_MOUSEMOTION) {
-                if (mouseFingerDown_) Touch().FingerMove(kMouseFinger, pos);
+                if (_mouseFingerDown) Touch().FingerMove(kMouseFinger, pos);
             } else if (e.button.button == SDL_BUTTON_LEFT) {
-                mouseFingerDown_ = e.type == SDL_MOUSEBUTTONDOWN;
-                if (mouseFingerDown_)
+                _mouseFingerDown = e.type == SDL_MOUSEBUTTONDOWN;
+                if (_mouseFingerDown)
                     Touch().FingerDown(kMouseFinger, pos);
                 else
                     Touch().FingerUp(kMouseFinger);

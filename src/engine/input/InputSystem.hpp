@@ -65,7 +65,7 @@ public:
     void BeginFrame();
     void BeginFrame(int64_t frame);
     /// Number of the frame of the last BeginFrame (0 before the first).
-    int64_t Frame() const { return frame_; }
+    int64_t Frame() const { return _frame; }
 
     // ---- SDL backend -------------------------------------------------------
     /// Queues what an SDL event means for input; other events are ignored.
@@ -81,8 +81,8 @@ public:
     /// attach; controllers already open are skipped. Needs SDL's game
     /// controller subsystem; does nothing without it.
     void OpenConnectedGamepads();
-    bool MouseDrivesTouch() const { return mouseDrivesTouch_; }
-    void SetMouseDrivesTouch(bool on) { mouseDrivesTouch_ = on; }
+    bool MouseDrivesTouch() const { return _mouseDrivesTouch; }
+    void SetMouseDrivesTouch(bool on) { _mouseDrivesTouch = on; }
 
     // ---- Backends ----------------------------------------------------------
     /// Not owned; must outlive its registration.
@@ -110,7 +110,7 @@ public:
     bool IsKeyDown(Key k) const;
     /// Largest magnitude of `c` over the attached devices.
     float ControlValue(InputControlType c) const;
-    const std::vector<std::unique_ptr<InputDevice>>& Devices() const { return devices_; }
+    const std::vector<std::unique_ptr<InputDevice>>& Devices() const { return _devices; }
     InputDevice* FindDevice(int id) const;
     /// The device whose control was pressed last, or InputDevice::Null().
     const InputDevice& ActiveDevice() const;
@@ -141,23 +141,23 @@ private:
     void EvaluateSets();
     int TouchDeviceId();  // attaches the touch device on first use
 
-    std::vector<InputActionSet*> sets_;
-    std::vector<InputBackend*> backends_;
-    std::vector<Queued> queue_;
-    std::vector<std::unique_ptr<InputDevice>> devices_;
-    std::vector<std::unique_ptr<InputDevice>> pendingAttach_;
-    std::vector<std::unique_ptr<InputDevice>> graveyard_;  // detached this frame
-    std::vector<std::pair<Notice, const InputDevice*>> notices_;
-    std::unique_ptr<TouchControls> touch_;
-    InputRecorder* recorder_ = nullptr;
-    InputDevice* active_ = nullptr;
-    InputDevice* lastGamepad_ = nullptr;
-    std::vector<bool> keys_;
-    int64_t frame_ = 0;
-    int nextVirtualId_ = 1 << 20;  // ids of non-SDL devices, away from SDL instance ids
-    int touchDeviceId_ = -1;
-    bool mouseDrivesTouch_ = false;
-    bool mouseFingerDown_ = false;
+    std::vector<InputActionSet*> _sets;
+    std::vector<InputBackend*> _backends;
+    std::vector<Queued> _queue;
+    std::vector<std::unique_ptr<InputDevice>> _devices;
+    std::vector<std::unique_ptr<InputDevice>> _pendingAttach;
+    std::vector<std::unique_ptr<InputDevice>> _graveyard;  // detached this frame
+    std::vector<std::pair<Notice, const InputDevice*>> _notices;
+    std::unique_ptr<TouchControls> _touch;
+    InputRecorder* _recorder = nullptr;
+    InputDevice* _active = nullptr;
+    InputDevice* _lastGamepad = nullptr;
+    std::vector<bool> _keys;
+    int64_t _frame = 0;
+    int _nextVirtualId = 1 << 20;  // ids of non-SDL devices, away from SDL instance ids
+    int _touchDeviceId = -1;
+    bool _mouseDrivesTouch = false;
+    bool _mouseFingerDown = false;
 };
 
 }  // namespace engine

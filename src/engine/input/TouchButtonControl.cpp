@@ -8,34 +8,34 @@
 namespace engine {
 
 void TouchButtonControl::OnEnable() {
-    system_ = InputSystem::Current();
-    if (!system_) {
+    _system = InputSystem::Current();
+    if (!_system) {
         Log::Warning("TouchButtonControl - [WARNING] - no input system: the touch button on " +
                      gameObject()->Path() + " does nothing");
         return;
     }
-    button_ = &system_->Touch().AddButton(target, anchor, offset, size);
+    _button = &_system->Touch().AddButton(target, anchor, offset, size);
 }
 
 void TouchButtonControl::OnDisable() {
-    if (system_ && button_ && InputSystem::Current() == system_) system_->Touch().RemoveButton(*button_);
-    button_ = nullptr;
-    system_ = nullptr;
+    if (_system && _button && InputSystem::Current() == _system) _system->Touch().RemoveButton(*_button);
+    _button = nullptr;
+    _system = nullptr;
 }
 
 void TouchButtonControl::SetAnchor(Vec2 a) {
     anchor = a;
-    if (button_) button_->anchor = a;
+    if (_button) _button->anchor = a;
 }
 
 void TouchButtonControl::SetOffset(Vec2 o) {
     offset = o;
-    if (button_) button_->offset = o;
+    if (_button) _button->offset = o;
 }
 
 void TouchButtonControl::SetSize(Vec2 s) {
     size = s;
-    if (button_) button_->size = s;
+    if (_button) _button->size = s;
 }
 
 void RegisterInputComponents() {

@@ -39,12 +39,12 @@ public:
     void SetSize(Vec2 s);
 
     /// The registered button; null while disabled or without an input system.
-    TouchButton* Button() const { return button_; }
-    bool IsHeld() const { return button_ && button_->IsHeld(); }
+    TouchButton* Button() const { return _button; }
+    bool IsHeld() const { return _button && _button->IsHeld(); }
 
 private:
-    InputSystem* system_ = nullptr;
-    TouchButton* button_ = nullptr;
+    InputSystem* _system = nullptr;
+    TouchButton* _button = nullptr;
 };
 
 /// Registers the input layer's scene components with the content registry.

@@ -41,24 +41,24 @@ struct TouchButton {
         Vec2 c{anchor.x * screenSize.x + offset.x, anchor.y * screenSize.y + offset.y};
         return {c.x - size.x * 0.5f, c.y - size.y * 0.5f, size.x, size.y};
     }
-    bool IsHeld() const { return held_; }
+    bool IsHeld() const { return _held; }
 
 private:
     friend class TouchControls;
-    bool held_ = false;
+    bool _held = false;
 };
 
 class TouchControls {
 public:
-    explicit TouchControls(InputSystem& sys) : sys_(&sys) {}
+    explicit TouchControls(InputSystem& sys) : _sys(&sys) {}
 
     /// The button lives until RemoveButton (its address is stable).
     TouchButton& AddButton(InputControlType target, Vec2 anchor, Vec2 offset, Vec2 size);
     void RemoveButton(TouchButton& b);
-    const std::vector<std::unique_ptr<TouchButton>>& Buttons() const { return buttons_; }
+    const std::vector<std::unique_ptr<TouchButton>>& Buttons() const { return _buttons; }
 
     void SetScreenSize(Vec2 pixels);
-    Vec2 ScreenSize() const { return screen_; }
+    Vec2 ScreenSize() const { return _screen; }
 
     /// Positions are normalised to the screen (0..1), as SDL reports fingers.
     void FingerDown(int64_t fingerId, Vec2 pos);
@@ -77,11 +77,11 @@ private:
         Vec2 pos;
     };
 
-    InputSystem* sys_;
-    std::vector<std::unique_ptr<TouchButton>> buttons_;
-    std::vector<Finger> fingers_;
-    std::vector<float> sent_ = std::vector<float>(kControlCount, 0.f);  // values last queued
-    Vec2 screen_{1280.f, 720.f};
+    InputSystem* _sys;
+    std::vector<std::unique_ptr<TouchButton>> _buttons;
+    std::vector<Finger> _fingers;
+    std::vector<float> _sent = std::vector<float>(kControlCount, 0.f);  // values last queued
+    Vec2 _screen{1280.f, 720.f};
 };
 
 }  // namespace engine

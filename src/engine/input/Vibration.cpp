@@ -8,7 +8,7 @@ namespace {
 VibrationBackend* gBackend = nullptr;
 }
 
-InputSystem* GamepadVibration::System() const { return sys_ ? sys_ : InputSystem::Current(); }
+InputSystem* GamepadVibration::System() const { return _sys ? _sys : InputSystem::Current(); }
 
 void GamepadVibration::Vibrate(uint32_t ms) {
     if (InputSystem* s = System()) s->Rumble(1.f, 1.f, ms);

@@ -35,7 +35,7 @@ public:
 /// Rumbles a gamepad of an InputSystem (the current one when none is given).
 class GamepadVibration final : public VibrationBackend {
 public:
-    explicit GamepadVibration(InputSystem* sys = nullptr) : sys_(sys) {}
+    explicit GamepadVibration(InputSystem* sys = nullptr) : _sys(sys) {}
     void Vibrate(uint32_t ms) override;
     /// Each kind is a short rumble of its own strength and length; None does
     /// nothing.
@@ -50,7 +50,7 @@ public:
 
 private:
     InputSystem* System() const;
-    InputSystem* sys_;
+    InputSystem* _sys;
 };
 
 class Vibration {

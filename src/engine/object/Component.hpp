@@ -39,17 +39,17 @@ public:
     Component() = default;
     ~Component() override = default;
 
-    GameObject* gameObject() const { return gameObject_; }
+    GameObject* gameObject() const { return _gameObject; }
     Transform& transform() const;
     const std::string& name() const;
     const std::string& tag() const;
     bool CompareTag(const std::string& t) const;
 
-    bool enabled() const { return enabled_; }
+    bool enabled() const { return _enabled; }
     void SetEnabled(bool e);
     /// True while the object is active in the hierarchy and this component is enabled.
-    bool isActiveAndEnabled() const { return activeAndEnabled_; }
-    bool IsBeingDestroyed() const { return destroyQueued_; }
+    bool isActiveAndEnabled() const { return _activeAndEnabled; }
+    bool IsBeingDestroyed() const { return _destroyQueued; }
 
     /// Component type name as content and logs know it: the name the
     /// component registry gave the type, else its C++ name without
@@ -100,15 +100,15 @@ private:
     friend class SceneManager;
     friend class World;
 
-    GameObject* gameObject_ = nullptr;
-    unsigned updateKinds_ = kUpdateNone;
-    bool enabled_ = true;
-    bool awoken_ = false;
-    bool started_ = false;
-    bool startQueued_ = false;
-    bool activeAndEnabled_ = false;
-    bool destroyQueued_ = false;
-    bool destroyed_ = false;
+    GameObject* _gameObject = nullptr;
+    unsigned _updateKinds = kUpdateNone;
+    bool _enabled = true;
+    bool _awoken = false;
+    bool _started = false;
+    bool _startQueued = false;
+    bool _activeAndEnabled = false;
+    bool _destroyQueued = false;
+    bool _destroyed = false;
 };
 
 }  // namespace engine

@@ -22,15 +22,15 @@ public:
 
     Connection() = default;
     Connection(std::weak_ptr<void> source, RemoveFn remove, uint64_t id)
-        : source_(std::move(source)), remove_(remove), id_(id) {}
+        : _source(std::move(source)), _remove(remove), _id(id) {}
     Connection(Connection&& o) noexcept
-        : source_(std::move(o.source_)), remove_(std::exchange(o.remove_, nullptr)), id_(std::exchange(o.id_, 0)) {}
+        : _source(std::move(o._source)), _remove(std::exchange(o._remove, nullptr)), _id(std::exchange(o._id, 0)) {}
     Connection& operator=(Connection&& o) noexcept {
         if (this != &o) {
             Disconnect();
-            source_ = std::move(o.source_);
-            remove_ = std::exchange(o.remove_, nullptr);
-            id_ = std::exchange(o.id_, 0);
+            _source = std::move(o._source);
+            _remove = std::exchange(o._remove, nullptr);
+            _id = std::exchange(o._id, 0);
         }
         return *this;
     }
@@ -40,20 +40,20 @@ public:
 
     /// Removes the listener now (nothing when already done or the event is gone).
     void Disconnect() {
-        if (remove_)
-            if (std::shared_ptr<void> s = source_.lock()) remove_(s.get(), id_);
-        source_.reset();
-        remove_ = nullptr;
-        id_ = 0;
+        if (_remove)
+            if (std::shared_ptr<void> s = _source.lock()) _remove(s.get(), _id);
+        _source.reset();
+        _remove = nullptr;
+        _id = 0;
     }
     /// True while this holds a listener of an event that still exists.
-    bool Connected() const { return remove_ != nullptr && !source_.expired(); }
+    bool Connected() const { return _remove != nullptr && !_source.expired(); }
     explicit operator bool() const { return Connected(); }
 
 private:
-    std::weak_ptr<void> source_;
-    RemoveFn remove_ = nullptr;
-    uint64_t id_ = 0;
+    std::weak_ptr<void> _source;
+    RemoveFn _remove = nullptr;
+    uint64_t _id = 0;
 };
 
 /// The event side of its connections: a shared cell that names the event
@@ -71,8 +71,8 @@ public:
     ConnectionSource& operator=(const ConnectionSource&) = delete;
 
     Connection Make(Owner* owner, uint64_t id) {
-        if (!cell_) cell_ = std::make_shared<Owner*>(owner);
-        return Connection(cell_, &RemoveFrom, id);
+        if (!_cell) _cell = std::make_shared<Owner*>(owner);
+        return Connection(_cell, &RemoveFrom, id);
     }
 
 private:
@@ -81,7 +81,7 @@ private:
         (o->*remove)(static_cast<Id>(id));
     }
     static void RemoveFrom(void* cell, uint64_t id) { Call(*static_cast<Owner**>(cell), RemoveMember, id); }
-    std::shared_ptr<Owner*> cell_;
+    std::shared_ptr<Owner*> _cell;
 };
 
 }  // namespace engine

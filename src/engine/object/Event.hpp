@@ -27,35 +27,35 @@ public:
     Event& operator=(const Event&) = delete;
 
     /// Adds `fn`; it stays until the answered connection ends.
-    [[nodiscard]] Connection Connect(Fn fn) { return source_.Make(this, static_cast<uint64_t>(Add(std::move(fn)))); }
+    [[nodiscard]] Connection Connect(Fn fn) { return _source.Make(this, static_cast<uint64_t>(Add(std::move(fn)))); }
 
     int Add(Fn fn) {
-        int id = next_++;
-        entries_.push_back({id, std::move(fn), false});
+        int id = _next++;
+        _entries.push_back({id, std::move(fn), false});
         return id;
     }
     void Remove(int id) {
-        for (auto& e : entries_)
+        for (auto& e : _entries)
             if (e.id == id && !e.removed) {
                 e.removed = true;
-                ++removed_;
+                ++_removed;
             }
-        if (depth_ == 0) Compact();
+        if (_depth == 0) Compact();
     }
     void Clear() {
-        for (auto& e : entries_) e.removed = true;
-        removed_ = entries_.size();
-        if (depth_ == 0) Compact();
+        for (auto& e : _entries) e.removed = true;
+        _removed = _entries.size();
+        if (_depth == 0) Compact();
     }
-    bool HasListeners() const { return entries_.size() > removed_; }
-    size_t ListenerCount() const { return entries_.size() - removed_; }
+    bool HasListeners() const { return _entries.size() > _removed; }
+    size_t ListenerCount() const { return _entries.size() - _removed; }
 
     void Raise(Args... args) {
-        ++depth_;
-        size_t n = entries_.size();
+        ++_depth;
+        size_t n = _entries.size();
         for (size_t i = 0; i < n; ++i)
-            if (!entries_[i].removed) entries_[i].fn(args...);
-        if (--depth_ == 0) Compact();
+            if (!_entries[i].removed) _entries[i].fn(args...);
+        if (--_depth == 0) Compact();
     }
     void operator()(Args... args) { Raise(args...); }
 
@@ -66,18 +66,18 @@ private:
         bool removed;
     };
     void Compact() {
-        if (!removed_) return;
+        if (!_removed) return;
         std::deque<Entry> keep;
-        for (auto& e : entries_)
+        for (auto& e : _entries)
             if (!e.removed) keep.push_back(std::move(e));
-        entries_ = std::move(keep);
-        removed_ = 0;
+        _entries = std::move(keep);
+        _removed = 0;
     }
-    std::deque<Entry> entries_;  // deque: adding during a raise never moves the callable being run
-    size_t removed_ = 0;
-    int depth_ = 0;
-    int next_ = 1;
-    ConnectionSource<Event, &Event::Remove> source_;
+    std::deque<Entry> _entries;  // deque: adding during a raise never moves the callable being run
+    size_t _removed = 0;
+    int _depth = 0;
+    int _next = 1;
+    ConnectionSource<Event, &Event::Remove> _source;
 };
 
 }  // namespace engine

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-GameObject::GameObject(std::string name) : name_(std::move(name)), transform_(this) {}
+GameObject::GameObject(std::string name) : _name(std::move(name)), _transform(this) {}
 GameObject::~GameObject() = default;
 
 GameObject* GameObject::Create(const std::string& name, Scene* scene) {
@@ -16,23 +16,23 @@ GameObject* GameObject::Create(const std::string& name, Scene* scene) {
 }
 
 void GameObject::SetActive(bool active) {
-    if (activeSelf_ == active) return;
-    activeSelf_ = active;
+    if (_activeSelf == active) return;
+    _activeSelf = active;
     if (World* w = World::Current()) w->SetObjectActive(this, active);
 }
 
 Component* GameObject::AddComponentRaw(std::unique_ptr<Component> c, unsigned updateKinds) {
     Component* raw = c.get();
-    raw->gameObject_ = this;
-    raw->updateKinds_ = updateKinds;
-    components_.push_back(std::move(c));
+    raw->_gameObject = this;
+    raw->_updateKinds = updateKinds;
+    _components.push_back(std::move(c));
     if (World* w = World::Current()) w->OnComponentAdded(raw);
     return raw;
 }
 
 std::string GameObject::Path() const {
-    if (const Transform* p = transform_.parent()) return p->gameObject()->Path() + "/" + name_;
-    return name_;
+    if (const Transform* p = _transform.parent()) return p->gameObject()->Path() + "/" + _name;
+    return _name;
 }
 
 GameObject* GameObject::Find(const std::string& nameOrPath) { return World::Get().FindObject(nameOrPath); }
@@ -55,14 +55,14 @@ void DontDestroyOnLoad(GameObject* go) {
 
 // ---- Component -------------------------------------------------------------
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-const std::string& Component::name() const { return gameObject_->name(); }
-const std::string& Component::tag() const { return gameObject_->tag(); }
-bool Component::CompareTag(const std::string& t) const { return gameObject_->CompareTag(t); }
+Transform& Component::transform() const { return _gameObject->transform(); }
+const std::string& Component::name() const { return _gameObject->name(); }
+const std::string& Component::tag() const { return _gameObject->tag(); }
+bool Component::CompareTag(const std::string& t) const { return _gameObject->CompareTag(t); }
 
 void Component::SetEnabled(bool e) {
-    if (enabled_ == e) return;
-    enabled_ = e;
+    if (_enabled == e) return;
+    _enabled = e;
     if (World* w = World::Current()) w->SetComponentEnabled(this, e);
 }
 

@@ -25,22 +25,22 @@ public:
 
     ~GameObject() override;
 
-    const std::string& name() const { return name_; }
-    void SetName(std::string n) { name_ = std::move(n); }
-    const std::string& tag() const { return tag_; }
-    void SetTag(std::string t) { tag_ = std::move(t); }
-    bool CompareTag(const std::string& t) const { return tag_ == t; }
-    int layer() const { return layer_; }
-    void SetLayer(int l) { layer_ = l; }
+    const std::string& name() const { return _name; }
+    void SetName(std::string n) { _name = std::move(n); }
+    const std::string& tag() const { return _tag; }
+    void SetTag(std::string t) { _tag = std::move(t); }
+    bool CompareTag(const std::string& t) const { return _tag == t; }
+    int layer() const { return _layer; }
+    void SetLayer(int l) { _layer = l; }
 
-    bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const { return activeInHierarchy_; }
+    bool activeSelf() const { return _activeSelf; }
+    bool activeInHierarchy() const { return _activeInHierarchy; }
     void SetActive(bool active);
 
-    Transform& transform() { return transform_; }
-    const Transform& transform() const { return transform_; }
-    Scene* scene() const { return scene_; }
-    bool IsBeingDestroyed() const { return destroyQueued_; }
+    Transform& transform() { return _transform; }
+    const Transform& transform() const { return _transform; }
+    Scene* scene() const { return _scene; }
+    bool IsBeingDestroyed() const { return _destroyQueued; }
 
     /// Adds a component; Awake (and OnEnable) run inside this call when the
     /// object is active.
@@ -54,7 +54,7 @@ public:
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
     template <class T> T* GetComponentInParent() const;
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const std::vector<std::unique_ptr<Component>>& components() const { return _components; }
 
     /// Path of names from the root, "Root/Child/Leaf".
     std::string Path() const;
@@ -69,17 +69,17 @@ private:
     friend class Transform;
     explicit GameObject(std::string name);
 
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;
-    bool destroyQueued_ = false;
-    bool building_ = false;  ///< created by a scene build that has not activated yet
-    size_t worldIndex_ = 0;
-    Scene* scene_ = nullptr;
-    Transform transform_;
-    std::vector<std::unique_ptr<Component>> components_;
+    std::string _name;
+    std::string _tag = "Untagged";
+    int _layer = 0;
+    bool _activeSelf = true;
+    bool _activeInHierarchy = false;
+    bool _destroyQueued = false;
+    bool _building = false;  ///< created by a scene build that has not activated yet
+    size_t _worldIndex = 0;
+    Scene* _scene = nullptr;
+    Transform _transform;
+    std::vector<std::unique_ptr<Component>> _components;
 };
 
 namespace detail {
@@ -113,47 +113,47 @@ T* GameObject::AddComponent(Args&&... args) {
 
 template <class T>
 T* GameObject::GetComponent() const {
-    for (const auto& c : components_)
-        if (!c->destroyed_)
+    for (const auto& c : _components)
+        if (!c->_destroyed)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
 }
 
 template <class T>
 void GameObject::GetComponents(std::vector<T*>& out) const {
-    for (const auto& c : components_)
-        if (!c->destroyed_)
+    for (const auto& c : _components)
+        if (!c->_destroyed)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
 }
 
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (!includeInactive && !_activeInHierarchy) return nullptr;
     if (T* t = GetComponent<T>()) return t;
-    for (Transform* ch : transform_.children())
+    for (Transform* ch : _transform.children())
         if (T* t = ch->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
     return nullptr;
 }
 
 template <class T>
 void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy_) return;
+    if (!includeInactive && !_activeInHierarchy) return;
     GetComponents<T>(out);
-    for (Transform* ch : transform_.children()) ch->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
+    for (Transform* ch : _transform.children()) ch->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
 }
 
 template <class T>
 T* GameObject::GetComponentInParent() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
+    for (const Transform* t = &_transform; t; t = t->parent())
         if (T* c = t->gameObject()->GetComponent<T>()) return c;
     return nullptr;
 }
 
-template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
+template <class T> T* Component::GetComponent() const { return _gameObject->GetComponent<T>(); }
 template <class T> T* Component::GetComponentInChildren(bool inc) const {
-    return gameObject_->GetComponentInChildren<T>(inc);
+    return _gameObject->GetComponentInChildren<T>(inc);
 }
-template <class T> T* Component::GetComponentInParent() const { return gameObject_->GetComponentInParent<T>(); }
+template <class T> T* Component::GetComponentInParent() const { return _gameObject->GetComponentInParent<T>(); }
 
 /// Destroys an object (with its children) or a component at the end of the
 /// frame. Safe to call twice and on nullptr.

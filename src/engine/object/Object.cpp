@@ -32,16 +32,16 @@ Object::Object() {
         slots.push_back({});
     }
     slots[index].object = this;
-    id_ = {index, slots[index].generation};
+    _id = {index, slots[index].generation};
 }
 
 Object::~Object() {
     auto& slots = Slots();
-    Slot& s = slots[id_.index];
+    Slot& s = slots[_id.index];
     assert(s.object == this);
     s.object = nullptr;
     if (++s.generation == 0) s.generation = 1;
-    FreeSlots().push_back(id_.index);
+    FreeSlots().push_back(_id.index);
 }
 
 Object* Object::Resolve(ObjectId id) {

@@ -31,13 +31,13 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    ObjectId GetInstanceID() const { return id_; }
+    ObjectId GetInstanceID() const { return _id; }
 
     /// Resolves an id to its object, or nullptr once the object is gone.
     static Object* Resolve(ObjectId id);
 
 private:
-    ObjectId id_;
+    ObjectId _id;
 };
 
 /// Weak reference to an Object (or a subclass). Reads as none (nullptr) once
@@ -47,11 +47,11 @@ class Handle {
 public:
     constexpr Handle() = default;
     constexpr Handle(std::nullptr_t) {}  // NOLINT: a handle is assignable from nullptr
-    Handle(T* p) : ptr_(p), id_(p ? static_cast<const Object*>(p)->GetInstanceID() : ObjectId{}) {}  // NOLINT
+    Handle(T* p) : _ptr(p), _id(p ? static_cast<const Object*>(p)->GetInstanceID() : ObjectId{}) {}  // NOLINT
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Handle(const Handle<U>& o) : Handle(static_cast<T*>(o.Get())) {}  // NOLINT
 
-    T* Get() const { return (id_ && Object::Resolve(id_) != nullptr) ? ptr_ : nullptr; }
+    T* Get() const { return (_id && Object::Resolve(_id) != nullptr) ? _ptr : nullptr; }
     /// Dereferencing takes a live handle: a handle that reads as none is
     /// asserted (test it, or use Get); a release build answers nullptr.
     T* operator->() const {
@@ -62,14 +62,14 @@ public:
     T& operator*() const { return *operator->(); }
     explicit operator bool() const { return Get() != nullptr; }
     operator T*() const { return Get(); }  // NOLINT: reads like a plain pointer
-    ObjectId Id() const { return id_; }
+    ObjectId Id() const { return _id; }
 
     bool operator==(const Handle& o) const { return Get() == o.Get(); }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
 
 private:
-    T* ptr_ = nullptr;
-    ObjectId id_;
+    T* _ptr = nullptr;
+    ObjectId _id;
 };
 
 }  // namespace engine

@@ -10,12 +10,12 @@ class GameObject;
 
 class Scene {
 public:
-    explicit Scene(std::string name) : name_(std::move(name)) {}
+    explicit Scene(std::string name) : _name(std::move(name)) {}
 
-    const std::string& name() const { return name_; }
-    bool isLoaded() const { return loaded_; }
-    bool isPersistent() const { return persistent_; }
-    const std::vector<GameObject*>& rootObjects() const { return roots_; }
+    const std::string& name() const { return _name; }
+    bool isLoaded() const { return _loaded; }
+    bool isPersistent() const { return _persistent; }
+    const std::vector<GameObject*>& rootObjects() const { return _roots; }
     /// Root object by name, or nullptr.
     GameObject* FindRoot(const std::string& name) const;
 
@@ -23,11 +23,11 @@ private:
     friend class World;
     friend class GameObject;
     friend class Transform;
-    std::string name_;
-    std::vector<GameObject*> roots_;
-    bool loaded_ = false;
-    bool persistent_ = false;
-    bool unloading_ = false;
+    std::string _name;
+    std::vector<GameObject*> _roots;
+    bool _loaded = false;
+    bool _persistent = false;
+    bool _unloading = false;
 };
 
 }  // namespace engine

@@ -17,83 +17,83 @@ Vec3 Rotate(Vec3 v, float degrees) {
 }  // namespace
 
 void Transform::MarkMoved() {
-    ++changeStamp_;
+    ++_changeStamp;
     if (World* w = World::Current(); w && w->movedLogEnabled()) w->LogMoved(*this);
-    for (Transform* c : children_) c->MarkMoved();
+    for (Transform* c : _children) c->MarkMoved();
 }
 
 void Transform::SetLocalPosition(Vec3 p) {
-    if (p == localPosition_) return;
-    localPosition_ = p;
+    if (p == _localPosition) return;
+    _localPosition = p;
     MarkMoved();
 }
 void Transform::SetLocalScale(Vec3 s) {
-    if (s == localScale_) return;
-    localScale_ = s;
+    if (s == _localScale) return;
+    _localScale = s;
     MarkMoved();
 }
 void Transform::SetLocalRotation(float d) {
-    if (d == localRotation_) return;
-    localRotation_ = d;
+    if (d == _localRotation) return;
+    _localRotation = d;
     MarkMoved();
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
-    Vec3 p = Rotate(Vec3::Scale(local, localScale_), localRotation_) + localPosition_;
-    return parent_ ? parent_->TransformPoint(p) : p;
+    Vec3 p = Rotate(Vec3::Scale(local, _localScale), _localRotation) + _localPosition;
+    return _parent ? _parent->TransformPoint(p) : p;
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-    Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
-    p = Rotate(p - localPosition_, -localRotation_);
+    Vec3 p = _parent ? _parent->InverseTransformPoint(world) : world;
+    p = Rotate(p - _localPosition, -_localRotation);
     auto div = [](float a, float b) { return b != 0.f ? a / b : 0.f; };
-    return {div(p.x, localScale_.x), div(p.y, localScale_.y), div(p.z, localScale_.z)};
+    return {div(p.x, _localScale.x), div(p.y, _localScale.y), div(p.z, _localScale.z)};
 }
 
-Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vec3 Transform::position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
 
 void Transform::SetPosition(Vec3 p) {
-    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+    SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
 }
 
 Vec3 Transform::lossyScale() const {
-    return parent_ ? Vec3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+    return _parent ? Vec3::Scale(_parent->lossyScale(), _localScale) : _localScale;
 }
 
-float Transform::rotation() const { return parent_ ? parent_->rotation() + localRotation_ : localRotation_; }
-void Transform::SetRotation(float d) { SetLocalRotation(parent_ ? d - parent_->rotation() : d); }
+float Transform::rotation() const { return _parent ? _parent->rotation() + _localRotation : _localRotation; }
+void Transform::SetRotation(float d) { SetLocalRotation(_parent ? d - _parent->rotation() : d); }
 
 bool Transform::IsChildOf(const Transform* other) const {
-    for (const Transform* t = this; t; t = t->parent_)
+    for (const Transform* t = this; t; t = t->_parent)
         if (t == other) return true;
     return false;
 }
 
 Transform* Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->_parent) t = t->_parent;
     return t;
 }
 
 int Transform::GetSiblingIndex() const {
-    if (!parent_) {
-        Scene* s = gameObject_->scene();
+    if (!_parent) {
+        Scene* s = _gameObject->scene();
         if (!s) return 0;
         const auto& r = s->rootObjects();
         for (size_t i = 0; i < r.size(); ++i)
-            if (r[i] == gameObject_) return static_cast<int>(i);
+            if (r[i] == _gameObject) return static_cast<int>(i);
         return 0;
     }
-    for (size_t i = 0; i < parent_->children_.size(); ++i)
-        if (parent_->children_[i] == this) return static_cast<int>(i);
+    for (size_t i = 0; i < _parent->_children.size(); ++i)
+        if (_parent->_children[i] == this) return static_cast<int>(i);
     return 0;
 }
 
 Transform* Transform::Find(const std::string& path) const {
     size_t slash = path.find('/');
     std::string head = path.substr(0, slash);
-    for (Transform* c : children_) {
-        if (c->gameObject_->name() != head) continue;
+    for (Transform* c : _children) {
+        if (c->_gameObject->name() != head) continue;
         if (slash == std::string::npos) return c;
         if (Transform* t = c->Find(path.substr(slash + 1))) return t;
     }
@@ -101,31 +101,31 @@ Transform* Transform::Find(const std::string& path) const {
 }
 
 bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
-    if (newParent == parent_) return true;
+    if (newParent == _parent) return true;
     if (newParent && newParent->IsChildOf(this)) return false;
     Vec3 worldPos = position();
     float worldRot = rotation();
     Vec3 worldScale = lossyScale();
-    Transform* old = parent_;
-    if (parent_) {
-        auto& v = parent_->children_;
+    Transform* old = _parent;
+    if (_parent) {
+        auto& v = _parent->_children;
         for (size_t i = 0; i < v.size(); ++i)
             if (v[i] == this) {
                 v.erase(v.begin() + static_cast<long>(i));
                 break;
             }
     }
-    parent_ = newParent;
-    if (parent_) parent_->children_.push_back(this);
+    _parent = newParent;
+    if (_parent) _parent->_children.push_back(this);
     if (worldPositionStays) {
-        Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::One();
+        Vec3 ps = _parent ? _parent->lossyScale() : Vec3::One();
         auto div = [](float a, float b) { return b != 0.f ? a / b : 0.f; };
-        localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
-        localRotation_ = parent_ ? worldRot - parent_->rotation() : worldRot;
-        localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPos) : worldPos;
+        _localScale = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+        _localRotation = _parent ? worldRot - _parent->rotation() : worldRot;
+        _localPosition = _parent ? _parent->InverseTransformPoint(worldPos) : worldPos;
     }
     MarkMoved();
-    if (World* w = World::Current()) w->OnParentChanged(gameObject_, old);
+    if (World* w = World::Current()) w->OnParentChanged(_gameObject, old);
     return true;
 }
 

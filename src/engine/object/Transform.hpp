@@ -15,16 +15,16 @@ class GameObject;
 
 class Transform {
 public:
-    explicit Transform(GameObject* owner) : gameObject_(owner) {}
+    explicit Transform(GameObject* owner) : _gameObject(owner) {}
 
-    GameObject* gameObject() const { return gameObject_; }
+    GameObject* gameObject() const { return _gameObject; }
 
     // Local values.
-    Vec3 localPosition() const { return localPosition_; }
+    Vec3 localPosition() const { return _localPosition; }
     void SetLocalPosition(Vec3 p);
-    Vec3 localScale() const { return localScale_; }
+    Vec3 localScale() const { return _localScale; }
     void SetLocalScale(Vec3 s);
-    float localRotation() const { return localRotation_; }  ///< degrees about z
+    float localRotation() const { return _localRotation; }  ///< degrees about z
     void SetLocalRotation(float degrees);
 
     // World values.
@@ -39,20 +39,20 @@ public:
     Vec3 InverseTransformPoint(Vec3 world) const;
 
     // Hierarchy.
-    Transform* parent() const { return parent_; }
+    Transform* parent() const { return _parent; }
     /// Re-parents. With `worldPositionStays` the world position is kept,
     /// otherwise the local values are kept. A null parent makes a root of the
     /// object's scene. Parenting under an own descendant is refused.
     bool SetParent(Transform* newParent, bool worldPositionStays = true);
-    int childCount() const { return static_cast<int>(children_.size()); }
+    int childCount() const { return static_cast<int>(_children.size()); }
     /// Child `i` of childCount(); another index is asserted, and a release
     /// build answers nullptr.
     Transform* GetChild(int i) const {
-        if (!GV_ASSERT(i >= 0 && static_cast<size_t>(i) < children_.size(), "Transform::GetChild: index out of range"))
+        if (!GV_ASSERT(i >= 0 && static_cast<size_t>(i) < _children.size(), "Transform::GetChild: index out of range"))
             return nullptr;
-        return children_[static_cast<size_t>(i)];
+        return _children[static_cast<size_t>(i)];
     }
-    const std::vector<Transform*>& children() const { return children_; }
+    const std::vector<Transform*>& children() const { return _children; }
     /// Direct child by name, or a path "A/B" of names.
     Transform* Find(const std::string& path) const;
     Transform* root();
@@ -61,21 +61,21 @@ public:
 
     /// Bumped on every change of this transform or an ancestor's; physics
     /// compares it to sync only moved colliders.
-    uint32_t changeStamp() const { return changeStamp_; }
+    uint32_t changeStamp() const { return _changeStamp; }
 
 private:
     friend class GameObject;
     friend class World;
     void MarkMoved();
 
-    GameObject* gameObject_;
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
-    Vec3 localPosition_{};
-    Vec3 localScale_{1.f, 1.f, 1.f};
-    float localRotation_ = 0.f;
-    uint32_t changeStamp_ = 0;
-    uint32_t loggedSerial_ = 0;  ///< the World's moved-log serial this was last logged in
+    GameObject* _gameObject;
+    Transform* _parent = nullptr;
+    std::vector<Transform*> _children;
+    Vec3 _localPosition{};
+    Vec3 _localScale{1.f, 1.f, 1.f};
+    float _localRotation = 0.f;
+    uint32_t _changeStamp = 0;
+    uint32_t _loggedSerial = 0;  ///< the World's moved-log serial this was last logged in
 };
 
 }  // namespace engine

@@ -28,46 +28,46 @@ void World::MakeCurrent() { gCurrent = this; }
 // ---- Scenes ------------------------------------------------------------------
 
 Scene* World::CreateScene(const std::string& name) {
-    scenes_.push_back(std::make_unique<Scene>(name));
-    Scene* s = scenes_.back().get();
-    if (!activeScene_) activeScene_ = s;
+    _scenes.push_back(std::make_unique<Scene>(name));
+    Scene* s = _scenes.back().get();
+    if (!_activeScene) _activeScene = s;
     return s;
 }
 
 Scene* World::FindScene(const std::string& name) const {
-    for (const auto& s : scenes_)
-        if (s->name() == name && !s->unloading_) return s.get();
+    for (const auto& s : _scenes)
+        if (s->name() == name && !s->_unloading) return s.get();
     return nullptr;
 }
 
 void World::SetActiveScene(Scene* s) {
-    if (s) activeScene_ = s;
+    if (s) _activeScene = s;
 }
 
 Scene* World::persistentScene() {
-    if (!persistent_) {
-        scenes_.push_back(std::make_unique<Scene>("DontDestroyOnLoad"));
-        persistent_ = scenes_.back().get();
-        persistent_->persistent_ = true;
-        persistent_->loaded_ = true;
+    if (!_persistent) {
+        _scenes.push_back(std::make_unique<Scene>("DontDestroyOnLoad"));
+        _persistent = _scenes.back().get();
+        _persistent->_persistent = true;
+        _persistent->_loaded = true;
     }
-    return persistent_;
+    return _persistent;
 }
 
 void World::UnloadScene(Scene* s) {
-    if (!s || s == persistent_) return;
-    s->unloading_ = true;
+    if (!s || s == _persistent) return;
+    s->_unloading = true;
     // Disable everything first, then destroy, like an end-of-frame teardown.
-    std::vector<GameObject*> roots = s->roots_;
+    std::vector<GameObject*> roots = s->_roots;
     for (GameObject* go : roots) MarkDestroy(go);
     for (GameObject* go : roots) TearDown(go);
-    auto it = std::find_if(scenes_.begin(), scenes_.end(), [s](const auto& p) { return p.get() == s; });
-    if (activeScene_ == s) activeScene_ = nullptr;
-    if (it != scenes_.end()) scenes_.erase(it);
-    if (!activeScene_)
-        for (const auto& sc : scenes_)
-            if (!sc->persistent_) {
-                activeScene_ = sc.get();
+    auto it = std::find_if(_scenes.begin(), _scenes.end(), [s](const auto& p) { return p.get() == s; });
+    if (_activeScene == s) _activeScene = nullptr;
+    if (it != _scenes.end()) _scenes.erase(it);
+    if (!_activeScene)
+        for (const auto& sc : _scenes)
+            if (!sc->_persistent) {
+                _activeScene = sc.get();
                 break;
             }
 }
@@ -75,30 +75,30 @@ void World::UnloadScene(Scene* s) {
 // ---- Objects -------------------------------------------------------------------
 
 void World::AddRoot(GameObject* go, Scene* s) {
-    go->scene_ = s;
-    s->roots_.push_back(go);
+    go->_scene = s;
+    s->_roots.push_back(go);
 }
 
 void World::RemoveRoot(GameObject* go) {
-    if (!go->scene_) return;
-    auto& r = go->scene_->roots_;
+    if (!go->_scene) return;
+    auto& r = go->_scene->_roots;
     auto it = std::find(r.begin(), r.end(), go);
     if (it != r.end()) r.erase(it);
 }
 
 GameObject* World::CreateObject(const std::string& name, Scene* scene, bool building) {
-    if (!scene) scene = activeScene_ ? activeScene_ : CreateScene("Untitled");
+    if (!scene) scene = _activeScene ? _activeScene : CreateScene("Untitled");
     auto* go = new GameObject(name);
-    go->worldIndex_ = objects_.size();
-    objects_.push_back(go);
+    go->_worldIndex = _objects.size();
+    _objects.push_back(go);
     AddRoot(go, scene);
-    go->building_ = building;
-    go->activeInHierarchy_ = !building;
+    go->_building = building;
+    go->_activeInHierarchy = !building;
     return go;
 }
 
 void World::MoveToScene(GameObject* root, Scene* scene) {
-    if (!root || !scene || root->transform().parent() || root->scene_ == scene) return;
+    if (!root || !scene || root->transform().parent() || root->_scene == scene) return;
     RemoveRoot(root);
     AddRoot(root, scene);
     SetSceneOfDescendants(root, scene);
@@ -109,7 +109,7 @@ void World::SetSceneOfDescendants(GameObject* go, Scene* scene) {
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
-        t->gameObject()->scene_ = scene;
+        t->gameObject()->_scene = scene;
         for (Transform* c : t->children()) stack.push_back(c);
     }
 }
@@ -117,139 +117,139 @@ void World::SetSceneOfDescendants(GameObject* go, Scene* scene) {
 void World::OnParentChanged(GameObject* go, Transform* oldParent) {
     Transform* np = go->transform().parent();
     if (!oldParent && np) RemoveRoot(go);
-    Scene* target = np ? np->gameObject()->scene_ : go->scene_;
-    if (!np && oldParent) AddRoot(go, go->scene_);
-    if (target != go->scene_) {
-        go->scene_ = target;
+    Scene* target = np ? np->gameObject()->_scene : go->_scene;
+    if (!np && oldParent) AddRoot(go, go->_scene);
+    if (target != go->_scene) {
+        go->_scene = target;
         SetSceneOfDescendants(go, target);
     }
-    if (go->building_) return;
-    bool parentActive = np ? np->gameObject()->activeInHierarchy_ : true;
+    if (go->_building) return;
+    bool parentActive = np ? np->gameObject()->_activeInHierarchy : true;
     PropagateActive(go, parentActive, nullptr);
 }
 
 void World::OnComponentAdded(Component* c) {
-    GameObject* go = c->gameObject_;
-    if (go->building_ || !go->activeInHierarchy_) return;
+    GameObject* go = c->_gameObject;
+    if (go->_building || !go->_activeInHierarchy) return;
     AwakeComponent(c);
-    if (c->enabled_ && go->activeInHierarchy_ && !c->destroyQueued_) EnableComponent(c);
+    if (c->_enabled && go->_activeInHierarchy && !c->_destroyQueued) EnableComponent(c);
 }
 
 void World::AwakeComponent(Component* c) {
-    if (c->awoken_) return;
-    c->awoken_ = true;
+    if (c->_awoken) return;
+    c->_awoken = true;
     c->Awake();
 }
 
 void World::EnableComponent(Component* c) {
-    if (c->activeAndEnabled_) return;
-    c->activeAndEnabled_ = true;
-    if (c->updateKinds_ & kUpdateFixed) fixedList_.Add(c);
-    if (c->updateKinds_ & kUpdateFrame) frameList_.Add(c);
-    if (c->updateKinds_ & kUpdateLate) lateList_.Add(c);
-    if (!c->started_ && !c->startQueued_) {
-        c->startQueued_ = true;
-        startQueue_.push_back(c);
+    if (c->_activeAndEnabled) return;
+    c->_activeAndEnabled = true;
+    if (c->_updateKinds & kUpdateFixed) _fixedList.Add(c);
+    if (c->_updateKinds & kUpdateFrame) _frameList.Add(c);
+    if (c->_updateKinds & kUpdateLate) _lateList.Add(c);
+    if (!c->_started && !c->_startQueued) {
+        c->_startQueued = true;
+        _startQueue.push_back(c);
     }
     c->OnEnable();
 }
 
 void World::DisableComponent(Component* c, bool stopping) {
-    if (c->activeAndEnabled_) {
-        c->activeAndEnabled_ = false;
-        fixedList_.Remove(c);
-        frameList_.Remove(c);
-        lateList_.Remove(c);
+    if (c->_activeAndEnabled) {
+        c->_activeAndEnabled = false;
+        _fixedList.Remove(c);
+        _frameList.Remove(c);
+        _lateList.Remove(c);
         c->OnDisable();
     }
     if (stopping)
-        for (size_t i = 0; i < stoppedListeners_.size(); ++i) stoppedListeners_[i].first(*c, stoppedListeners_[i].second);
+        for (size_t i = 0; i < _stoppedListeners.size(); ++i) _stoppedListeners[i].first(*c, _stoppedListeners[i].second);
 }
 
 void World::SetComponentEnabled(Component* c, bool enabled) {
-    GameObject* go = c->gameObject_;
-    if (go->building_ || !go->activeInHierarchy_ || c->destroyed_) return;
+    GameObject* go = c->_gameObject;
+    if (go->_building || !go->_activeInHierarchy || c->_destroyed) return;
     if (enabled) {
         AwakeComponent(c);
-        if (c->enabled_ && go->activeInHierarchy_) EnableComponent(c);
+        if (c->_enabled && go->_activeInHierarchy) EnableComponent(c);
     } else {
         DisableComponent(c, false);
     }
 }
 
 void World::SetObjectActive(GameObject* go, bool) {
-    if (go->building_) return;
+    if (go->_building) return;
     Transform* p = go->transform().parent();
-    PropagateActive(go, p ? p->gameObject()->activeInHierarchy_ : true, nullptr);
+    PropagateActive(go, p ? p->gameObject()->_activeInHierarchy : true, nullptr);
 }
 
 void World::PropagateActive(GameObject* go, bool parentActive, std::vector<Component*>*) {
-    bool now = parentActive && go->activeSelf_;
-    if (now == go->activeInHierarchy_) return;
-    go->activeInHierarchy_ = now;
-    auto& comps = go->components_;
+    bool now = parentActive && go->_activeSelf;
+    if (now == go->_activeInHierarchy) return;
+    go->_activeInHierarchy = now;
+    auto& comps = go->_components;
     for (size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i].get();
-        if (c->destroyed_) continue;
+        if (c->_destroyed) continue;
         if (now) {
-            if (!go->activeInHierarchy_) break;  // a handler deactivated it again
+            if (!go->_activeInHierarchy) break;  // a handler deactivated it again
             AwakeComponent(c);
-            if (c->enabled_ && go->activeInHierarchy_ && !c->destroyQueued_) EnableComponent(c);
+            if (c->_enabled && go->_activeInHierarchy && !c->_destroyQueued) EnableComponent(c);
         } else {
-            if (go->activeInHierarchy_) break;
-            DisableComponent(c, c->awoken_);
+            if (go->_activeInHierarchy) break;
+            DisableComponent(c, c->_awoken);
         }
     }
-    if (go->activeInHierarchy_ != now) return;
-    auto& kids = go->transform_.children_;
-    for (size_t i = 0; i < kids.size(); ++i) PropagateActive(kids[i]->gameObject_, now, nullptr);
+    if (go->_activeInHierarchy != now) return;
+    auto& kids = go->_transform._children;
+    for (size_t i = 0; i < kids.size(); ++i) PropagateActive(kids[i]->_gameObject, now, nullptr);
 }
 
 void World::ActivateBuilt(const std::vector<GameObject*>& objs) {
-    for (GameObject* go : objs) go->building_ = false;
+    for (GameObject* go : objs) go->_building = false;
     for (GameObject* go : objs) {
         Transform* p = go->transform().parent();
         // Parents come before children in a build, so their state is final.
-        go->activeInHierarchy_ = go->activeSelf_ && (!p || p->gameObject()->activeInHierarchy_);
+        go->_activeInHierarchy = go->_activeSelf && (!p || p->gameObject()->_activeInHierarchy);
     }
     std::vector<Handle<Component>> batch;
     for (GameObject* go : objs)
-        if (go->activeInHierarchy_)
-            for (auto& c : go->components_) batch.emplace_back(c.get());
+        if (go->_activeInHierarchy)
+            for (auto& c : go->_components) batch.emplace_back(c.get());
     for (auto& h : batch)
         if (Component* c = h.Get())
-            if (c->gameObject_->activeInHierarchy_ && !c->destroyQueued_) AwakeComponent(c);
+            if (c->_gameObject->_activeInHierarchy && !c->_destroyQueued) AwakeComponent(c);
     for (auto& h : batch)
         if (Component* c = h.Get())
-            if (c->enabled_ && c->gameObject_->activeInHierarchy_ && !c->destroyQueued_) EnableComponent(c);
+            if (c->_enabled && c->_gameObject->_activeInHierarchy && !c->_destroyQueued) EnableComponent(c);
 }
 
 void World::MarkDestroy(GameObject* go) {
-    go->destroyQueued_ = true;
-    for (auto& c : go->components_) c->destroyQueued_ = true;
-    for (Transform* t : go->transform_.children_) MarkDestroy(t->gameObject_);
+    go->_destroyQueued = true;
+    for (auto& c : go->_components) c->_destroyQueued = true;
+    for (Transform* t : go->_transform._children) MarkDestroy(t->_gameObject);
 }
 
 void World::Destroy(Object* o) {
     if (auto* go = dynamic_cast<GameObject*>(o)) {
-        if (go->destroyQueued_) return;
+        if (go->_destroyQueued) return;
         MarkDestroy(go);
-        destroyQueue_.push_back(go);
+        _destroyQueue.push_back(go);
     } else if (auto* c = dynamic_cast<Component*>(o)) {
-        if (c->destroyQueued_) return;
-        c->destroyQueued_ = true;
-        destroyQueue_.push_back(c);
+        if (c->_destroyQueued) return;
+        c->_destroyQueued = true;
+        _destroyQueue.push_back(c);
     }
 }
 
 void World::TearDownComponent(Component* c, bool objectGoing) {
-    if (c->destroyed_) return;
-    DisableComponent(c, c->awoken_);
-    c->destroyed_ = true;
-    if (c->awoken_) c->OnDestroy();
+    if (c->_destroyed) return;
+    DisableComponent(c, c->_awoken);
+    c->_destroyed = true;
+    if (c->_awoken) c->OnDestroy();
     if (!objectGoing) {
-        for (size_t i = 0; i < tornDownListeners_.size(); ++i) tornDownListeners_[i].first(*c, tornDownListeners_[i].second);
-        auto& v = c->gameObject_->components_;
+        for (size_t i = 0; i < _tornDownListeners.size(); ++i) _tornDownListeners[i].first(*c, _tornDownListeners[i].second);
+        auto& v = c->_gameObject->_components;
         auto it = std::find_if(v.begin(), v.end(), [c](const auto& p) { return p.get() == c; });
         if (it != v.end()) v.erase(it);  // deletes c
     }
@@ -261,59 +261,59 @@ void World::TearDown(GameObject* go) {
     std::vector<GameObject*> order;
     order.push_back(go);
     for (size_t i = 0; i < order.size(); ++i)
-        for (Transform* t : order[i]->transform_.children_) order.push_back(t->gameObject_);
+        for (Transform* t : order[i]->_transform._children) order.push_back(t->_gameObject);
     for (GameObject* g : order) {
-        g->activeInHierarchy_ = false;
-        for (size_t i = 0; i < g->components_.size(); ++i) DisableComponent(g->components_[i].get(), g->components_[i]->awoken_);
+        g->_activeInHierarchy = false;
+        for (size_t i = 0; i < g->_components.size(); ++i) DisableComponent(g->_components[i].get(), g->_components[i]->_awoken);
     }
     for (GameObject* g : order)
-        for (size_t i = 0; i < g->components_.size(); ++i) TearDownComponent(g->components_[i].get(), true);
-    if (Transform* p = go->transform_.parent_) {
-        auto& v = p->children_;
-        v.erase(std::remove(v.begin(), v.end(), &go->transform_), v.end());
-        go->transform_.parent_ = nullptr;
+        for (size_t i = 0; i < g->_components.size(); ++i) TearDownComponent(g->_components[i].get(), true);
+    if (Transform* p = go->_transform._parent) {
+        auto& v = p->_children;
+        v.erase(std::remove(v.begin(), v.end(), &go->_transform), v.end());
+        go->_transform._parent = nullptr;
     } else {
         RemoveRoot(go);
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         GameObject* g = *it;
-        for (auto& c : g->components_)
-            for (size_t i = 0; i < tornDownListeners_.size(); ++i) tornDownListeners_[i].first(*c, tornDownListeners_[i].second);
-        for (size_t i = 0; i < tornDownListeners_.size(); ++i) tornDownListeners_[i].first(*g, tornDownListeners_[i].second);
-        objects_[g->worldIndex_] = nullptr;
+        for (auto& c : g->_components)
+            for (size_t i = 0; i < _tornDownListeners.size(); ++i) _tornDownListeners[i].first(*c, _tornDownListeners[i].second);
+        for (size_t i = 0; i < _tornDownListeners.size(); ++i) _tornDownListeners[i].first(*g, _tornDownListeners[i].second);
+        _objects[g->_worldIndex] = nullptr;
         delete g;
     }
     // Compact the object list, keeping creation order.
     size_t w = 0;
-    for (size_t r = 0; r < objects_.size(); ++r)
-        if (objects_[r]) {
-            objects_[r]->worldIndex_ = w;
-            objects_[w++] = objects_[r];
+    for (size_t r = 0; r < _objects.size(); ++r)
+        if (_objects[r]) {
+            _objects[r]->_worldIndex = w;
+            _objects[w++] = _objects[r];
         }
-    objects_.resize(w);
+    _objects.resize(w);
 }
 
 void World::FlushDestroyed() {
-    if (flushing_) return;
-    flushing_ = true;
+    if (_flushing) return;
+    _flushing = true;
     std::vector<Object*> batch;
-    while (!destroyQueue_.empty()) {
+    while (!_destroyQueue.empty()) {
         // Keep only ids: an entry may be freed by its parent's teardown first.
         std::vector<ObjectId> ids;
-        ids.reserve(destroyQueue_.size());
-        for (Object* o : destroyQueue_) ids.push_back(o->GetInstanceID());
-        destroyQueue_.clear();
+        ids.reserve(_destroyQueue.size());
+        for (Object* o : _destroyQueue) ids.push_back(o->GetInstanceID());
+        _destroyQueue.clear();
         for (ObjectId id : ids) {
             Object* o = Object::Resolve(id);
             if (!o) continue;
             if (auto* go = dynamic_cast<GameObject*>(o)) {
                 TearDown(go);
-            } else if (auto* c = static_cast<Component*>(o); !c->destroyed_) {
+            } else if (auto* c = static_cast<Component*>(o); !c->_destroyed) {
                 TearDownComponent(c, false);
             }
         }
     }
-    flushing_ = false;
+    _flushing = false;
 }
 
 void World::DiscardBuilt(const std::vector<GameObject*>& roots) {
@@ -325,21 +325,21 @@ void World::DiscardBuilt(const std::vector<GameObject*>& roots) {
 }
 
 void World::Clear() {
-    destroyQueue_.clear();
-    while (!scenes_.empty()) {
-        Scene* s = scenes_.back().get();
-        s->unloading_ = true;
-        std::vector<GameObject*> roots = s->roots_;
+    _destroyQueue.clear();
+    while (!_scenes.empty()) {
+        Scene* s = _scenes.back().get();
+        s->_unloading = true;
+        std::vector<GameObject*> roots = s->_roots;
         for (GameObject* go : roots) MarkDestroy(go);
         for (GameObject* go : roots) TearDown(go);
-        scenes_.pop_back();
+        _scenes.pop_back();
     }
-    activeScene_ = nullptr;
-    persistent_ = nullptr;
-    startQueue_.clear();
-    fixedList_ = {};
-    frameList_ = {};
-    lateList_ = {};
+    _activeScene = nullptr;
+    _persistent = nullptr;
+    _startQueue.clear();
+    _fixedList = {};
+    _frameList = {};
+    _lateList = {};
 }
 
 // ---- Frame passes ----------------------------------------------------------------
@@ -373,39 +373,39 @@ void World::RunList(UpdateList& l, F&& f) {
     size_t n = l.items.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = l.items[i];
-        if (c && c->started_) f(c);
+        if (c && c->_started) f(c);
     }
     l.iterating = false;
     l.Compact();
 }
 
 void World::RunStarts() {
-    size_t n = startQueue_.size();
+    size_t n = _startQueue.size();
     std::vector<Handle<Component>> pending;
     pending.reserve(n);
-    for (size_t i = 0; i < n; ++i) pending.emplace_back(startQueue_[i]);
-    startQueue_.erase(startQueue_.begin(), startQueue_.begin() + static_cast<long>(n));
+    for (size_t i = 0; i < n; ++i) pending.emplace_back(_startQueue[i]);
+    _startQueue.erase(_startQueue.begin(), _startQueue.begin() + static_cast<long>(n));
     for (auto& h : pending) {
         Component* c = h.Get();
         if (!c) continue;
-        c->startQueued_ = false;
-        if (c->activeAndEnabled_ && !c->started_) {
-            c->started_ = true;
+        c->_startQueued = false;
+        if (c->_activeAndEnabled && !c->_started) {
+            c->_started = true;
             c->Start();
         }
     }
 }
 
-void World::RunFixedUpdates() { RunList(fixedList_, [](Component* c) { c->FixedUpdate(); }); }
-void World::RunUpdates() { RunList(frameList_, [](Component* c) { c->Update(); }); }
-void World::RunLateUpdates() { RunList(lateList_, [](Component* c) { c->LateUpdate(); }); }
+void World::RunFixedUpdates() { RunList(_fixedList, [](Component* c) { c->FixedUpdate(); }); }
+void World::RunUpdates() { RunList(_frameList, [](Component* c) { c->Update(); }); }
+void World::RunLateUpdates() { RunList(_lateList, [](Component* c) { c->LateUpdate(); }); }
 
 void World::ForEachActiveComponent(const std::function<void(Component&)>& fn) {
     std::vector<Handle<Component>> all;
-    for (GameObject* go : objects_)
-        if (go->activeInHierarchy_)
-            for (auto& c : go->components_)
-                if (c->activeAndEnabled_) all.emplace_back(c.get());
+    for (GameObject* go : _objects)
+        if (go->_activeInHierarchy)
+            for (auto& c : go->_components)
+                if (c->_activeAndEnabled) all.emplace_back(c.get());
     for (auto& h : all)
         if (Component* c = h.Get()) fn(*c);
 }
@@ -417,60 +417,60 @@ GameObject* World::FindObject(const std::string& nameOrPath) const {
     std::string path = nameOrPath[0] == '/' ? nameOrPath.substr(1) : nameOrPath;
     size_t slash = path.find('/');
     if (slash == std::string::npos) {
-        for (GameObject* go : objects_)
-            if (go->activeInHierarchy_ && !go->destroyQueued_ && go->name_ == path) return go;
+        for (GameObject* go : _objects)
+            if (go->_activeInHierarchy && !go->_destroyQueued && go->_name == path) return go;
         return nullptr;
     }
     std::string head = path.substr(0, slash);
-    for (const auto& s : scenes_)
-        for (GameObject* r : s->roots_)
-            if (r->name_ == head && !r->destroyQueued_)
-                if (Transform* t = r->transform_.Find(path.substr(slash + 1)))
-                    if (t->gameObject()->activeInHierarchy_) return t->gameObject();
+    for (const auto& s : _scenes)
+        for (GameObject* r : s->_roots)
+            if (r->_name == head && !r->_destroyQueued)
+                if (Transform* t = r->_transform.Find(path.substr(slash + 1)))
+                    if (t->gameObject()->_activeInHierarchy) return t->gameObject();
     return nullptr;
 }
 
 GameObject* World::FindWithTag(const std::string& tag) const {
-    for (GameObject* go : objects_)
-        if (go->activeInHierarchy_ && !go->destroyQueued_ && go->tag_ == tag) return go;
+    for (GameObject* go : _objects)
+        if (go->_activeInHierarchy && !go->_destroyQueued && go->_tag == tag) return go;
     return nullptr;
 }
 
 void World::FindObjectsWithTag(const std::string& tag, std::vector<GameObject*>& out) const {
-    for (GameObject* go : objects_)
-        if (go->activeInHierarchy_ && !go->destroyQueued_ && go->tag_ == tag) out.push_back(go);
+    for (GameObject* go : _objects)
+        if (go->_activeInHierarchy && !go->_destroyQueued && go->_tag == tag) out.push_back(go);
 }
 
-void World::AddComponentStoppedListener(ComponentStoppedFn fn, void* ctx) { stoppedListeners_.emplace_back(fn, ctx); }
+void World::AddComponentStoppedListener(ComponentStoppedFn fn, void* ctx) { _stoppedListeners.emplace_back(fn, ctx); }
 void World::RemoveComponentStoppedListener(ComponentStoppedFn fn, void* ctx) {
-    auto& v = stoppedListeners_;
+    auto& v = _stoppedListeners;
     v.erase(std::remove(v.begin(), v.end(), std::make_pair(fn, ctx)), v.end());
 }
-void World::AddTornDownListener(ObjectTornDownFn fn, void* ctx) { tornDownListeners_.emplace_back(fn, ctx); }
+void World::AddTornDownListener(ObjectTornDownFn fn, void* ctx) { _tornDownListeners.emplace_back(fn, ctx); }
 void World::RemoveTornDownListener(ObjectTornDownFn fn, void* ctx) {
-    auto& v = tornDownListeners_;
+    auto& v = _tornDownListeners;
     v.erase(std::remove(v.begin(), v.end(), std::make_pair(fn, ctx)), v.end());
 }
 
 void World::SetMovedLogEnabled(bool on) {
-    movedLogOn_ = on;
-    if (!on) movedLog_.clear();
+    _movedLogOn = on;
+    if (!on) _movedLog.clear();
 }
 
 void World::LogMoved(Transform& t) {
-    if (t.loggedSerial_ == movedSerial_) return;
-    t.loggedSerial_ = movedSerial_;
-    movedLog_.push_back(t.gameObject()->GetInstanceID());
+    if (t._loggedSerial == _movedSerial) return;
+    t._loggedSerial = _movedSerial;
+    _movedLog.push_back(t.gameObject()->GetInstanceID());
 }
 
 void World::TakeMovedLog(std::vector<ObjectId>& out) {
-    out.swap(movedLog_);
-    movedLog_.clear();
-    if (++movedSerial_ == 0) movedSerial_ = 1;
+    out.swap(_movedLog);
+    _movedLog.clear();
+    if (++_movedSerial == 0) _movedSerial = 1;
 }
 
 GameObject* Scene::FindRoot(const std::string& name) const {
-    for (GameObject* g : roots_)
+    for (GameObject* g : _roots)
         if (g->name() == name) return g;
     return nullptr;
 }

@@ -37,14 +37,14 @@ public:
     // ---- Scenes ---------------------------------------------------------
     Scene* CreateScene(const std::string& name);
     Scene* FindScene(const std::string& name) const;
-    Scene* activeScene() const { return activeScene_; }
+    Scene* activeScene() const { return _activeScene; }
     void SetActiveScene(Scene* s);
     Scene* persistentScene();  ///< "DontDestroyOnLoad"
-    const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
+    const std::vector<std::unique_ptr<Scene>>& scenes() const { return _scenes; }
     /// Tears down every object of the scene now (OnDisable, OnDestroy) and
     /// removes it. The persistent scene cannot be unloaded.
     void UnloadScene(Scene* s);
-    void MarkLoaded(Scene* s) { s->loaded_ = true; }
+    void MarkLoaded(Scene* s) { s->_loaded = true; }
 
     // ---- Objects ---------------------------------------------------------
     GameObject* CreateObject(const std::string& name, Scene* scene, bool building = false);
@@ -74,8 +74,8 @@ public:
     GameObject* FindObject(const std::string& nameOrPath) const;
     GameObject* FindWithTag(const std::string& tag) const;
     void FindObjectsWithTag(const std::string& tag, std::vector<GameObject*>& out) const;
-    const std::vector<GameObject*>& objects() const { return objects_; }
-    size_t objectCount() const { return objects_.size(); }
+    const std::vector<GameObject*>& objects() const { return _objects; }
+    size_t objectCount() const { return _objects.size(); }
 
     // ---- Notifications for engine services ---------------------------------
     /// Called when a component stops being active because its object was
@@ -95,7 +95,7 @@ public:
     /// logged once until the next TakeMovedLog, so a consumer (the visibility
     /// pass) visits what moved instead of every object it knows.
     void SetMovedLogEnabled(bool on);
-    bool movedLogEnabled() const { return movedLogOn_; }
+    bool movedLogEnabled() const { return _movedLogOn; }
     /// Hands over the objects moved since the last call (ids: an object
     /// destroyed since then resolves to none) and starts a new log.
     void TakeMovedLog(std::vector<ObjectId>& out);
@@ -130,25 +130,25 @@ private:
     void AddRoot(GameObject* go, Scene* s);
     template <class F> void RunList(UpdateList& l, F&& f);
 
-    std::vector<std::unique_ptr<Scene>> scenes_;
-    Scene* activeScene_ = nullptr;
-    Scene* persistent_ = nullptr;
-    std::vector<GameObject*> objects_;  // owned; creation order
-    std::vector<Component*> startQueue_;
-    std::vector<Object*> destroyQueue_;
-    UpdateList fixedList_, frameList_, lateList_;
-    std::vector<std::pair<ComponentStoppedFn, void*>> stoppedListeners_;
-    std::vector<std::pair<ObjectTornDownFn, void*>> tornDownListeners_;
-    bool flushing_ = false;
-    bool movedLogOn_ = false;
-    uint32_t movedSerial_ = 1;
-    std::vector<ObjectId> movedLog_;
+    std::vector<std::unique_ptr<Scene>> _scenes;
+    Scene* _activeScene = nullptr;
+    Scene* _persistent = nullptr;
+    std::vector<GameObject*> _objects;  // owned; creation order
+    std::vector<Component*> _startQueue;
+    std::vector<Object*> _destroyQueue;
+    UpdateList _fixedList, _frameList, _lateList;
+    std::vector<std::pair<ComponentStoppedFn, void*>> _stoppedListeners;
+    std::vector<std::pair<ObjectTornDownFn, void*>> _tornDownListeners;
+    bool _flushing = false;
+    bool _movedLogOn = false;
+    uint32_t _movedSerial = 1;
+    std::vector<ObjectId> _movedLog;
 };
 
 template <class T>
 T* World::FindObjectOfType(bool includeInactive) const {
-    for (GameObject* go : objects_) {
-        if (go->IsBeingDestroyed() || go->building_) continue;
+    for (GameObject* go : _objects) {
+        if (go->IsBeingDestroyed() || go->_building) continue;
         if (!includeInactive && !go->activeInHierarchy()) continue;
         for (const auto& c : go->components())
             if (!c->IsBeingDestroyed())
@@ -159,8 +159,8 @@ T* World::FindObjectOfType(bool includeInactive) const {
 
 template <class T>
 void World::FindObjectsOfType(std::vector<T*>& out, bool includeInactive) const {
-    for (GameObject* go : objects_) {
-        if (go->IsBeingDestroyed() || go->building_) continue;
+    for (GameObject* go : _objects) {
+        if (go->IsBeingDestroyed() || go->_building) continue;
         if (!includeInactive && !go->activeInHierarchy()) continue;
         for (const auto& c : go->components())
             if (!c->IsBeingDestroyed())

@@ -103,45 +103,45 @@ ArtLibrary::ArtLibrary() {
     if (!gCurrent) gCurrent = this;
 }
 ArtLibrary::~ArtLibrary() {
-    if (gCurrent == this) gCurrent = previous_;
+    if (gCurrent == this) gCurrent = _previous;
 }
 ArtLibrary* ArtLibrary::Current() { return gCurrent; }
 void ArtLibrary::MakeCurrent() {
     if (gCurrent == this) return;
-    previous_ = gCurrent;
+    _previous = gCurrent;
     gCurrent = this;
 }
 
 const Sprite* ArtLibrary::FindSprite(std::string_view name) const {
-    auto it = byName_.find(std::string(name));
-    return it == byName_.end() ? nullptr : it->second;
+    auto it = _byName.find(std::string(name));
+    return it == _byName.end() ? nullptr : it->second;
 }
 const AnimatorController* ArtLibrary::FindController(std::string_view name) const {
-    auto it = controllersByName_.find(std::string(name));
-    return it == controllersByName_.end() ? nullptr : it->second;
+    auto it = _controllersByName.find(std::string(name));
+    return it == _controllersByName.end() ? nullptr : it->second;
 }
 
 int ArtLibrary::SortingLayerIndex(std::string_view layer) {
-    for (size_t i = 0; i < sortingLayers_.size(); ++i)
-        if (sortingLayers_[i] == layer) return static_cast<int>(i);
-    sortingLayers_.emplace_back(layer);
-    return static_cast<int>(sortingLayers_.size() - 1);
+    for (size_t i = 0; i < _sortingLayers.size(); ++i)
+        if (_sortingLayers[i] == layer) return static_cast<int>(i);
+    _sortingLayers.emplace_back(layer);
+    return static_cast<int>(_sortingLayers.size() - 1);
 }
 
 const Sprite* ArtLibrary::AddSprite(const std::string& name, int width, int height, float ppu, Vec2 pivot,
                                     std::vector<ArtShape> shapes) {
-    if (byName_.count(name) || width <= 0 || height <= 0 || ppu <= 0.f) return nullptr;
+    if (_byName.count(name) || width <= 0 || height <= 0 || ppu <= 0.f) return nullptr;
     auto s = std::make_unique<Sprite>();
-    s->name_ = name;
-    s->id_ = static_cast<uint32_t>(sprites_.size());
-    s->width_ = width;
-    s->height_ = height;
-    s->ppu_ = ppu;
-    s->pivot_ = pivot;
-    s->shapes_ = std::move(shapes);
-    byName_[name] = s.get();
-    sprites_.push_back(std::move(s));
-    return sprites_.back().get();
+    s->_name = name;
+    s->_id = static_cast<uint32_t>(_sprites.size());
+    s->_width = width;
+    s->_height = height;
+    s->_ppu = ppu;
+    s->_pivot = pivot;
+    s->_shapes = std::move(shapes);
+    _byName[name] = s.get();
+    _sprites.push_back(std::move(s));
+    return _sprites.back().get();
 }
 
 // ---- Parsing -------------------------------------------------------------------
@@ -342,7 +342,7 @@ Result<void> ArtLibrary::Parse(std::string_view text, const std::string& fileNam
             for (auto it = root["sprites"].begin(); it != root["sprites"].end(); ++it) {
                 const std::string& name = it.key();
                 Ctx c{fileName, "sprite '" + name + "'"};
-                if (byName_.count(name) || st.spriteIndex.count(name)) c.Fail("is defined twice");
+                if (_byName.count(name) || st.spriteIndex.count(name)) c.Fail("is defined twice");
                 const json& d = it.value();
                 if (!d.is_object()) c.Fail("must be an object");
                 for (auto f = d.begin(); f != d.end(); ++f) {
@@ -352,7 +352,7 @@ Result<void> ArtLibrary::Parse(std::string_view text, const std::string& fileNam
                         c.Fail("unknown field \"" + f.key() + "\"");
                 }
                 auto s = std::make_unique<Sprite>();
-                s->name_ = name;
+                s->_name = name;
                 Staged::PendingSprite p;
                 if (d.contains("base")) {
                     if (!d["base"].is_string()) c.Fail("\"base\" must be a sprite name");
@@ -362,25 +362,25 @@ Result<void> ArtLibrary::Parse(std::string_view text, const std::string& fileNam
                     auto v = Nums(c, d["size"], "\"size\"", 2);
                     if (v[0] < 1.f || v[1] < 1.f || v[0] > 4096.f || v[1] > 4096.f)
                         c.Fail("\"size\" must be 1..4096 pixels on each side");
-                    s->width_ = static_cast<int>(v[0]);
-                    s->height_ = static_cast<int>(v[1]);
+                    s->_width = static_cast<int>(v[0]);
+                    s->_height = static_cast<int>(v[1]);
                 } else if (p.base.empty()) {
                     c.Fail("needs a \"size\" [width, height] in pixels");
                 }
                 if (d.contains("ppu")) {
-                    s->ppu_ = Num(c, d["ppu"], "\"ppu\"");
-                    if (s->ppu_ <= 0.f) c.Fail("\"ppu\" must be positive");
+                    s->_ppu = Num(c, d["ppu"], "\"ppu\"");
+                    if (s->_ppu <= 0.f) c.Fail("\"ppu\" must be positive");
                 }
                 if (d.contains("pivot")) {
                     auto v = Nums(c, d["pivot"], "\"pivot\"", 2);
-                    s->pivot_ = {v[0], v[1]};
+                    s->_pivot = {v[0], v[1]};
                 }
-                if (d.contains("shapes")) ParseShapes(c, d["shapes"], st.palette, st.parts, s->shapes_);
+                if (d.contains("shapes")) ParseShapes(c, d["shapes"], st.palette, st.parts, s->_shapes);
                 p.sprite = std::move(s);
                 p.file = fileName;
                 // Keep which fields were given so a base can fill the rest.
-                if (!d.contains("ppu")) p.sprite->ppu_ = -1.f;
-                if (!d.contains("pivot")) p.sprite->pivot_ = {-1.f, -1.f};
+                if (!d.contains("ppu")) p.sprite->_ppu = -1.f;
+                if (!d.contains("pivot")) p.sprite->_pivot = {-1.f, -1.f};
                 st.spriteIndex[name] = st.sprites.size();
                 st.sprites.push_back(std::move(p));
             }
@@ -389,7 +389,7 @@ Result<void> ArtLibrary::Parse(std::string_view text, const std::string& fileNam
             if (!root["controllers"].is_object()) top.Fail("\"controllers\" must be an object");
             for (auto it = root["controllers"].begin(); it != root["controllers"].end(); ++it) {
                 Ctx c{fileName, "controller '" + it.key() + "'"};
-                if (controllersByName_.count(it.key())) c.Fail("is defined twice");
+                if (_controllersByName.count(it.key())) c.Fail("is defined twice");
                 for (const auto& pc : st.controllers)
                     if (pc.controller->name == it.key()) c.Fail("is defined twice");
                 const json& d = it.value();
@@ -472,30 +472,30 @@ Result<void> ArtLibrary::Parse(std::string_view text, const std::string& fileNam
 void ArtLibrary::Commit(Staged& st) {
     for (auto& p : st.sprites) {
         Sprite* s = p.sprite.get();
-        s->id_ = static_cast<uint32_t>(sprites_.size());
-        auto img = st.images.find(s->name_);
-        if (img != st.images.end()) s->imageFile_ = img->second;
-        byName_[s->name_] = s;
-        sprites_.push_back(std::move(p.sprite));
+        s->_id = static_cast<uint32_t>(_sprites.size());
+        auto img = st.images.find(s->_name);
+        if (img != st.images.end()) s->_imageFile = img->second;
+        _byName[s->_name] = s;
+        _sprites.push_back(std::move(p.sprite));
     }
     for (auto& pc : st.controllers) {
-        controllersByName_[pc.controller->name] = pc.controller.get();
-        controllers_.push_back(std::move(pc.controller));
+        _controllersByName[pc.controller->name] = pc.controller.get();
+        _controllers.push_back(std::move(pc.controller));
     }
     for (auto& l : st.sortingLayers)
-        if (std::find(sortingLayers_.begin(), sortingLayers_.end(), l) == sortingLayers_.end()) {
+        if (std::find(_sortingLayers.begin(), _sortingLayers.end(), l) == _sortingLayers.end()) {
             // Declared layers go before the implicit "Default" only when the
             // file lists "Default" itself; otherwise in file order after it.
-            sortingLayers_.push_back(l);
+            _sortingLayers.push_back(l);
         }
     if (!st.sortingLayers.empty()) {
         // The declared order wins: rebuild with the declared layers in their
         // order and any others after them.
         std::vector<std::string> order = st.sortingLayers;
         if (std::find(order.begin(), order.end(), "Default") == order.end()) order.insert(order.begin(), "Default");
-        for (auto& l : sortingLayers_)
+        for (auto& l : _sortingLayers)
             if (std::find(order.begin(), order.end(), l) == order.end()) order.push_back(l);
-        sortingLayers_ = std::move(order);
+        _sortingLayers = std::move(order);
     }
 }
 
@@ -506,7 +506,7 @@ Result<void> ArtLibrary::Resolve(Staged& st) {
         auto& p = st.sprites[i];
         Sprite* s = p.sprite.get();
         if (p.resolved) return s;
-        Ctx c{p.file, "sprite '" + s->name_ + "'"};
+        Ctx c{p.file, "sprite '" + s->_name + "'"};
         if (p.resolving) c.Fail("\"base\" chain loops back to itself");
         p.resolving = true;
         const Sprite* base = nullptr;
@@ -515,16 +515,16 @@ Result<void> ArtLibrary::Resolve(Staged& st) {
             if (it != st.spriteIndex.end()) base = resolve(it->second);
             else base = FindSprite(p.base);
             if (!base) c.Fail("unknown \"base\" sprite '" + p.base + "'");
-            if (s->width_ == 0) {
-                s->width_ = base->width_;
-                s->height_ = base->height_;
+            if (s->_width == 0) {
+                s->_width = base->_width;
+                s->_height = base->_height;
             }
-            std::vector<ArtShape> shapes = base->shapes_;
-            shapes.insert(shapes.end(), s->shapes_.begin(), s->shapes_.end());
-            s->shapes_ = std::move(shapes);
+            std::vector<ArtShape> shapes = base->_shapes;
+            shapes.insert(shapes.end(), s->_shapes.begin(), s->_shapes.end());
+            s->_shapes = std::move(shapes);
         }
-        if (s->ppu_ < 0.f) s->ppu_ = base ? base->ppu_ : 32.f;
-        if (s->pivot_.x < 0.f && s->pivot_.y < 0.f) s->pivot_ = base ? base->pivot_ : Vec2{0.5f, 0.5f};
+        if (s->_ppu < 0.f) s->_ppu = base ? base->_ppu : 32.f;
+        if (s->_pivot.x < 0.f && s->_pivot.y < 0.f) s->_pivot = base ? base->_pivot : Vec2{0.5f, 0.5f};
         p.resolving = false;
         p.resolved = true;
         return s;
@@ -532,14 +532,14 @@ Result<void> ArtLibrary::Resolve(Staged& st) {
     // A PNG without a definition is a sprite of its own: its size from the
     // file's header, 32 pixels per unit, centred.
     for (auto& [name, path] : st.images) {
-        if (st.spriteIndex.count(name) || byName_.count(name)) continue;
+        if (st.spriteIndex.count(name) || _byName.count(name)) continue;
         int w = 0, h = 0;
         if (!ReadPngSize(path, w, h)) return Error{path, "not a readable PNG file"};
         Staged::PendingSprite p;
         p.sprite = std::make_unique<Sprite>();
-        p.sprite->name_ = name;
-        p.sprite->width_ = w;
-        p.sprite->height_ = h;
+        p.sprite->_name = name;
+        p.sprite->_width = w;
+        p.sprite->_height = h;
         p.file = path;
         st.spriteIndex[name] = st.sprites.size();
         st.sprites.push_back(std::move(p));

@@ -89,34 +89,34 @@ struct ArtShape {
 /// plain pointers.
 class Sprite {
 public:
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return _name; }
     /// Index in the library; stable for the library's life (backends key
     /// their textures by it).
-    uint32_t id() const { return id_; }
-    int pixelWidth() const { return width_; }
-    int pixelHeight() const { return height_; }
-    float pixelsPerUnit() const { return ppu_; }
+    uint32_t id() const { return _id; }
+    int pixelWidth() const { return _width; }
+    int pixelHeight() const { return _height; }
+    float pixelsPerUnit() const { return _ppu; }
     /// Size in world units.
-    Vec2 size() const { return {width_ / ppu_, height_ / ppu_}; }
+    Vec2 size() const { return {_width / _ppu, _height / _ppu}; }
     /// 0..1 from the bottom-left corner.
-    Vec2 pivot() const { return pivot_; }
-    const std::vector<ArtShape>& shapes() const { return shapes_; }
+    Vec2 pivot() const { return _pivot; }
+    const std::vector<ArtShape>& shapes() const { return _shapes; }
     /// The PNG file that replaces the drawn picture, empty when none.
-    const std::string& imageFile() const { return imageFile_; }
+    const std::string& imageFile() const { return _imageFile; }
 
     /// The current library's sprite of that name, or nullptr.
     static const Sprite* Find(std::string_view name);
 
 private:
     friend class ArtLibrary;
-    std::string name_;
-    uint32_t id_ = 0;
-    int width_ = 0;
-    int height_ = 0;
-    float ppu_ = 32.f;
-    Vec2 pivot_{0.5f, 0.5f};
-    std::vector<ArtShape> shapes_;
-    std::string imageFile_;
+    std::string _name;
+    uint32_t _id = 0;
+    int _width = 0;
+    int _height = 0;
+    float _ppu = 32.f;
+    Vec2 _pivot{0.5f, 0.5f};
+    std::vector<ArtShape> _shapes;
+    std::string _imageFile;
 };
 
 enum class AnimatorParamType : uint8_t { Float, Int, Bool, Trigger };
@@ -184,13 +184,13 @@ public:
 
     const Sprite* FindSprite(std::string_view name) const;
     const AnimatorController* FindController(std::string_view name) const;
-    const std::vector<std::unique_ptr<Sprite>>& sprites() const { return sprites_; }
-    size_t spriteCount() const { return sprites_.size(); }
+    const std::vector<std::unique_ptr<Sprite>>& sprites() const { return _sprites; }
+    size_t spriteCount() const { return _sprites.size(); }
 
     /// Back-to-front index of a sorting layer; unknown names are appended
     /// (after every declared layer) the first time they are asked for.
     int SortingLayerIndex(std::string_view layer);
-    const std::vector<std::string>& sortingLayers() const { return sortingLayers_; }
+    const std::vector<std::string>& sortingLayers() const { return _sortingLayers; }
 
     /// Adds a sprite made in code (tests, tools). Returns nullptr when the
     /// name is taken.
@@ -204,12 +204,12 @@ private:
     Result<void> Resolve(Staged& staged);
     void Commit(Staged& staged);
 
-    std::vector<std::unique_ptr<Sprite>> sprites_;
-    std::unordered_map<std::string, Sprite*> byName_;
-    std::vector<std::unique_ptr<AnimatorController>> controllers_;
-    std::unordered_map<std::string, AnimatorController*> controllersByName_;
-    std::vector<std::string> sortingLayers_{"Default"};
-    ArtLibrary* previous_ = nullptr;
+    std::vector<std::unique_ptr<Sprite>> _sprites;
+    std::unordered_map<std::string, Sprite*> _byName;
+    std::vector<std::unique_ptr<AnimatorController>> _controllers;
+    std::unordered_map<std::string, AnimatorController*> _controllersByName;
+    std::vector<std::string> _sortingLayers{"Default"};
+    ArtLibrary* _previous = nullptr;
 };
 
 /// Parses a colour as the definitions write it; false when malformed.

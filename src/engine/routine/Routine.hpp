@@ -86,10 +86,10 @@ public:
 private:
     friend class RoutineScheduler;
     RoutineHandle(uint32_t index, uint32_t generation, uint32_t scheduler)
-        : index_(index), generation_(generation), scheduler_(scheduler) {}
-    uint32_t index_ = 0;
-    uint32_t generation_ = 0;  ///< 0 never names a routine
-    uint32_t scheduler_ = 0;
+        : _index(index), _generation(generation), _scheduler(scheduler) {}
+    uint32_t _index = 0;
+    uint32_t _generation = 0;  ///< 0 never names a routine
+    uint32_t _scheduler = 0;
 };
 
 namespace detail {
@@ -159,17 +159,17 @@ public:
     using promise_type = detail::RoutinePromise;
 
     Routine() = default;
-    Routine(Routine&& o) noexcept : coro_(std::exchange(o.coro_, {})) {}
+    Routine(Routine&& o) noexcept : _coro(std::exchange(o._coro, {})) {}
     Routine& operator=(Routine&& o) noexcept {
         if (this != &o) {
             Reset();
-            coro_ = std::exchange(o.coro_, {});
+            _coro = std::exchange(o._coro, {});
         }
         return *this;
     }
     ~Routine() { Reset(); }
 
-    bool valid() const { return static_cast<bool>(coro_); }
+    bool valid() const { return static_cast<bool>(_coro); }
 
     struct ChildAwaiter {
         Routine& child;
@@ -183,12 +183,12 @@ public:
 private:
     friend class RoutineScheduler;
     friend struct detail::RoutinePromise;
-    explicit Routine(detail::RoutineCoro h) : coro_(h) {}
-    detail::RoutineCoro Release() { return std::exchange(coro_, {}); }
+    explicit Routine(detail::RoutineCoro h) : _coro(h) {}
+    detail::RoutineCoro Release() { return std::exchange(_coro, {}); }
     void Reset() {
-        if (coro_) std::exchange(coro_, {}).destroy();
+        if (_coro) std::exchange(_coro, {}).destroy();
     }
-    detail::RoutineCoro coro_;
+    detail::RoutineCoro _coro;
 };
 
 inline Routine detail::RoutinePromise::get_return_object() noexcept {

@@ -50,7 +50,7 @@ void RoutinePromise::unhandled_exception() noexcept {
 // ---- Handles ---------------------------------------------------------------------
 
 bool RoutineHandle::IsRunning() const {
-    if (generation_ == 0) return false;
+    if (_generation == 0) return false;
     RoutineScheduler* s = RoutineScheduler::Current();
     return s && s->IsRunning(*this);
 }
@@ -70,31 +70,31 @@ RoutineScheduler& RoutineScheduler::Get() {
 RoutineScheduler* RoutineScheduler::Current() { return RuntimeService<RoutineScheduler>::Find(Runtime::Current()); }
 
 RoutineScheduler::RoutineScheduler(Runtime& runtime)
-    : runtime_(runtime), clock_(runtime.clock()), world_(runtime.world()), serial_(gNextSerial++) {
-    runtime_.AddHook(Phase::AfterPhysics, 0, [this] { RunFixedPass(); });
-    runtime_.AddHook(Phase::Routines, 0, [this] { RunFramePass(RoutineSegment::Frame); });
-    runtime_.AddHook(Phase::Routines, 10, [this] { RunFramePass(RoutineSegment::RealTime); });
-    runtime_.AddHook(Phase::EndOfFrame, 0, [this] { RunEndOfFramePass(); });
-    world_.AddComponentStoppedListener(&RoutineScheduler::OnComponentStopped, this);
-    world_.AddTornDownListener(&RoutineScheduler::OnTornDown, this);
+    : _runtime(runtime), _clock(runtime.clock()), _world(runtime.world()), _serial(gNextSerial++) {
+    _runtime.AddHook(Phase::AfterPhysics, 0, [this] { RunFixedPass(); });
+    _runtime.AddHook(Phase::Routines, 0, [this] { RunFramePass(RoutineSegment::Frame); });
+    _runtime.AddHook(Phase::Routines, 10, [this] { RunFramePass(RoutineSegment::RealTime); });
+    _runtime.AddHook(Phase::EndOfFrame, 0, [this] { RunEndOfFramePass(); });
+    _world.AddComponentStoppedListener(&RoutineScheduler::OnComponentStopped, this);
+    _world.AddTornDownListener(&RoutineScheduler::OnTornDown, this);
 }
 
 RoutineScheduler::~RoutineScheduler() {
-    dying_ = true;
-    world_.RemoveComponentStoppedListener(&RoutineScheduler::OnComponentStopped, this);
-    world_.RemoveTornDownListener(&RoutineScheduler::OnTornDown, this);
-    for (uint32_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i].live) Finish(i);
+    _dying = true;
+    _world.RemoveComponentStoppedListener(&RoutineScheduler::OnComponentStopped, this);
+    _world.RemoveTornDownListener(&RoutineScheduler::OnTornDown, this);
+    for (uint32_t i = 0; i < _slots.size(); ++i)
+        if (_slots[i].live) Finish(i);
 }
 
 uint32_t RoutineScheduler::AllocSlot() {
-    if (!freeSlots_.empty()) {
-        uint32_t i = freeSlots_.back();
-        freeSlots_.pop_back();
+    if (!_freeSlots.empty()) {
+        uint32_t i = _freeSlots.back();
+        _freeSlots.pop_back();
         return i;
     }
-    slots_.emplace_back();
-    return static_cast<uint32_t>(slots_.size() - 1);
+    _slots.emplace_back();
+    return static_cast<uint32_t>(_slots.size() - 1);
 }
 
 RoutineHandle RoutineScheduler::Start(Routine routine, std::string_view tag, RoutineSegment segment) {
@@ -114,28 +114,28 @@ RoutineHandle RoutineScheduler::StartOwned(Component& owner, Routine routine, st
 RoutineHandle RoutineScheduler::Launch(detail::RoutineCoro coro, Component* owner, std::string_view tag,
                                        RoutineSegment segment) {
     if (!coro) return {};
-    if (dying_) {
+    if (_dying) {
         coro.destroy();
         return {};
     }
     uint32_t idx = AllocSlot();
     {
-        Slot& s = slots_[idx];
+        Slot& s = _slots[idx];
         s.coro = coro;
         s.live = true;
         s.running = false;
         s.stopRequested = false;
         s.segment = segment;
         s.tag = tag.empty() ? -1 : InternTag(tag);
-        s.startSerial = nextStartSerial_++;
+        s.startSerial = _nextStartSerial++;
         s.child = {kNone, 0};
         s.wait = {};
     }
     if (owner) LinkOwner(idx, owner);
     coro.promise().scheduler = this;
     coro.promise().slot = idx;
-    ++live_;
-    RoutineHandle h(idx, slots_[idx].generation, serial_);
+    ++_live;
+    RoutineHandle h(idx, _slots[idx].generation, _serial);
     Resume(idx);  // the first stage runs now
     return h;
 }
@@ -143,17 +143,17 @@ RoutineHandle RoutineScheduler::Launch(detail::RoutineCoro coro, Component* owne
 void RoutineScheduler::Resume(uint32_t index) {
     detail::RoutineCoro coro;
     {
-        Slot& s = slots_[index];
+        Slot& s = _slots[index];
         s.wait.kind = detail::WaitKind::None;
         s.running = true;
         coro = s.coro;
     }
-    coro.resume();  // may start routines: slots_ can grow, so no reference is held across it
+    coro.resume();  // may start routines: _slots can grow, so no reference is held across it
     AfterRun(index);
 }
 
 void RoutineScheduler::AfterRun(uint32_t index) {
-    Slot& s = slots_[index];
+    Slot& s = _slots[index];
     s.running = false;
     if (s.coro.done() || s.stopRequested) Finish(index);
 }
@@ -162,7 +162,7 @@ void RoutineScheduler::Finish(uint32_t index) {
     detail::RoutineCoro coro;
     Ref child;
     {
-        Slot& s = slots_[index];
+        Slot& s = _slots[index];
         if (!s.live) return;
         coro = s.coro;
         child = s.child;
@@ -176,8 +176,8 @@ void RoutineScheduler::Finish(uint32_t index) {
         s.wait = {};
         if (++s.generation == 0) s.generation = 1;
     }
-    freeSlots_.push_back(index);
-    --live_;
+    _freeSlots.push_back(index);
+    --_live;
     // The slot is consistent before any of the routine's destructors run:
     // they may start or stop routines themselves.
     if (coro) coro.destroy();
@@ -185,7 +185,7 @@ void RoutineScheduler::Finish(uint32_t index) {
 }
 
 bool RoutineScheduler::StopIndex(uint32_t index) {
-    Slot& s = slots_[index];
+    Slot& s = _slots[index];
     if (!s.live) return false;
     if (s.running) {
         // Inside its own stage (or in a stage it started): it ends at its
@@ -198,33 +198,33 @@ bool RoutineScheduler::StopIndex(uint32_t index) {
 }
 
 bool RoutineScheduler::Valid(Ref r) const {
-    return r.index < slots_.size() && slots_[r.index].live && slots_[r.index].generation == r.generation;
+    return r.index < _slots.size() && _slots[r.index].live && _slots[r.index].generation == r.generation;
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle h) const {
-    if (h.generation_ == 0 || h.scheduler_ != serial_) return false;
-    return Valid({h.index_, h.generation_}) && !slots_[h.index_].stopRequested;
+    if (h._generation == 0 || h._scheduler != _serial) return false;
+    return Valid({h._index, h._generation}) && !_slots[h._index].stopRequested;
 }
 
 bool RoutineScheduler::Stop(RoutineHandle h) {
-    if (h.generation_ == 0 || h.scheduler_ != serial_ || !Valid({h.index_, h.generation_})) return false;
-    if (slots_[h.index_].stopRequested) return false;
-    return StopIndex(h.index_);
+    if (h._generation == 0 || h._scheduler != _serial || !Valid({h._index, h._generation})) return false;
+    if (_slots[h._index].stopRequested) return false;
+    return StopIndex(h._index);
 }
 
 bool RoutineScheduler::StopOwned(const Component& owner, RoutineHandle h) {
-    if (h.generation_ == 0 || h.scheduler_ != serial_ || !Valid({h.index_, h.generation_})) return false;
-    if (slots_[h.index_].owner != &owner) return false;
+    if (h._generation == 0 || h._scheduler != _serial || !Valid({h._index, h._generation})) return false;
+    if (_slots[h._index].owner != &owner) return false;
     return Stop(h);
 }
 
 int RoutineScheduler::StopByTag(std::string_view tag) {
     int id = FindTag(tag);
     if (id < 0) return 0;
-    const uint64_t limit = nextStartSerial_;
+    const uint64_t limit = _nextStartSerial;
     int n = 0;
-    for (uint32_t i = 0; i < slots_.size(); ++i) {
-        const Slot& s = slots_[i];
+    for (uint32_t i = 0; i < _slots.size(); ++i) {
+        const Slot& s = _slots[i];
         if (s.live && s.tag == id && s.startSerial < limit && !s.stopRequested) {
             StopIndex(i);
             ++n;
@@ -234,10 +234,10 @@ int RoutineScheduler::StopByTag(std::string_view tag) {
 }
 
 int RoutineScheduler::StopAll() {
-    const uint64_t limit = nextStartSerial_;
+    const uint64_t limit = _nextStartSerial;
     int n = 0;
-    for (uint32_t i = 0; i < slots_.size(); ++i) {
-        const Slot& s = slots_[i];
+    for (uint32_t i = 0; i < _slots.size(); ++i) {
+        const Slot& s = _slots[i];
         if (s.live && !s.owner && s.startSerial < limit && !s.stopRequested) {
             StopIndex(i);
             ++n;
@@ -247,12 +247,12 @@ int RoutineScheduler::StopAll() {
 }
 
 int RoutineScheduler::StopOwnedBy(const Component& owner) {
-    if (ownedLive_ == 0) return 0;
-    const uint64_t limit = nextStartSerial_;
+    if (_ownedLive == 0) return 0;
+    const uint64_t limit = _nextStartSerial;
     int n = 0;
     for (;;) {
-        uint32_t j = owners_.Find(&owner);
-        while (j != kNone && (slots_[j].stopRequested || slots_[j].startSerial >= limit)) j = slots_[j].ownerNext;
+        uint32_t j = _owners.Find(&owner);
+        while (j != kNone && (_slots[j].stopRequested || _slots[j].startSerial >= limit)) j = _slots[j].ownerNext;
         if (j == kNone) break;
         StopIndex(j);
         ++n;
@@ -264,15 +264,15 @@ int RoutineScheduler::CountByTag(std::string_view tag) const {
     int id = FindTag(tag);
     if (id < 0) return 0;
     int n = 0;
-    for (const Slot& s : slots_)
+    for (const Slot& s : _slots)
         if (s.live && s.tag == id && !s.stopRequested) ++n;
     return n;
 }
 
 int RoutineScheduler::CountOwnedBy(const Component& owner) const {
     int n = 0;
-    for (uint32_t j = owners_.Find(&owner); j != kNone; j = slots_[j].ownerNext)
-        if (!slots_[j].stopRequested) ++n;
+    for (uint32_t j = _owners.Find(&owner); j != kNone; j = _slots[j].ownerNext)
+        if (!_slots[j].stopRequested) ++n;
     return n;
 }
 
@@ -280,18 +280,18 @@ int RoutineScheduler::CountOwnedBy(const Component& owner) const {
 
 bool RoutineScheduler::Suspend(uint32_t slot, const detail::WaitRequest& wait) {
     using detail::WaitKind;
-    if (slots_[slot].stopRequested) return true;  // AfterRun ends it
+    if (_slots[slot].stopRequested) return true;  // AfterRun ends it
     switch (wait.kind) {
         case WaitKind::Until:
         case WaitKind::While: {
             bool holds = wait.predicate(wait.context);  // an exception here ends the routine
-            if (slots_[slot].stopRequested) return true;
+            if (_slots[slot].stopRequested) return true;
             if (holds == (wait.kind == WaitKind::Until)) return false;
             break;
         }
         case WaitKind::Routine:
-            if (wait.other.index_ == slot && wait.other.generation_ == slots_[slot].generation &&
-                wait.other.scheduler_ == serial_) {
+            if (wait.other._index == slot && wait.other._generation == _slots[slot].generation &&
+                wait.other._scheduler == _serial) {
                 Log::Error("A routine cannot wait for its own end; it carries on");
                 return false;
             }
@@ -300,22 +300,22 @@ bool RoutineScheduler::Suspend(uint32_t slot, const detail::WaitRequest& wait) {
         default:
             break;
     }
-    Slot& s = slots_[slot];
+    Slot& s = _slots[slot];
     s.wait = wait;
-    s.waitFrame = clock_.frameCount;
+    s.waitFrame = _clock.frameCount;
     bool real = wait.kind == WaitKind::SecondsRealtime ||
                 (wait.kind == WaitKind::Seconds && s.segment == RoutineSegment::RealTime);
-    s.waitStart = real ? clock_.unscaledTime : clock_.time;
+    s.waitStart = real ? _clock.unscaledTime : _clock.time;
     Ref ref{slot, s.generation};
     switch (wait.kind) {
         case WaitKind::FixedStep:
-            fixed_.items.push_back(ref);
+            _fixed.items.push_back(ref);
             break;
         case WaitKind::EndOfFrame:
-            endOfFrame_.items.push_back(ref);
+            _endOfFrame.items.push_back(ref);
             break;
         default:
-            frame_[static_cast<int>(s.segment)].items.push_back(ref);
+            _frame[static_cast<int>(s.segment)].items.push_back(ref);
             break;
     }
     return true;
@@ -324,19 +324,19 @@ bool RoutineScheduler::Suspend(uint32_t slot, const detail::WaitRequest& wait) {
 bool RoutineScheduler::SuspendOnChild(uint32_t slot, Routine&& child) {
     detail::RoutineCoro coro = child.Release();
     if (!coro) return false;
-    if (slots_[slot].stopRequested) {
+    if (_slots[slot].stopRequested) {
         coro.destroy();
         return true;
     }
-    Component* owner = slots_[slot].owner;
-    RoutineSegment segment = slots_[slot].segment;
+    Component* owner = _slots[slot].owner;
+    RoutineSegment segment = _slots[slot].segment;
     RoutineHandle h = Launch(coro, owner, {}, segment);  // the child's first stage runs here
-    if (slots_[slot].stopRequested) {
-        if (IsRunning(h)) StopIndex(h.index_);
+    if (_slots[slot].stopRequested) {
+        if (IsRunning(h)) StopIndex(h._index);
         return true;
     }
     if (!IsRunning(h)) return false;
-    slots_[slot].child = {h.index_, h.generation_};
+    _slots[slot].child = {h._index, h._generation};
     detail::WaitRequest w;
     w.kind = detail::WaitKind::Routine;
     w.other = h;
@@ -345,15 +345,15 @@ bool RoutineScheduler::SuspendOnChild(uint32_t slot, Routine&& child) {
 
 bool RoutineScheduler::IsDue(uint32_t index, bool& stopNow) {
     using detail::WaitKind;
-    Slot& s = slots_[index];
+    Slot& s = _slots[index];
     switch (s.wait.kind) {
         case WaitKind::Frames:
-            return clock_.frameCount >= s.waitFrame + s.wait.frames;
+            return _clock.frameCount >= s.waitFrame + s.wait.frames;
         case WaitKind::Seconds:
         case WaitKind::SecondsRealtime: {
-            if (clock_.frameCount <= s.waitFrame) return false;
+            if (_clock.frameCount <= s.waitFrame) return false;
             bool real = s.wait.kind == WaitKind::SecondsRealtime || s.segment == RoutineSegment::RealTime;
-            double now = real ? clock_.unscaledTime : clock_.time;
+            double now = real ? _clock.unscaledTime : _clock.time;
             return now - s.waitStart >= static_cast<double>(s.wait.seconds) - kSecondsTolerance;
         }
         case WaitKind::Until:
@@ -372,7 +372,7 @@ bool RoutineScheduler::IsDue(uint32_t index, bool& stopNow) {
                 Log::Error("Routine ended by an exception in its wait condition");
                 stopNow = true;
             }
-            Slot& after = slots_[index];
+            Slot& after = _slots[index];
             after.running = false;
             if (after.stopRequested) stopNow = true;
             return holds == until;
@@ -394,7 +394,7 @@ void RoutineScheduler::RunWaitList(WaitList& list, bool checkDue) {
             bool due = IsDue(r.index, stopNow);
             if (!Valid(r)) continue;
             if (stopNow) {
-                slots_[r.index].stopRequested = false;
+                _slots[r.index].stopRequested = false;
                 Finish(r.index);
                 continue;
             }
@@ -411,26 +411,26 @@ void RoutineScheduler::RunWaitList(WaitList& list, bool checkDue) {
 // ---- Owners ---------------------------------------------------------------------
 
 void RoutineScheduler::LinkOwner(uint32_t index, Component* owner) {
-    uint32_t head = owners_.Find(owner);
-    Slot& s = slots_[index];
+    uint32_t head = _owners.Find(owner);
+    Slot& s = _slots[index];
     s.owner = owner;
     s.ownerPrev = kNone;
     s.ownerNext = head;
-    if (head != kNone) slots_[head].ownerPrev = index;
-    owners_.Set(owner, index);
-    ++ownedLive_;
+    if (head != kNone) _slots[head].ownerPrev = index;
+    _owners.Set(owner, index);
+    ++_ownedLive;
 }
 
 void RoutineScheduler::UnlinkOwner(uint32_t index) {
-    Slot& s = slots_[index];
+    Slot& s = _slots[index];
     if (s.ownerPrev != kNone)
-        slots_[s.ownerPrev].ownerNext = s.ownerNext;
+        _slots[s.ownerPrev].ownerNext = s.ownerNext;
     else
-        owners_.Set(s.owner, s.ownerNext);
-    if (s.ownerNext != kNone) slots_[s.ownerNext].ownerPrev = s.ownerPrev;
+        _owners.Set(s.owner, s.ownerNext);
+    if (s.ownerNext != kNone) _slots[s.ownerNext].ownerPrev = s.ownerPrev;
     s.owner = nullptr;
     s.ownerPrev = s.ownerNext = kNone;
-    --ownedLive_;
+    --_ownedLive;
 }
 
 void RoutineScheduler::OnComponentStopped(Component& c, void* self) {
@@ -439,7 +439,7 @@ void RoutineScheduler::OnComponentStopped(Component& c, void* self) {
 
 void RoutineScheduler::OnTornDown(Object& o, void* self) {
     auto* me = static_cast<RoutineScheduler*>(self);
-    if (me->ownedLive_ == 0) return;
+    if (me->_ownedLive == 0) return;
     if (auto* c = dynamic_cast<Component*>(&o)) me->StopOwnedBy(*c);
 }
 
@@ -449,18 +449,18 @@ size_t RoutineScheduler::OwnerMap::HashOf(const Component* c) {
 }
 
 uint32_t RoutineScheduler::OwnerMap::Find(const Component* c) const {
-    if (table_.empty()) return kNone;
-    size_t mask = table_.size() - 1;
+    if (_table.empty()) return kNone;
+    size_t mask = _table.size() - 1;
     for (size_t i = HashOf(c) & mask;; i = (i + 1) & mask) {
-        if (table_[i].key == c) return table_[i].head;
-        if (!table_[i].key) return kNone;
+        if (_table[i].key == c) return _table[i].head;
+        if (!_table[i].key) return kNone;
     }
 }
 
 void RoutineScheduler::OwnerMap::Grow() {
-    std::vector<Entry> old = std::move(table_);
-    table_.assign(old.empty() ? 64 : old.size() * 2, Entry{});
-    count_ = 0;
+    std::vector<Entry> old = std::move(_table);
+    _table.assign(old.empty() ? 64 : old.size() * 2, Entry{});
+    _count = 0;
     for (const Entry& e : old)
         if (e.key) Set(e.key, e.head);
 }
@@ -468,37 +468,37 @@ void RoutineScheduler::OwnerMap::Grow() {
 void RoutineScheduler::OwnerMap::Set(const Component* c, uint32_t head) {
     if (head == kNone) {
         // Erase with backward shift, so lookups never meet a tombstone.
-        if (table_.empty()) return;
-        size_t mask = table_.size() - 1;
+        if (_table.empty()) return;
+        size_t mask = _table.size() - 1;
         size_t i = HashOf(c) & mask;
-        while (table_[i].key != c) {
-            if (!table_[i].key) return;
+        while (_table[i].key != c) {
+            if (!_table[i].key) return;
             i = (i + 1) & mask;
         }
-        table_[i] = Entry{};
-        --count_;
-        for (size_t j = (i + 1) & mask; table_[j].key; j = (j + 1) & mask) {
-            size_t home = HashOf(table_[j].key) & mask;
+        _table[i] = Entry{};
+        --_count;
+        for (size_t j = (i + 1) & mask; _table[j].key; j = (j + 1) & mask) {
+            size_t home = HashOf(_table[j].key) & mask;
             // Move j into the hole when its home is not in (i, j].
             bool between = (i <= j) ? (home > i && home <= j) : (home > i || home <= j);
             if (!between) {
-                table_[i] = table_[j];
-                table_[j] = Entry{};
+                _table[i] = _table[j];
+                _table[j] = Entry{};
                 i = j;
             }
         }
         return;
     }
-    if ((count_ + 1) * 2 > table_.size()) Grow();
-    size_t mask = table_.size() - 1;
+    if ((_count + 1) * 2 > _table.size()) Grow();
+    size_t mask = _table.size() - 1;
     for (size_t i = HashOf(c) & mask;; i = (i + 1) & mask) {
-        if (table_[i].key == c) {
-            table_[i].head = head;
+        if (_table[i].key == c) {
+            _table[i].head = head;
             return;
         }
-        if (!table_[i].key) {
-            table_[i] = Entry{c, head};
-            ++count_;
+        if (!_table[i].key) {
+            _table[i] = Entry{c, head};
+            ++_count;
             return;
         }
     }
@@ -508,16 +508,16 @@ void RoutineScheduler::OwnerMap::Set(const Component* c, uint32_t head) {
 
 int RoutineScheduler::FindTag(std::string_view tag) const {
     if (tag.empty()) return -1;
-    for (size_t i = 0; i < tags_.size(); ++i)
-        if (tags_[i] == tag) return static_cast<int>(i);
+    for (size_t i = 0; i < _tags.size(); ++i)
+        if (_tags[i] == tag) return static_cast<int>(i);
     return -1;
 }
 
 int RoutineScheduler::InternTag(std::string_view tag) {
     int id = FindTag(tag);
     if (id >= 0) return id;
-    tags_.emplace_back(tag);
-    return static_cast<int>(tags_.size() - 1);
+    _tags.emplace_back(tag);
+    return static_cast<int>(_tags.size() - 1);
 }
 
 }  // namespace engine

@@ -83,7 +83,7 @@ public:
     /// Number of running routines with this tag.
     int CountByTag(std::string_view tag) const;
     /// Number of running routines.
-    int runningCount() const { return live_; }
+    int runningCount() const { return _live; }
     /// Number of routines bound to `owner`.
     int CountOwnedBy(const Component& owner) const;
 
@@ -134,8 +134,8 @@ private:
         };
         static size_t HashOf(const Component* c);
         void Grow();
-        std::vector<Entry> table_;
-        size_t count_ = 0;
+        std::vector<Entry> _table;
+        size_t _count = 0;
     };
 
     RoutineHandle Launch(detail::RoutineCoro coro, Component* owner, std::string_view tag, RoutineSegment segment);
@@ -149,28 +149,28 @@ private:
     void LinkOwner(uint32_t index, Component* owner);
     void UnlinkOwner(uint32_t index);
     void RunWaitList(WaitList& list, bool checkDue);
-    void RunFixedPass() { RunWaitList(fixed_, false); }
-    void RunFramePass(RoutineSegment seg) { RunWaitList(frame_[static_cast<int>(seg)], true); }
-    void RunEndOfFramePass() { RunWaitList(endOfFrame_, false); }
+    void RunFixedPass() { RunWaitList(_fixed, false); }
+    void RunFramePass(RoutineSegment seg) { RunWaitList(_frame[static_cast<int>(seg)], true); }
+    void RunEndOfFramePass() { RunWaitList(_endOfFrame, false); }
     int InternTag(std::string_view tag);
     int FindTag(std::string_view tag) const;
     static void OnComponentStopped(Component& c, void* self);
     static void OnTornDown(Object& o, void* self);
 
-    Runtime& runtime_;
-    Clock& clock_;
-    World& world_;
-    uint32_t serial_;
-    std::vector<Slot> slots_;
-    std::vector<uint32_t> freeSlots_;
-    WaitList fixed_, endOfFrame_;
-    WaitList frame_[2];
-    std::vector<std::string> tags_;
-    OwnerMap owners_;
-    uint64_t nextStartSerial_ = 1;
-    int live_ = 0;
-    int ownedLive_ = 0;
-    bool dying_ = false;
+    Runtime& _runtime;
+    Clock& _clock;
+    World& _world;
+    uint32_t _serial;
+    std::vector<Slot> _slots;
+    std::vector<uint32_t> _freeSlots;
+    WaitList _fixed, _endOfFrame;
+    WaitList _frame[2];
+    std::vector<std::string> _tags;
+    OwnerMap _owners;
+    uint64_t _nextStartSerial = 1;
+    int _live = 0;
+    int _ownedLive = 0;
+    bool _dying = false;
 };
 
 }  // namespace engine

@@ -9,20 +9,20 @@ namespace {
 Runtime* gRuntime = nullptr;
 }
 
-Runtime::Runtime(RuntimeConfig cfg) : clock_(cfg.virtualFrameTime) {
-    previous_ = gRuntime;
+Runtime::Runtime(RuntimeConfig cfg) : _clock(cfg.virtualFrameTime) {
+    _previous = gRuntime;
     gRuntime = this;
-    previousClock_ = Clock::Current();
-    Clock::SetCurrent(&clock_);
-    world_.MakeCurrent();
+    _previousClock = Clock::Current();
+    Clock::SetCurrent(&_clock);
+    _world.MakeCurrent();
 }
 
 Runtime::~Runtime() {
-    world_.Clear();
-    for (auto& v : hooks_) v.clear();
-    gRuntime = previous_;
-    Clock::SetCurrent(previousClock_);
-    if (previous_) previous_->world_.MakeCurrent();
+    _world.Clear();
+    for (auto& v : _hooks) v.clear();
+    gRuntime = _previous;
+    Clock::SetCurrent(_previousClock);
+    if (_previous) _previous->_world.MakeCurrent();
 }
 
 Runtime* Runtime::Current() { return gRuntime; }
@@ -32,30 +32,30 @@ Runtime& Runtime::Get() {
 }
 
 Runtime::HookId Runtime::AddHook(Phase phase, int order, std::function<void()> fn) {
-    HookId id = nextHook_++;
+    HookId id = _nextHook++;
     int p = static_cast<int>(phase);
-    if (running_[p]) {
-        pending_.push_back({phase, Hook{id, order, std::move(fn)}});
+    if (_running[p]) {
+        _pending.push_back({phase, Hook{id, order, std::move(fn)}});
         return id;
     }
-    auto& v = hooks_[p];
+    auto& v = _hooks[p];
     auto it = std::upper_bound(v.begin(), v.end(), order, [](int o, const Hook& x) { return o < x.order; });
     v.insert(it, Hook{id, order, std::move(fn)});
     return id;
 }
 
 void Runtime::RemoveHook(HookId id) {
-    for (auto& v : hooks_)
+    for (auto& v : _hooks)
         for (auto& h : v)
             if (h.id == id) h.removed = true;
-    for (auto& [ph, h] : pending_)
+    for (auto& [ph, h] : _pending)
         if (h.id == id) h.removed = true;
 }
 
 void Runtime::RunPhase(Phase p) {
     int pi = static_cast<int>(p);
-    auto& v = hooks_[pi];
-    running_[pi] = true;
+    auto& v = _hooks[pi];
+    _running[pi] = true;
     bool anyRemoved = false;
     for (size_t i = 0; i < v.size(); ++i) {
         if (v[i].removed) {
@@ -64,67 +64,67 @@ void Runtime::RunPhase(Phase p) {
         }
         v[i].fn();
     }
-    running_[pi] = false;
+    _running[pi] = false;
     if (anyRemoved) v.erase(std::remove_if(v.begin(), v.end(), [](const Hook& h) { return h.removed; }), v.end());
-    if (!pending_.empty()) {
-        auto pending = std::move(pending_);
-        pending_.clear();
+    if (!_pending.empty()) {
+        auto pending = std::move(_pending);
+        _pending.clear();
         for (auto& [ph, h] : pending) {
             if (static_cast<int>(ph) == pi) {
                 if (!h.removed) {
-                    auto& dst = hooks_[pi];
+                    auto& dst = _hooks[pi];
                     auto it = std::upper_bound(dst.begin(), dst.end(), h.order,
                                                [](int o, const Hook& x) { return o < x.order; });
                     dst.insert(it, std::move(h));
                 }
             } else {
-                pending_.push_back({ph, std::move(h)});
+                _pending.push_back({ph, std::move(h)});
             }
         }
     }
 }
 
 void Runtime::RunFrame() {
-    clock_.BeginFrame();
+    _clock.BeginFrame();
     RunPhase(Phase::PollInput);
     RunPhase(Phase::SceneLoad);
-    world_.RunStarts();
-    while (clock_.TakeFixedStep()) {
-        clock_.BeginFixedStep();
-        world_.RunFixedUpdates();
+    _world.RunStarts();
+    while (_clock.TakeFixedStep()) {
+        _clock.BeginFixedStep();
+        _world.RunFixedUpdates();
         RunPhase(Phase::FixedStep);
         RunPhase(Phase::PhysicsStep);
         RunPhase(Phase::AfterPhysics);
-        clock_.EndFixedStep();
+        _clock.EndFixedStep();
     }
-    world_.RunUpdates();
+    _world.RunUpdates();
     RunPhase(Phase::Update);
     RunPhase(Phase::Routines);
-    world_.RunLateUpdates();
+    _world.RunLateUpdates();
     RunPhase(Phase::LateUpdate);
     RunPhase(Phase::Visibility);
     RunPhase(Phase::Draw);
     RunPhase(Phase::EndOfFrame);
-    world_.FlushDestroyed();
+    _world.FlushDestroyed();
     RunPhase(Phase::AfterTeardown);
 }
 
 void Runtime::RunFrames(int n) {
-    for (int i = 0; i < n && !quitRequested_; ++i) RunFrame();
+    for (int i = 0; i < n && !_quitRequested; ++i) RunFrame();
 }
 
 void Runtime::SendApplicationPause(bool paused) {
-    world_.ForEachActiveComponent([paused](Component& c) { c.OnApplicationPause(paused); });
+    _world.ForEachActiveComponent([paused](Component& c) { c.OnApplicationPause(paused); });
 }
 
 void Runtime::SendApplicationFocus(bool focused) {
-    world_.ForEachActiveComponent([focused](Component& c) { c.OnApplicationFocus(focused); });
+    _world.ForEachActiveComponent([focused](Component& c) { c.OnApplicationFocus(focused); });
 }
 
 void Runtime::SendApplicationQuit() {
-    if (quitSent_) return;
-    quitSent_ = true;
-    world_.ForEachActiveComponent([](Component& c) { c.OnApplicationQuit(); });
+    if (_quitSent) return;
+    _quitSent = true;
+    _world.ForEachActiveComponent([](Component& c) { c.OnApplicationQuit(); });
     for (auto& f : onQuit) f();
 }
 

@@ -62,8 +62,8 @@ public:
     static Runtime* Current();
     static Runtime& Get();
 
-    Clock& clock() { return clock_; }
-    World& world() { return world_; }
+    Clock& clock() { return _clock; }
+    World& world() { return _world; }
 
     using HookId = int;
     HookId AddHook(Phase phase, int order, std::function<void()> fn);
@@ -71,7 +71,7 @@ public:
     /// AddHook whose hook is removed when the answered connection ends (a
     /// service whose hook captures `this` keeps it as a member).
     [[nodiscard]] Connection ConnectHook(Phase phase, int order, std::function<void()> fn) {
-        return hookSource_.Make(this, static_cast<uint64_t>(AddHook(phase, order, std::move(fn))));
+        return _hookSource.Make(this, static_cast<uint64_t>(AddHook(phase, order, std::move(fn))));
     }
 
     /// Runs one whole frame.
@@ -80,7 +80,7 @@ public:
     void RunFrames(int n);
 
     /// The frame being run (0 before the first).
-    int64_t frame() const { return clock_.frameCount; }
+    int64_t frame() const { return _clock.frameCount; }
 
     // ---- Application notifications, forwarded to every active component ----
     void SendApplicationPause(bool paused);
@@ -88,8 +88,8 @@ public:
     /// Sends OnApplicationQuit and raises onQuit; the caller ends the loop.
     void SendApplicationQuit();
 
-    void RequestQuit() { quitRequested_ = true; }
-    bool quitRequested() const { return quitRequested_; }
+    void RequestQuit() { _quitRequested = true; }
+    bool quitRequested() const { return _quitRequested; }
 
     /// Called once after OnApplicationQuit: services that must finish work
     /// before the process exits (a pending save, the store's last write).
@@ -104,17 +104,17 @@ private:
     };
     void RunPhase(Phase p);
 
-    Clock clock_;
-    World world_;
-    std::vector<Hook> hooks_[static_cast<int>(Phase::Count)];
-    HookId nextHook_ = 1;
-    bool running_[static_cast<int>(Phase::Count)] = {};
-    std::vector<std::pair<Phase, Hook>> pending_;
-    bool quitRequested_ = false;
-    bool quitSent_ = false;
-    Runtime* previous_ = nullptr;
-    Clock* previousClock_ = nullptr;
-    ConnectionSource<Runtime, &Runtime::RemoveHook> hookSource_;
+    Clock _clock;
+    World _world;
+    std::vector<Hook> _hooks[static_cast<int>(Phase::Count)];
+    HookId _nextHook = 1;
+    bool _running[static_cast<int>(Phase::Count)] = {};
+    std::vector<std::pair<Phase, Hook>> _pending;
+    bool _quitRequested = false;
+    bool _quitSent = false;
+    Runtime* _previous = nullptr;
+    Clock* _previousClock = nullptr;
+    ConnectionSource<Runtime, &Runtime::RemoveHook> _hookSource;
 };
 
 }  // namespace engine

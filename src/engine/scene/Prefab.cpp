@@ -30,33 +30,33 @@ ComponentRegistry& ComponentRegistry::Get() {
 }
 
 ComponentType& ComponentRegistry::Add(const std::string& name) {
-    for (auto& t : types_)
+    for (auto& t : _types)
         if (t->name == name) return *t;
-    types_.push_back(std::make_unique<ComponentType>());
-    types_.back()->name = name;
-    return *types_.back();
+    _types.push_back(std::make_unique<ComponentType>());
+    _types.back()->name = name;
+    return *_types.back();
 }
 
-void ComponentRegistry::AddAlias(const std::string& alias, const std::string& name) { aliases_.emplace_back(alias, name); }
+void ComponentRegistry::AddAlias(const std::string& alias, const std::string& name) { _aliases.emplace_back(alias, name); }
 
 const ComponentType* ComponentRegistry::Find(const std::string& name) const {
-    for (const auto& t : types_)
+    for (const auto& t : _types)
         if (t->name == name) return t.get();
-    for (const auto& [a, n] : aliases_)
+    for (const auto& [a, n] : _aliases)
         if (a == name) return Find(n);
     return nullptr;
 }
 
 const ComponentType* ComponentRegistry::FindFor(const Component& c) const {
     std::type_index t = typeid(c);
-    for (const auto& ct : types_)
+    for (const auto& ct : _types)
         if (ct->type == t) return ct.get();
     return nullptr;
 }
 
 std::vector<std::string> ComponentRegistry::Names() const {
     std::vector<std::string> v;
-    for (const auto& t : types_) v.push_back(t->name);
+    for (const auto& t : _types) v.push_back(t->name);
     return v;
 }
 

@@ -108,11 +108,11 @@ struct ComponentType {
 template <class T>
 class TypeBuilder {
 public:
-    explicit TypeBuilder(ComponentType& t) : type_(t) {}
+    explicit TypeBuilder(ComponentType& t) : _type(t) {}
 
     template <class M>
     TypeBuilder& Field(const char* name, M T::*member) {
-        type_.fields.push_back({name, FieldTraits<M>::Name(), [member](Component& c, const Value& v, LoadContext& ctx) {
+        _type.fields.push_back({name, FieldTraits<M>::Name(), [member](Component& c, const Value& v, LoadContext& ctx) {
                                     return FieldTraits<M>::Read(v, static_cast<T&>(c).*member, ctx);
                                 }});
         return *this;
@@ -126,7 +126,7 @@ public:
     template <class F>
     TypeBuilder& Custom(const char* name, const char* typeName, F fn) {
         if constexpr (std::is_invocable_r_v<bool, F&, T&, const Value&, LoadContext&, std::string&>) {
-            type_.fields.push_back({name, typeName, [fn](Component& c, const Value& v, LoadContext& ctx) -> Result<void> {
+            _type.fields.push_back({name, typeName, [fn](Component& c, const Value& v, LoadContext& ctx) -> Result<void> {
                                         std::string e;
                                         if (fn(static_cast<T&>(c), v, ctx, e)) return {};
                                         return Error{"", std::move(e)};
@@ -134,7 +134,7 @@ public:
         } else {
             static_assert(std::is_invocable_r_v<Result<void>, F&, T&, const Value&, LoadContext&>,
                           "a custom field reader is Result<void>(T&, const Value&, LoadContext&)");
-            type_.fields.push_back({name, typeName, [fn](Component& c, const Value& v, LoadContext& ctx) {
+            _type.fields.push_back({name, typeName, [fn](Component& c, const Value& v, LoadContext& ctx) {
                                         return fn(static_cast<T&>(c), v, ctx);
                                     }});
         }
@@ -142,7 +142,7 @@ public:
     }
 
 private:
-    ComponentType& type_;
+    ComponentType& _type;
 };
 
 class ComponentRegistry {
@@ -189,8 +189,8 @@ public:
 
 private:
     ComponentType& Add(const std::string& name);
-    std::vector<std::unique_ptr<ComponentType>> types_;
-    std::vector<std::pair<std::string, std::string>> aliases_;
+    std::vector<std::unique_ptr<ComponentType>> _types;
+    std::vector<std::pair<std::string, std::string>> _aliases;
 };
 
 // ---- Field readers ---------------------------------------------------------------

@@ -11,15 +11,15 @@ namespace {
 SceneManager* gCurrent = nullptr;
 }
 
-SceneManager::SceneManager(Runtime& rt) : rt_(rt) {
-    previous_ = gCurrent;
+SceneManager::SceneManager(Runtime& rt) : _rt(rt) {
+    _previous = gCurrent;
     gCurrent = this;
-    hook_ = rt_.ConnectHook(Phase::SceneLoad, 0, [this] { Tick(); });
+    _hook = _rt.ConnectHook(Phase::SceneLoad, 0, [this] { Tick(); });
 }
 
 SceneManager::~SceneManager() {
-    hook_.Disconnect();
-    if (gCurrent == this) gCurrent = previous_;
+    _hook.Disconnect();
+    if (gCurrent == this) gCurrent = _previous;
 }
 
 SceneManager* SceneManager::Current() { return gCurrent; }
@@ -29,24 +29,24 @@ SceneManager& SceneManager::Get() {
 }
 
 void SceneManager::RegisterBuilder(const std::string& name, Builder b) {
-    for (auto& [n, old] : builders_)
+    for (auto& [n, old] : _builders)
         if (n == name) {
             old = std::move(b);
             return;
         }
-    builders_.emplace_back(name, std::move(b));
+    _builders.emplace_back(name, std::move(b));
 }
 
 void SceneManager::RegisterFileLoader(const std::string& folder, const std::string& extension, FileLoader l) {
-    loaders_.push_back({folder, extension, std::move(l)});
+    _loaders.push_back({folder, extension, std::move(l)});
 }
 
 bool SceneManager::SceneExists(const std::string& name) const {
     if (!Resources::IsSafeName(name)) return false;
-    for (const auto& [n, b] : builders_)
+    for (const auto& [n, b] : _builders)
         if (n == name) return true;
     if (Resources::Exists("scenes/" + name + ".json")) return true;
-    for (const auto& l : loaders_)
+    for (const auto& l : _loaders)
         if (Resources::Exists(l.folder + "/" + name + "." + l.extension)) return true;
     return false;
 }
@@ -57,7 +57,7 @@ AsyncOperationPtr SceneManager::LoadSceneAsync(const std::string& name, LoadScen
     p->op->sceneName = name;
     p->mode = mode;
     AsyncOperationPtr op = p->op;
-    ops_.push_back(std::move(p));
+    _ops.push_back(std::move(p));
     return op;
 }
 
@@ -67,7 +67,7 @@ AsyncOperationPtr SceneManager::UnloadSceneAsync(const std::string& name) {
     p->op->sceneName = name;
     p->unload = true;
     AsyncOperationPtr op = p->op;
-    ops_.push_back(std::move(p));
+    _ops.push_back(std::move(p));
     return op;
 }
 
@@ -84,14 +84,14 @@ Result<void> SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode m
 
 void SceneManager::Tick() {
     // Operations run one after another, one stage per frame, in request order.
-    if (ops_.empty()) return;
-    Pending& p = *ops_.front();
-    if (Stage(p)) ops_.erase(ops_.begin());
+    if (_ops.empty()) return;
+    Pending& p = *_ops.front();
+    if (Stage(p)) _ops.erase(_ops.begin());
 }
 
 Result<void> SceneManager::BuildScene(Pending& p) {
     const std::string& name = p.op->sceneName;
-    for (auto& [n, b] : builders_)
+    for (auto& [n, b] : _builders)
         if (n == name) return b(*p.scene, p.built);
     if (p.loader) return (*p.loader)(p.resource, *p.scene, p.built);
     const Value* objs = p.parsed.IsObject() ? p.parsed.Find("objects") : nullptr;
@@ -104,7 +104,7 @@ Result<void> SceneManager::BuildScene(Pending& p) {
 }
 
 bool SceneManager::Stage(Pending& p) {
-    World& w = rt_.world();
+    World& w = _rt.world();
     AsyncOperation& op = *p.op;
     const std::string& name = op.sceneName;
     if (p.unload) {
@@ -125,7 +125,7 @@ bool SceneManager::Stage(Pending& p) {
                 Finish(p, Error{"", "scene name \"" + name + "\" is refused"});
                 return true;
             }
-            for (auto& [n, b] : builders_) found = found || n == name;
+            for (auto& [n, b] : _builders) found = found || n == name;
             if (!found && Resources::Exists("scenes/" + name + ".json")) {
                 p.resource = "scenes/" + name + ".json";
                 Result<Value> parsed = [&]() -> Result<Value> {
@@ -140,11 +140,11 @@ bool SceneManager::Stage(Pending& p) {
                 p.parsed = std::move(*parsed);
                 found = true;
             }
-            for (size_t i = 0; !found && i < loaders_.size(); ++i) {
-                std::string res = loaders_[i].folder + "/" + name + "." + loaders_[i].extension;
+            for (size_t i = 0; !found && i < _loaders.size(); ++i) {
+                std::string res = _loaders[i].folder + "/" + name + "." + _loaders[i].extension;
                 if (Resources::Exists(res)) {
                     p.resource = res;
-                    p.loader = &loaders_[i].loader;
+                    p.loader = &_loaders[i].loader;
                     found = true;
                 }
             }
@@ -183,7 +183,7 @@ bool SceneManager::Stage(Pending& p) {
                 w.SetActiveScene(p.scene);
             }
             w.MarkLoaded(p.scene);
-            rt_.clock().MarkLevelLoaded();
+            _rt.clock().MarkLevelLoaded();
             w.ActivateBuilt(p.built.objects);
             Raise(sceneLoaded, *p.scene, p.mode);
             Finish(p, {});
@@ -208,19 +208,19 @@ void SceneManager::Finish(Pending& p, const Result<void>& outcome) {
     for (auto& f : cbs) f(op);
 }
 
-Scene* SceneManager::GetActiveScene() const { return rt_.world().activeScene(); }
+Scene* SceneManager::GetActiveScene() const { return _rt.world().activeScene(); }
 bool SceneManager::SetActiveScene(Scene* s) {
     if (!s || !s->isLoaded()) return false;
-    rt_.world().SetActiveScene(s);
+    _rt.world().SetActiveScene(s);
     return true;
 }
 Scene* SceneManager::GetSceneByName(const std::string& name) const {
-    Scene* s = rt_.world().FindScene(name);
+    Scene* s = _rt.world().FindScene(name);
     return s && s->isLoaded() ? s : nullptr;
 }
 int SceneManager::sceneCount() const {
     int n = 0;
-    for (const auto& s : rt_.world().scenes())
+    for (const auto& s : _rt.world().scenes())
         if (s->isLoaded() && !s->isPersistent()) ++n;
     return n;
 }

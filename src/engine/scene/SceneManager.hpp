@@ -69,7 +69,7 @@ public:
     bool SetActiveScene(Scene* s);
     Scene* GetSceneByName(const std::string& name) const;
     int sceneCount() const;  ///< loaded scenes, the persistent one excluded
-    bool IsLoading() const { return !ops_.empty(); }
+    bool IsLoading() const { return !_ops.empty(); }
 
     /// Raised after a scene has loaded (objects awake and enabled).
     std::vector<std::function<void(Scene&, LoadSceneMode)>> sceneLoaded;
@@ -94,16 +94,16 @@ private:
     Result<void> BuildScene(Pending& p);
     void Raise(std::vector<std::function<void(Scene&, LoadSceneMode)>>& ev, Scene& s, LoadSceneMode m);
 
-    Runtime& rt_;
-    Connection hook_;
-    std::vector<std::pair<std::string, Builder>> builders_;
+    Runtime& _rt;
+    Connection _hook;
+    std::vector<std::pair<std::string, Builder>> _builders;
     struct LoaderEntry {
         std::string folder, extension;
         FileLoader loader;
     };
-    std::vector<LoaderEntry> loaders_;
-    std::vector<std::unique_ptr<Pending>> ops_;
-    SceneManager* previous_ = nullptr;
+    std::vector<LoaderEntry> _loaders;
+    std::vector<std::unique_ptr<Pending>> _ops;
+    SceneManager* _previous = nullptr;
 };
 
 }  // namespace engine

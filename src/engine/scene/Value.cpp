@@ -5,7 +5,7 @@
 namespace engine {
 
 const char* Value::TypeName() const {
-    switch (type_) {
+    switch (_type) {
         case Type::Null: return "null";
         case Type::Bool: return "boolean";
         case Type::Number: return "number";
@@ -17,19 +17,19 @@ const char* Value::TypeName() const {
 }
 
 const Value* Value::Find(const std::string& key) const {
-    for (const auto& [k, v] : members_)
+    for (const auto& [k, v] : _members)
         if (k == key) return &v;
     return nullptr;
 }
 
 void Value::Set(const std::string& key, Value v) {
-    type_ = Type::Object;
-    for (auto& [k, old] : members_)
+    _type = Type::Object;
+    for (auto& [k, old] : _members)
         if (k == key) {
             old = std::move(v);
             return;
         }
-    members_.emplace_back(key, std::move(v));
+    _members.emplace_back(key, std::move(v));
 }
 
 namespace {

@@ -17,34 +17,34 @@ public:
     enum class Type { Null, Bool, Number, String, Array, Object };
 
     Value() = default;
-    static Value Bool(bool b) { Value v; v.type_ = Type::Bool; v.bool_ = b; return v; }
-    static Value Number(double d) { Value v; v.type_ = Type::Number; v.num_ = d; return v; }
-    static Value String(std::string s) { Value v; v.type_ = Type::String; v.str_ = std::move(s); return v; }
-    static Value Array() { Value v; v.type_ = Type::Array; return v; }
-    static Value Object() { Value v; v.type_ = Type::Object; return v; }
+    static Value Bool(bool b) { Value v; v._type = Type::Bool; v._bool = b; return v; }
+    static Value Number(double d) { Value v; v._type = Type::Number; v._num = d; return v; }
+    static Value String(std::string s) { Value v; v._type = Type::String; v._str = std::move(s); return v; }
+    static Value Array() { Value v; v._type = Type::Array; return v; }
+    static Value Object() { Value v; v._type = Type::Object; return v; }
 
-    Type type() const { return type_; }
-    bool IsNull() const { return type_ == Type::Null; }
-    bool IsBool() const { return type_ == Type::Bool; }
-    bool IsNumber() const { return type_ == Type::Number; }
-    bool IsString() const { return type_ == Type::String; }
-    bool IsArray() const { return type_ == Type::Array; }
-    bool IsObject() const { return type_ == Type::Object; }
+    Type type() const { return _type; }
+    bool IsNull() const { return _type == Type::Null; }
+    bool IsBool() const { return _type == Type::Bool; }
+    bool IsNumber() const { return _type == Type::Number; }
+    bool IsString() const { return _type == Type::String; }
+    bool IsArray() const { return _type == Type::Array; }
+    bool IsObject() const { return _type == Type::Object; }
     const char* TypeName() const;
 
-    bool AsBool() const { return bool_; }
-    double AsNumber() const { return num_; }
-    const std::string& AsString() const { return str_; }
+    bool AsBool() const { return _bool; }
+    double AsNumber() const { return _num; }
+    const std::string& AsString() const { return _str; }
 
     // Arrays.
-    size_t size() const { return type_ == Type::Array ? items_.size() : members_.size(); }
-    const Value& operator[](size_t i) const { return items_[i]; }
-    const std::vector<Value>& items() const { return items_; }
-    void Push(Value v) { items_.push_back(std::move(v)); }
+    size_t size() const { return _type == Type::Array ? _items.size() : _members.size(); }
+    const Value& operator[](size_t i) const { return _items[i]; }
+    const std::vector<Value>& items() const { return _items; }
+    void Push(Value v) { _items.push_back(std::move(v)); }
 
     // Objects (members keep their file order).
     const Value* Find(const std::string& key) const;
-    const std::vector<std::pair<std::string, Value>>& members() const { return members_; }
+    const std::vector<std::pair<std::string, Value>>& members() const { return _members; }
     void Set(const std::string& key, Value v);
 
     /// Parses JSON text; a failure is placed at its "line L, column C".
@@ -52,12 +52,12 @@ public:
     std::string ToJson() const;
 
 private:
-    Type type_ = Type::Null;
-    bool bool_ = false;
-    double num_ = 0.0;
-    std::string str_;
-    std::vector<Value> items_;
-    std::vector<std::pair<std::string, Value>> members_;
+    Type _type = Type::Null;
+    bool _bool = false;
+    double _num = 0.0;
+    std::string _str;
+    std::vector<Value> _items;
+    std::vector<std::pair<std::string, Value>> _members;
 };
 
 }  // namespace engine

@@ -13,7 +13,7 @@ Clock& Fallback() {
 Clock& Cur() { return gCurrent ? *gCurrent : Fallback(); }
 }  // namespace
 
-Clock::Clock(double virtualFrameTime) : virtualFrameTime_(virtualFrameTime) {}
+Clock::Clock(double virtualFrameTime) : _virtualFrameTime(virtualFrameTime) {}
 
 Clock* Clock::Current() { return gCurrent; }
 void Clock::SetCurrent(Clock* c) { gCurrent = c; }
@@ -21,26 +21,26 @@ void Clock::SetCurrent(Clock* c) { gCurrent = c; }
 void Clock::BeginFrame() {
     double real;
     if (IsVirtual()) {
-        real = virtualFrameTime_;
+        real = _virtualFrameTime;
     } else {
         auto now = std::chrono::steady_clock::now();
-        real = started_ ? std::chrono::duration<double>(now - last_).count() : 0.0;
-        last_ = now;
-        started_ = true;
+        real = _started ? std::chrono::duration<double>(now - _last).count() : 0.0;
+        _last = now;
+        _started = true;
     }
     real = std::min(real, static_cast<double>(maximumDeltaTime));
     unscaledDeltaTime = static_cast<float>(real);
     deltaTime = static_cast<float>(real * timeScale);
     unscaledTime += real;
     time += deltaTime;
-    accumulator_ += deltaTime;
+    _accumulator += deltaTime;
     ++frameCount;
 }
 
 bool Clock::TakeFixedStep() {
     // A tiny tolerance keeps 0.02 s frames from skipping a step to rounding.
-    if (fixedDeltaTime <= 0.f || accumulator_ + 1e-9 < fixedDeltaTime) return false;
-    accumulator_ -= fixedDeltaTime;
+    if (fixedDeltaTime <= 0.f || _accumulator + 1e-9 < fixedDeltaTime) return false;
+    _accumulator -= fixedDeltaTime;
     return true;
 }
 

@@ -32,9 +32,9 @@ public:
     void EndFixedStep();
     void MarkLevelLoaded();  ///< restarts timeSinceLevelLoad
 
-    bool IsVirtual() const { return virtualFrameTime_ > 0.0; }
-    void SetVirtualFrameTime(double t) { virtualFrameTime_ = t; }
-    double VirtualFrameTime() const { return virtualFrameTime_; }
+    bool IsVirtual() const { return _virtualFrameTime > 0.0; }
+    void SetVirtualFrameTime(double t) { _virtualFrameTime = t; }
+    double VirtualFrameTime() const { return _virtualFrameTime; }
 
     float timeScale = 1.f;
     float fixedDeltaTime = kDefaultFixedStep;
@@ -54,10 +54,10 @@ public:
     static void SetCurrent(Clock* c);
 
 private:
-    double virtualFrameTime_;
-    double accumulator_ = 0.0;
-    std::chrono::steady_clock::time_point last_{};
-    bool started_ = false;
+    double _virtualFrameTime;
+    double _accumulator = 0.0;
+    std::chrono::steady_clock::time_point _last{};
+    bool _started = false;
 };
 
 /// The game's view of the current clock (the running engine's).

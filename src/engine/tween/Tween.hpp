@@ -129,10 +129,10 @@ private:
     friend class TweenManager;
     friend class Sequence;
     Tween(uint32_t index, uint32_t generation, uint32_t manager)
-        : index_(index), generation_(generation), manager_(manager) {}
-    uint32_t index_ = 0;
-    uint32_t generation_ = 0;
-    uint32_t manager_ = 0;
+        : _index(index), _generation(generation), _manager(manager) {}
+    uint32_t _index = 0;
+    uint32_t _generation = 0;
+    uint32_t _manager = 0;
 };
 
 /// Tweens, waits and calls played one after another (or side by side) as
@@ -161,14 +161,14 @@ public:
     Sequence& AppendCallback(std::function<void()> fn);
 
     /// The sequence as a tween: SetDelay, SetUpdate, OnComplete, Kill...
-    Tween& tween() { return tween_; }
-    const Tween& tween() const { return tween_; }
-    bool IsActive() const { return tween_.IsActive(); }
+    Tween& tween() { return _tween; }
+    const Tween& tween() const { return _tween; }
+    bool IsActive() const { return _tween.IsActive(); }
 
 private:
     friend class TweenManager;
-    explicit Sequence(Tween t) : tween_(t) {}
-    Tween tween_;
+    explicit Sequence(Tween t) : _tween(t) {}
+    Tween _tween;
 };
 
 }  // namespace engine

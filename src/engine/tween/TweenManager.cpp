@@ -104,30 +104,30 @@ TweenManager& TweenManager::Get() {
 
 TweenManager* TweenManager::Current() { return RuntimeService<TweenManager>::Find(Runtime::Current()); }
 
-TweenManager::TweenManager(Runtime& runtime) : runtime_(runtime), clock_(runtime.clock()), serial_(gNextSerial++) {
-    runtime_.AddHook(Phase::Routines, 20, [this] { RunPass(TweenUpdate::Normal); });
-    runtime_.AddHook(Phase::FixedStep, 0, [this] { RunPass(TweenUpdate::Fixed); });
+TweenManager::TweenManager(Runtime& runtime) : _runtime(runtime), _clock(runtime.clock()), _serial(gNextSerial++) {
+    _runtime.AddHook(Phase::Routines, 20, [this] { RunPass(TweenUpdate::Normal); });
+    _runtime.AddHook(Phase::FixedStep, 0, [this] { RunPass(TweenUpdate::Fixed); });
 }
 
 TweenManager::~TweenManager() {
-    dying_ = true;
-    order_.clear();
-    records_.clear();
+    _dying = true;
+    _order.clear();
+    _records.clear();
 }
 
 // ---- Records ----------------------------------------------------------------------
 
 Tween TweenManager::Allocate(Record*& out) {
     uint32_t idx;
-    if (!free_.empty()) {
-        idx = free_.back();
-        free_.pop_back();
+    if (!_free.empty()) {
+        idx = _free.back();
+        _free.pop_back();
     } else {
-        records_.push_back(std::make_unique<Record>());
-        idx = static_cast<uint32_t>(records_.size() - 1);
-        records_.back()->index = idx;
+        _records.push_back(std::make_unique<Record>());
+        idx = static_cast<uint32_t>(_records.size() - 1);
+        _records.back()->index = idx;
     }
-    Record& r = *records_[idx];
+    Record& r = *_records[idx];
     r.active = true;
     r.paused = r.started = r.blendable = r.relative = r.hasFrom = r.realTime = false;
     r.mask = 0xF;
@@ -145,15 +145,15 @@ Tween TweenManager::Allocate(Record*& out) {
     r.parent = Record::kNoParent;
     r.items.clear();
     r.seqDuration = r.lastStart = 0.0;
-    order_.push_back({idx, r.generation});
+    _order.push_back({idx, r.generation});
     out = &r;
-    return Tween(idx, r.generation, serial_);
+    return Tween(idx, r.generation, _serial);
 }
 
 TweenManager::Record* TweenManager::Find(const Tween& t) const {
-    if (t.manager_ != serial_ || t.index_ >= records_.size()) return nullptr;
-    Record* r = records_[t.index_].get();
-    return (r->active && r->generation == t.generation_) ? r : nullptr;
+    if (t._manager != _serial || t._index >= _records.size()) return nullptr;
+    Record* r = _records[t._index].get();
+    return (r->active && r->generation == t._generation) ? r : nullptr;
 }
 
 Tween TweenManager::Create(ValueKind kind, Accessors acc, const float end[4], float duration, uint8_t mask,
@@ -249,8 +249,8 @@ void TweenManager::AdvanceSequence(Record& r) {
             it.fired = true;
             Guarded("sequence callback", it.call);
         } else {
-            if (it.child >= records_.size()) continue;
-            Record& c = *records_[it.child];
+            if (it.child >= _records.size()) continue;
+            Record& c = *_records[it.child];
             if (!c.active || c.generation != it.childGeneration) continue;
             if (TargetGone(c)) {
                 Finish(c, false);
@@ -280,21 +280,21 @@ Tween TweenManager::CreateCall(float delay, std::function<void()> fn) {
 
 void TweenManager::Compact() {
     size_t w = 0;
-    for (size_t i = 0; i < order_.size(); ++i) {
-        Ref ref = order_[i];
-        const Record& r = *records_[ref.index];
-        if (r.active && r.generation == ref.generation) order_[w++] = ref;
+    for (size_t i = 0; i < _order.size(); ++i) {
+        Ref ref = _order[i];
+        const Record& r = *_records[ref.index];
+        if (r.active && r.generation == ref.generation) _order[w++] = ref;
     }
-    order_.resize(w);
-    for (uint32_t idx : pendingFree_) {
-        Record& r = *records_[idx];
+    _order.resize(w);
+    for (uint32_t idx : _pendingFree) {
+        Record& r = *_records[idx];
         // Drop what the finished tween captured; the record waits for reuse.
         r.acc = Accessors{};
         r.onComplete = nullptr;
         r.items.clear();
-        free_.push_back(idx);
+        _free.push_back(idx);
     }
-    pendingFree_.clear();
+    _pendingFree.clear();
 }
 
 // ---- Advancing --------------------------------------------------------------------
@@ -310,18 +310,18 @@ double TweenManager::TotalOf(const Record& r) {
 bool TweenManager::IsComplete(const Record& r) const { return r.elapsed >= TotalOf(r) - kEndTolerance; }
 
 void TweenManager::RunPass(TweenUpdate update) {
-    ++passing_;
-    const size_t n = order_.size();
+    ++_passing;
+    const size_t n = _order.size();
     for (size_t i = 0; i < n; ++i) {
-        Ref ref = order_[i];
-        Record& r = *records_[ref.index];
+        Ref ref = _order[i];
+        Record& r = *_records[ref.index];
         if (!r.active || r.generation != ref.generation || r.update != update || r.paused) continue;
         if (r.parent != Record::kNoParent) continue;  // its sequence drives it
-        float dt = update == TweenUpdate::Fixed ? clock_.fixedDeltaTime
-                                                : (r.realTime ? clock_.unscaledDeltaTime : clock_.deltaTime);
+        float dt = update == TweenUpdate::Fixed ? _clock.fixedDeltaTime
+                                                : (r.realTime ? _clock.unscaledDeltaTime : _clock.deltaTime);
         Advance(r, dt);
     }
-    if (--passing_ == 0) Compact();
+    if (--_passing == 0) Compact();
 }
 
 void TweenManager::Advance(Record& r, float dt) {
@@ -345,7 +345,7 @@ void TweenManager::CaptureStart(Record& r) {
     if (r.kind == ValueKind::Call) return;
     if (r.kind == ValueKind::Shake) {
         const ShakeSettings& s = r.shake;
-        uint32_t seed = s.seed ? s.seed : (NextRandom(seedState_) | 1u);
+        uint32_t seed = s.seed ? s.seed : (NextRandom(_seedState) | 1u);
         int count = static_cast<int>(std::lround(s.vibrato * s.duration));
         if (count < 2) count = 2;
         r.points.clear();
@@ -516,14 +516,14 @@ void TweenManager::Finish(Record& r, bool callComplete) {
     r.onComplete = nullptr;
     r.active = false;
     if (++r.generation == 0) r.generation = 1;
-    pendingFree_.push_back(r.index);
+    _pendingFree.push_back(r.index);
     if (r.kind == ValueKind::Sequence)
         for (const Record::Item& it : r.items)
-            if (!it.call && it.child < records_.size()) {
-                Record& c = *records_[it.child];
+            if (!it.call && it.child < _records.size()) {
+                Record& c = *_records[it.child];
                 if (c.active && c.generation == it.childGeneration) Finish(c, false);
             }
-    if (passing_ == 0) Compact();
+    if (_passing == 0) Compact();
     if (cb) Guarded("OnComplete", cb);
 }
 
@@ -540,11 +540,11 @@ int TweenManager::KillAll(bool complete) {
 template <class Match>
 int TweenManager::KillWhere(bool complete, Match match) {
     int n = 0;
-    ++passing_;  // callbacks of completed tweens may create tweens: keep records put
-    const size_t count = order_.size();
+    ++_passing;  // callbacks of completed tweens may create tweens: keep records put
+    const size_t count = _order.size();
     for (size_t i = 0; i < count; ++i) {
-        Ref ref = order_[i];
-        Record& r = *records_[ref.index];
+        Ref ref = _order[i];
+        Record& r = *_records[ref.index];
         if (!r.active || r.generation != ref.generation || !match(r)) continue;
         if (r.parent != Record::kNoParent) continue;  // goes with its sequence
         ++n;
@@ -557,14 +557,14 @@ int TweenManager::KillWhere(bool complete, Match match) {
             Finish(r, false);
         }
     }
-    if (--passing_ == 0) Compact();
+    if (--_passing == 0) Compact();
     return n;
 }
 
 int TweenManager::Pause(const TweenTarget& target) {
     int n = 0;
-    for (Ref ref : order_) {
-        Record& r = *records_[ref.index];
+    for (Ref ref : _order) {
+        Record& r = *_records[ref.index];
         if (r.active && r.generation == ref.generation && r.target.Matches(target) && !r.paused) {
             r.paused = true;
             ++n;
@@ -575,8 +575,8 @@ int TweenManager::Pause(const TweenTarget& target) {
 
 int TweenManager::Play(const TweenTarget& target) {
     int n = 0;
-    for (Ref ref : order_) {
-        Record& r = *records_[ref.index];
+    for (Ref ref : _order) {
+        Record& r = *_records[ref.index];
         if (r.active && r.generation == ref.generation && r.target.Matches(target) && r.paused) {
             r.paused = false;
             ++n;
@@ -587,8 +587,8 @@ int TweenManager::Play(const TweenTarget& target) {
 
 int TweenManager::TogglePause(const TweenTarget& target) {
     int n = 0;
-    for (Ref ref : order_) {
-        Record& r = *records_[ref.index];
+    for (Ref ref : _order) {
+        Record& r = *_records[ref.index];
         if (r.active && r.generation == ref.generation && r.target.Matches(target)) {
             r.paused = !r.paused;
             ++n;
@@ -598,8 +598,8 @@ int TweenManager::TogglePause(const TweenTarget& target) {
 }
 
 bool TweenManager::IsTweening(const TweenTarget& target) const {
-    for (Ref ref : order_) {
-        const Record& r = *records_[ref.index];
+    for (Ref ref : _order) {
+        const Record& r = *_records[ref.index];
         if (r.active && r.generation == ref.generation && r.target.Matches(target) && !TargetGone(r)) return true;
     }
     return false;
@@ -607,8 +607,8 @@ bool TweenManager::IsTweening(const TweenTarget& target) const {
 
 int TweenManager::activeCount() const {
     int n = 0;
-    for (Ref ref : order_) {
-        const Record& r = *records_[ref.index];
+    for (Ref ref : _order) {
+        const Record& r = *_records[ref.index];
         n += r.active && r.generation == ref.generation;
     }
     return n;
@@ -621,8 +621,8 @@ TweenManager* ManagerOf() { return TweenManager::Current(); }
 }  // namespace
 
 #define GV_TWEEN_RECORD(r)                              \
-    TweenManager* m_ = ManagerOf();                     \
-    TweenManager::Record* r = m_ ? m_->Find(*this) : nullptr
+    TweenManager* mgr = ManagerOf();                    \
+    TweenManager::Record* r = mgr ? mgr->Find(*this) : nullptr
 
 bool Tween::IsActive() const {
     GV_TWEEN_RECORD(r);
@@ -717,29 +717,29 @@ void Tween::TogglePause() {
 }
 void Tween::Restart() {
     GV_TWEEN_RECORD(r);
-    if (!r || m_->TargetGone(*r)) return;
+    if (!r || mgr->TargetGone(*r)) return;
     if (r->kind == TweenManager::ValueKind::Sequence) {
         Log::Warning("Tween sequence: a sequence cannot restart; build a new one");
         return;
     }
     r->elapsed = 0.0;
     r->paused = false;
-    ++m_->passing_;  // a setter may kill tweens: recycle nothing while it runs
-    m_->Render(*r, false, true);  // back to the start value at once
-    if (--m_->passing_ == 0) m_->Compact();
+    ++mgr->_passing;  // a setter may kill tweens: recycle nothing while it runs
+    mgr->Render(*r, false, true);  // back to the start value at once
+    if (--mgr->_passing == 0) mgr->Compact();
 }
 void Tween::Complete() {
     GV_TWEEN_RECORD(r);
     if (!r) return;
-    if (m_->TargetGone(*r)) {
-        m_->Finish(*r, false);
+    if (mgr->TargetGone(*r)) {
+        mgr->Finish(*r, false);
         return;
     }
     uint32_t gen = r->generation;
-    ++m_->passing_;
-    m_->Render(*r, true, true);
-    if (r->active && r->generation == gen) m_->Finish(*r, true);
-    if (--m_->passing_ == 0) m_->Compact();
+    ++mgr->_passing;
+    mgr->Render(*r, true, true);
+    if (r->active && r->generation == gen) mgr->Finish(*r, true);
+    if (--mgr->_passing == 0) mgr->Compact();
 }
 void Tween::Kill(bool complete) {
     if (complete) {
@@ -747,32 +747,32 @@ void Tween::Kill(bool complete) {
         return;
     }
     GV_TWEEN_RECORD(r);
-    if (r) m_->Finish(*r, false);
+    if (r) mgr->Finish(*r, false);
 }
 
 #undef GV_TWEEN_RECORD
 
 Sequence& Sequence::Append(Tween t) {
     if (TweenManager* m = ManagerOf())
-        m->AddToSequence(tween_, &t, nullptr, TweenManager::SequencePlace::Append, 0.f);
+        m->AddToSequence(_tween, &t, nullptr, TweenManager::SequencePlace::Append, 0.f);
     return *this;
 }
 Sequence& Sequence::Join(Tween t) {
-    if (TweenManager* m = ManagerOf()) m->AddToSequence(tween_, &t, nullptr, TweenManager::SequencePlace::Join, 0.f);
+    if (TweenManager* m = ManagerOf()) m->AddToSequence(_tween, &t, nullptr, TweenManager::SequencePlace::Join, 0.f);
     return *this;
 }
 Sequence& Sequence::Insert(float atSeconds, Tween t) {
     if (TweenManager* m = ManagerOf())
-        m->AddToSequence(tween_, &t, nullptr, TweenManager::SequencePlace::Insert, atSeconds);
+        m->AddToSequence(_tween, &t, nullptr, TweenManager::SequencePlace::Insert, atSeconds);
     return *this;
 }
 Sequence& Sequence::AppendInterval(float seconds) {
-    if (TweenManager* m = ManagerOf()) m->ExtendSequence(tween_, seconds);
+    if (TweenManager* m = ManagerOf()) m->ExtendSequence(_tween, seconds);
     return *this;
 }
 Sequence& Sequence::AppendCallback(std::function<void()> fn) {
     if (TweenManager* m = ManagerOf())
-        m->AddToSequence(tween_, nullptr, std::move(fn), TweenManager::SequencePlace::Append, 0.f);
+        m->AddToSequence(_tween, nullptr, std::move(fn), TweenManager::SequencePlace::Append, 0.f);
     return *this;
 }
 

@@ -108,16 +108,16 @@ private:
     int KillWhere(bool complete, Match match);
     bool IsComplete(const Record& r) const;
 
-    Runtime& runtime_;
-    Clock& clock_;
-    uint32_t serial_;
-    std::vector<std::unique_ptr<Record>> records_;
-    std::vector<uint32_t> free_;
-    std::vector<Ref> order_;  // active tweens in creation order (stale refs until compaction)
-    std::vector<uint32_t> pendingFree_;
-    int passing_ = 0;
-    uint32_t seedState_ = 0x9E3779B9u;
-    bool dying_ = false;
+    Runtime& _runtime;
+    Clock& _clock;
+    uint32_t _serial;
+    std::vector<std::unique_ptr<Record>> _records;
+    std::vector<uint32_t> _free;
+    std::vector<Ref> _order;  // active tweens in creation order (stale refs until compaction)
+    std::vector<uint32_t> _pendingFree;
+    int _passing = 0;
+    uint32_t _seedState = 0x9E3779B9u;
+    bool _dying = false;
 };
 
 }  // namespace engine
