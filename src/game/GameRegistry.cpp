@@ -11,6 +11,7 @@
 #include "world/InteractionsManager.hpp"
 #include "objects/Collectibles.hpp"
 #include "objects/Doors.hpp"
+#include "objects/Zombies.hpp"
 #include "player/PlayerController.hpp"
 #include "game/MainMenuEntries.hpp"
 #include "engine/input/TouchButtonControl.hpp"
@@ -41,6 +42,7 @@ void RegisterGameComponents() {
     RegisterWorldComponents();
     RegisterDoorComponents();
     RegisterCollectibleComponents();
+    RegisterZombieComponents();
     RegisterPlatformComponents();
     CameraController::Register();
     RegisterPlayerInputComponents();

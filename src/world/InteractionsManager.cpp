@@ -287,7 +287,7 @@ std::vector<ZombieBehaviour*> InteractionsManager::UnsavedZombies() const {
 
 void InteractionsManager::ResetZombiesPosition() {
     for (ZombieBehaviour* z : UnsavedZombies())
-        if (z->isActive) z->ResetPosition();
+        if (z->isActive || z->IsDead()) z->ResetPosition();
 }
 
 void InteractionsManager::ResetZombies() {
@@ -295,8 +295,10 @@ void InteractionsManager::ResetZombies() {
         if (ZombieBehaviour* z = Live(h)) z->gameObject()->SetActive(false);
     std::string level = CurrLevelName();
     for (ZombieBehaviour* z : UnsavedZombies()) {
-        if (!z->isActive) continue;
-        if (!z->gameObject()->activeSelf()) z->gameObject()->SetActive(true);
+        // A sleeping zombie a hazard killed comes back too, asleep (its
+        // object stays inactive until it is woken).
+        if (!z->isActive && !z->IsDead()) continue;
+        if (z->isActive && !z->gameObject()->activeSelf()) z->gameObject()->SetActive(true);
         if (deadZombiesToCommit && !deadZombiesToCommit->empty()) {
             auto it = deadZombiesToCommit->find(level);
             if (it != deadZombiesToCommit->end() && !it->second.empty())
@@ -501,6 +503,12 @@ void InteractionsManager::PseudoLoad() {
                     DestroyObjectOf(z);
                 }
     }
+    // Zombies that died in this level and wait for a commit are dead in the
+    // new scene too (a death here brings them back, a commit removes them).
+    if (const std::vector<int32_t>* waiting = LevelList(deadZombiesToCommit))
+        for (const auto& h : levelEntities.zombies)
+            if (ZombieBehaviour* z = Live(h))
+                if (Contains(waiting, z->enemyId)) z->LoadDead();
     // 10. The level's pickup, when its power-up is held already.
     SetLevelPUPState(PlayerPupLevel());
 }
