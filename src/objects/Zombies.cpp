@@ -236,6 +236,7 @@ void ZombieBehaviour::EnterTractorRay(engine::Collider2D& ray) {
     const auto* data = ray.gameObject()->GetComponent<TractorRayData>();
     _currTractorRaySpeed = ((data ? data->speed : 25.f) - 25.f) * 0.01f;
     // A second ray entered while in one is the same stay in the light: counted once.
+    ++_raysInside;
     if (_inTractorRay) return;
     _inTractorRay = true;
     if (GameManager* gm = GameManager::Existing()) {
@@ -265,10 +266,12 @@ void ZombieBehaviour::OnTriggerExit(engine::Collider2D& c) {
     engine::GameObject* o = c.gameObject();
     if (!o) return;
     if (Is(*o, TagMap::NON_JUMPABLE_ZOMBIE_AREA)) canJumpArea = true;
-    if (Is(*o, TagMap::TRACTOR_RAY)) ExitTractorRay();
+    // Out of the light only when out of the last ray it was in.
+    if (Is(*o, TagMap::TRACTOR_RAY) && --_raysInside <= 0) ExitTractorRay();
 }
 
 void ZombieBehaviour::ExitTractorRay() {
+    _raysInside = 0;
     if (!_inTractorRay) return;
     _inTractorRay = false;
     gravity = _initialGravity;

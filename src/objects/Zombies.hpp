@@ -114,6 +114,7 @@ protected:
     bool _isDead = false;
     bool _canMove = true;
     bool _inTractorRay = false;
+    int _raysInside = 0;  ///< rays the zombie stands in (overlapping rays are one stay)
     bool _idle = false;
     float _initialGravity = -25.f;
     float _currTractorRaySpeed = 0.f;

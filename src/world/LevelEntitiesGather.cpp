@@ -1,5 +1,7 @@
 #include "world/LevelEntitiesGather.hpp"
 
+#include <algorithm>
+
 #include "engine/object/GameObject.hpp"
 #include "engine/object/Scene.hpp"
 #include "objects/Collectibles.hpp"
@@ -52,14 +54,25 @@ void GatherLevelEntities(const engine::Scene& scene, LevelEntities& e) {
 }
 
 void LogDoorIdMismatches(const LevelEntities& e, const char* levelName) {
+    // A switch may open doors of other ids (each is saved under its own); a
+    // switch none of whose doors carries its id is the authoring slip.
     for (const auto* list : {&e.lockedDoorList, &e.seqDoorList, &e.timedDoorList})
         for (const DoorLockPair& pair : *list) {
-            const DoorLockedBaseBehaviour* door = pair.door.Get();
             const DoorSwitch* sw = pair.doorSwitch.Get();
-            if (!door || !sw || door->doorId == sw->doorId) continue;
-            InteractionsManager::Log.Warning(
-                "Level \"{0}\": switch \"{1}\" has door id {2} but opens door \"{3}\" with id {4}; the door is "
-                "saved under {4}",
-                levelName, sw->gameObject()->Path(), sw->doorId, door->gameObject()->Path(), door->doorId);
+            if (!sw || &pair != &*std::find_if(list->begin(), list->end(),
+                                               [sw](const DoorLockPair& p) { return p.doorSwitch.Get() == sw; }))
+                continue;  // each switch once
+            bool matched = false, any = false;
+            for (const DoorLockPair& p : *list)
+                if (p.doorSwitch.Get() == sw)
+                    if (const DoorLockedBaseBehaviour* door = p.door.Get()) {
+                        any = true;
+                        matched = matched || door->doorId == sw->doorId;
+                    }
+            if (any && !matched)
+                InteractionsManager::Log.Warning(
+                    "Level \"{0}\": switch \"{1}\" has door id {2} but none of its doors has that id; each door "
+                    "is saved under its own id",
+                    levelName, sw->gameObject()->Path(), sw->doorId);
         }
 }

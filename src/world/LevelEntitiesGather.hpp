@@ -20,7 +20,7 @@ bool HasNoObjectLists(const LevelEntities& e);
 /// the first pickup is the level's pickup.
 void GatherLevelEntities(const engine::Scene& scene, LevelEntities& e);
 
-/// Logs each switch-door pair whose switch and door disagree on the door id
-/// (the switch's id is what the player's press reports, the door's what is
-/// saved and restored).
+/// Logs each switch none of whose doors has the switch's door id (the
+/// switch's id is what the player's press reports, the doors' what is saved
+/// and restored).
 void LogDoorIdMismatches(const LevelEntities& e, const char* levelName);

@@ -126,6 +126,11 @@ engine::GameObject* ObjectsRig::Obj(const std::string& name) const {
     if (!layout) return nullptr;
     for (engine::Transform* t : layout->transform().children())
         if (t->gameObject()->name() == name) return t->gameObject();
+    // A character the motion controller took off a platform (a zombie that
+    // walked) is a child of the game state's object.
+    if (GameManager* g = gm())
+        for (engine::Transform* t : g->transform().children())
+            if (t->gameObject()->name() == name) return t->gameObject();
     return nullptr;
 }
 

@@ -48,7 +48,8 @@ protected:
     /// Runs frames until `cond` holds; fails the test after `max` frames.
     bool RunUntil(const std::function<bool()>& cond, int max = 900);
 
-    /// The object of that name under the current level's "Layout".
+    /// The object of that name under the current level's "Layout" (or, for a
+    /// zombie that has moved, under the game state's object).
     engine::GameObject* Obj(const std::string& name) const;
     /// The component T on that object or its children.
     template <class T>
