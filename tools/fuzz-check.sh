@@ -19,7 +19,11 @@ cmake --preset fuzz >/dev/null
 # Build only the fuzz targets (and what they link), not the whole tree.
 targets=$(ninja -C build/fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
 [ -n "$targets" ] || exit 0
-cmake --build --preset fuzz -j "${GV_JOBS:-$(nproc)}" --target $targets >/dev/null
+mkdir -p build/fuzz/logs
+if ! cmake --build --preset fuzz -j "${GV_JOBS:-$(nproc)}" --target $targets >build/fuzz/logs/build.log 2>&1; then
+  cat build/fuzz/logs/build.log
+  exit 1
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -38,14 +38,15 @@ std::string ReadPalette() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string palette = ReadPalette();
     ArtLibrary lib;
-    ArtLoadResult base = lib.LoadText(palette, "00-palette.json");
-    if (!base.ok) Die("the base definitions do not load:", base.error);
+    auto base = lib.LoadText(palette, "00-palette.json");
+    if (!base) Die("the base definitions do not load:", base.error().ToString());
     const size_t sprites = lib.spriteCount();
     const std::string text(reinterpret_cast<const char*>(data), size);
-    ArtLoadResult r = lib.LoadText(text, "fuzz.json");
-    if (!r.ok) {
-        if (r.error.rfind("fuzz.json", 0) != 0) Die("the error does not start with the file:", r.error);
-        if (lib.spriteCount() != sprites) Die("a refused text changed the library:", r.error);
+    auto r = lib.LoadText(text, "fuzz.json");
+    if (!r) {
+        const std::string error = r.error().ToString();
+        if (error.rfind("fuzz.json", 0) != 0) Die("the error does not start with the file:", error);
+        if (lib.spriteCount() != sprites) Die("a refused text changed the library:", error);
         return 0;
     }
     for (const auto& s : lib.sprites()) {

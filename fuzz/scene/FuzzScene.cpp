@@ -91,19 +91,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Runtime rt{RuntimeConfig{0.02}};
     const std::string text(reinterpret_cast<const char*>(data), size);
-    Value v;
-    std::string error;
-    if (!Value::ParseJson(text, v, error)) {
-        if (error.empty()) Die("refused JSON without saying why");
+    auto parsed = Value::ParseJson(text);
+    if (!parsed) {
+        if (parsed.error().ToString().empty()) Die("refused JSON without saying why");
         return 0;
     }
+    const Value& v = *parsed;
     if (!v.IsObject()) return 0;
     const size_t before = World::Get().objectCount();
     if (const Value* objects = v.Find("objects")) {
-        BuildResult built;
-        if (BuildObjects(*objects, nullptr, nullptr, kFile, built, error)) {
-            World::Get().ActivateBuilt(built.objects);
+        if (auto built = BuildObjects(*objects, nullptr, nullptr, kFile)) {
+            World::Get().ActivateBuilt(built->objects);
         } else {
+            const std::string error = built.error().ToString();
             // The file at fault: this one, or a prefab it instantiates.
             if (error.rfind(kFile, 0) != 0 && error.rfind("prefabs/", 0) != 0)
                 Die("the error does not name the file:", error);
@@ -111,8 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } else {
         Prefabs::Register("prefabs/Fuzz", v);
-        GameObject* go = Instantiate("prefabs/Fuzz", nullptr, {}, v.Find("overrides"), &error);
+        auto go = TryInstantiate("prefabs/Fuzz", nullptr, {}, v.Find("overrides"));
         if (!go) {
+            const std::string error = go.error().ToString();
             if (error.empty()) Die("a failed instantiation says nothing");
             if (World::Get().objectCount() != before) Die("a failed instantiation left objects behind:", error);
         }

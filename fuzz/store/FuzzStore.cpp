@@ -1,7 +1,6 @@
 // Fuzzes the settings store's file format with file text. Checked on every
 // input:
 //  - the parser gives entries or an error naming a line, never a crash;
-//  - a refused file leaves nothing behind;
 //  - accepted entries write back to a file that reads to the same entries,
 //    and writing that again gives the same bytes;
 //  - escaping any bytes and unescaping them gives the bytes back.
@@ -38,21 +37,21 @@ bool SameValue(const StoreValue& a, const StoreValue& b) {
 }
 
 void Check(std::string_view text) {
-    StoreEntries entries;
-    std::string error;
-    if (!StoreFormat::Parse(text, entries, error)) {
-        if (!entries.empty()) Die("a refused file left entries behind");
+    auto parsed = StoreFormat::Parse(text);
+    if (!parsed) {
+        const std::string error = parsed.error().ToString();
         if (error.empty()) Die("refused without saying why");
         if (error != "the file is empty" && error.rfind("line ", 0) != 0) Die("the error names no line:", error);
         return;
     }
+    const StoreEntries& entries = *parsed;
     const std::string again = StoreFormat::Serialize(entries);
-    StoreEntries back;
-    if (!StoreFormat::Parse(again, back, error)) Die("our own file does not read back:", error);
-    if (back.size() != entries.size()) Die("the entries changed on the way back");
-    for (auto a = entries.begin(), b = back.begin(); a != entries.end(); ++a, ++b)
+    const auto back = StoreFormat::Parse(again);
+    if (!back) Die("our own file does not read back:", back.error().ToString());
+    if (back->size() != entries.size()) Die("the entries changed on the way back");
+    for (auto a = entries.begin(), b = back->begin(); a != entries.end(); ++a, ++b)
         if (a->first != b->first || !SameValue(a->second, b->second)) Die("an entry changed on the way back:", a->first);
-    if (StoreFormat::Serialize(back) != again) Die("the entries do not write back to the same bytes");
+    if (StoreFormat::Serialize(*back) != again) Die("the entries do not write back to the same bytes");
 }
 
 /// `text` with its last line replaced by an end line whose count and

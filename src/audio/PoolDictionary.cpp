@@ -30,6 +30,12 @@ void PoolDictionary::RemovePool(PoolMap key) {
     _Instances().erase(key);
 }
 
+void PoolDictionary::RemovePoolsOf(const PoolSystem* pool) {
+    std::lock_guard<std::mutex> guard(syncLock());
+    auto& all = _Instances();
+    for (auto it = all.begin(); it != all.end();) it = it->second == pool ? all.erase(it) : std::next(it);
+}
+
 void PoolDictionary::Reset() {
     std::lock_guard<std::mutex> guard(syncLock());
     _Instances().clear();

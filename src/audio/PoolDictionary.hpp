@@ -17,6 +17,8 @@ public:
     /// every registration first (a second pool set replaces the first).
     static void AddPool(PoolMap key, PoolSystem* pool);
     static void RemovePool(PoolMap key);
+    /// Removes every key registered to `pool` (a pool being destroyed).
+    static void RemovePoolsOf(const PoolSystem* pool);
     static void Reset();
 
 private:

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "audio/SoundManager.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
 #include "platform/PlatformManager.hpp"
@@ -16,6 +18,7 @@
 #include "core/frame/Prefs.hpp"
 #include "core/utils/PlatformUtils.hpp"
 #include "core/frame/GameSettings.hpp"
+#include "engine/audio/AudioSystem.hpp"
 #include "engine/input/InputRuntime.hpp"
 #include "engine/input/InputScript.hpp"
 #include "player/input/InputSettings.hpp"
@@ -30,12 +33,16 @@
 #include "engine/scene/level/CheckMap.hpp"
 #include "engine/scene/level/TiledLevel.hpp"
 #include "engine/store/DataDirectory.hpp"
+#include "game/Monkey.hpp"
 #include "engine/render/ArtLibrary.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/RenderWorld.hpp"
 #include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "game/DesktopShell.hpp"
+#include "engine/ui/UiSystem.hpp"
+#include "engine/ui/sdl/UiSdlRenderer.hpp"
+#include "localization/LocalizationLanguage.hpp"
 #include "player/PlayerTrace.hpp"
 
 #include <SDL.h>
@@ -47,6 +54,15 @@ struct GameInputSettings : InputSettingsSource {
     bool TouchVibration() const override { return GameSettings::TouchVibration(); }
     bool ThumbControl() const override { return GameSettings::ThumbControl(); }
 };
+
+bool WriteRecord(const std::string& file, engine::InputRecorder& recorder, std::ostream& err) {
+    recorder.Stop();
+    std::ofstream out(file, std::ios::binary);
+    out << recorder.Script().ToText();
+    if (out.flush()) return true;
+    err << "gloomvault: --record: cannot write " << file << "\n";
+    return false;
+}
 
 bool ParseInt(const std::string& s, int& out) {
     char* end = nullptr;
@@ -74,7 +90,9 @@ std::string GameUsage() {
            "  --screenshot FILE      with --frames N: write frame N as PNG and exit\n"
            "  --check-map FILE       load one Tiled map as the game would and print a summary\n"
            "  --power-up N           give the player these power-up bits (as in the save: 1 dash, 2 gauntlets,\n"
-           "                         4 jetpack, 8 armour, 16 endless jetpack; 31 all) whenever a level loads\n";
+           "                         4 jetpack, 8 armour, 16 endless jetpack; 31 all) whenever a level loads\n"
+           "  --monkey SEED          with --headless --frames N: random play, checking the game each frame\n"
+           "  --record FILE          write the run's input as an input script (replays it)\n";
 }
 
 engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
@@ -103,10 +121,21 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
         else if (a == "--spawner") e = intValue(o.spawner, 0);
         else if (a == "--input-script") e = value(o.inputScript);
         else if (a == "--frames") e = intValue(o.frames, 0);
-        else if (a == "--language") e = value(o.language);
+        else if (a == "--language") {
+            // Any letter case; stored as the enumeration name the game reads.
+            if ((e = value(o.language))) {
+                if (std::optional<Localization> l = LocalizationLanguage::ParseName(o.language))
+                    o.language = LocalizationName(*l);
+                else
+                    e = engine::Error{a, "\"" + o.language + "\" is not a language; use one of " +
+                                             LocalizationLanguage::NameList()};
+            }
+        }
         else if (a == "--check-map") e = value(o.checkMap);
         else if (a == "--trace") e = value(o.traceFile);
         else if (a == "--screenshot") e = value(o.screenshot);
+        else if (a == "--monkey") e = intValue(o.monkey, 0);
+        else if (a == "--record") e = value(o.record);
         else if (a == "--power-up") {
             e = intValue(o.powerUp, 0);
             if (e && o.powerUp > 31) return engine::Error{a, "\"" + std::to_string(o.powerUp) + "\" has bits past the five power-ups (31 is all)"};
@@ -118,6 +147,8 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
         if (!e) return std::move(e).error();
     }
     if (!o.screenshot.empty() && o.frames < 1) return engine::Error{"", "--screenshot needs --frames N (N of 1 or more)"};
+    if (o.monkey >= 0 && (!o.headless || o.frames < 1))
+        return engine::Error{"", "--monkey needs --headless and --frames N (N of 1 or more)"};
     return o;
 }
 
@@ -147,6 +178,10 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
     } else {
         j["paused"] = nullptr;
         j["playTime"] = nullptr;
+    }
+    if (SoundManager* sound = SoundManager::Existing()) {
+        std::optional<std::string> theme = sound->CurrentMusicThemeClip();
+        j["musicTheme"] = theme ? nlohmann::ordered_json(*theme) : nlohmann::ordered_json(nullptr);
     }
     if (engine::Camera* cam = engine::Camera::main()) {
         engine::Vec3 c = cam->transform().position();
@@ -244,6 +279,11 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         engine::tiled::RegisterTiledLevels(sm);
         engine::PhysicsWorld physics(&rt);
         engine::RenderWorld render(rt);
+        // Sound where a player listens (a window on the real clock); the
+        // silent backend elsewhere, and wherever no sound device opens.
+        engine::AudioSystem audio(window && realTime && o.screenshot.empty() ? engine::AudioOutput::Auto
+                                                                             : engine::AudioOutput::Silent);
+        audio.AttachToRuntime(rt);
         engine::InputSystem input;
         engine::InputSystem::SetCurrent(&input);
         engine::InstallInputSystem(rt, input);
@@ -254,6 +294,13 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             scripted = std::make_unique<engine::ScriptedInput>(std::move(*script));
             input.AddBackend(scripted.get());
         }
+        std::unique_ptr<Monkey> monkey;
+        if (o.monkey >= 0) {
+            monkey = std::make_unique<Monkey>(static_cast<std::uint64_t>(o.monkey), *store);
+            input.AddBackend(monkey.get());
+        }
+        engine::InputRecorder recorder;
+        if (!o.record.empty()) recorder.Start(input);
 
         std::unique_ptr<engine::SdlFrontEnd> front;
         if (window) {
@@ -279,6 +326,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             }
         }
         DesktopShell shell(rt, input, front.get());
+        // The UI's canvases are drawn over the game, below the shell's notices.
+        std::unique_ptr<engine::ui::UiSdlRenderer> uiDrawer;
+        if (front) uiDrawer = engine::ui::UiSdlRenderer::AttachTo(*front, engine::ui::UiSystem::Get());
 
         std::string first = o.level.empty() ? "MainMenu" : o.level;
         auto op = sm.LoadSceneAsync(first, engine::LoadSceneMode::Single);
@@ -311,6 +361,12 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                     p->SetPupLevelProperty(o.powerUp);
                     powerUpDue = false;
                 }
+            if (monkey && status == 0)
+                if (auto bad = monkey->Check(frame)) {
+                    err << "monkey: seed " << o.monkey << ", frame " << frame << ": " << *bad << "\n";
+                    status = 3;
+                    rt.RequestQuit();
+                }
             if (o.frames >= 0 && frame >= o.frames && o.screenshot.empty()) rt.RequestQuit();
             if (o.frames < 0 && !front && scripted && scripted->Finished() && frame > scripted->LastFrame() + 600)
                 rt.RequestQuit();
@@ -330,6 +386,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             }
         }
         rt.SendApplicationQuit();
+        if (!o.record.empty() && !WriteRecord(o.record, recorder, err) && status == 0) status = 1;
         if (o.dumpState) out << StateJson(sm).dump(2) << "\n";
         engine::InputSystem::SetCurrent(nullptr);
         InputSettings::Set(nullptr);

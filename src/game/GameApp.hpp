@@ -24,6 +24,8 @@ struct GameOptions {
     std::string traceFile;          ///< --trace FILE
     std::string screenshot;         ///< --screenshot FILE (with --frames N)
     int powerUp = -1;               ///< --power-up N: the player's power-up bits from the start (-1: the game's own)
+    int monkey = -1;                ///< --monkey SEED: seeded random play with checks (-1 = none)
+    std::string record;             ///< --record FILE: write the run's input as an input script
     double frameTime = 1.0 / 60.0;  ///< virtual frame time of headless runs
     bool help = false;              ///< --help / -h: print the usage, run nothing
 };

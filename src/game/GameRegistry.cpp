@@ -1,4 +1,9 @@
+#include "audio/AreaSoundTriggers.hpp"
+#include "audio/AudioCenter.hpp"
+#include "audio/AutoDestroyParticle.hpp"
+#include "audio/EffectSoundSource.hpp"
 #include "audio/PoolSystem.hpp"
+#include "engine/audio/AudioComponents.hpp"
 #include "audio/SoundManager.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
@@ -19,6 +24,7 @@
 #include "player/motion/CharacterController2D.hpp"
 #include "player/input/HapticButton.hpp"
 #include "localization/LocalizationManager.hpp"
+#include "ui/UiMenuHandler.hpp"
 #include "ui/UIManager.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "timers/TimerHelper.hpp"
@@ -48,7 +54,13 @@ void RegisterGameComponents() {
     RegisterPlayerInputComponents();
     SoundManager::Register();
     PoolSystem::Register();
+    engine::RegisterAudioComponents();
+    engine::ComponentRegistry::Get().Register<EffectSoundSource>("EffectSoundSource");
+    AudioCenter::Register();
+    RegisterAreaSoundTriggers();
+    AutoDestroyParticle::Register();
     UIManager::Register();
     LocalizationManager::Register();
+    RegisterMenuWidgets();
     engine::ComponentRegistry::Get().Name<TimerHelper>("TimerHelper");
 }

@@ -189,6 +189,8 @@ void PlayerController::HackFixPosition(engine::Vec2 offset) {
 }
 
 void PlayerController::OnLevelTransition() {
+    // A level change ends any tractor ray: its hum stops with it.
+    if (_inTractorRay || tractorRaySource.Get()) ExitTractorRay();
     normalizedHorizontalSpeed = 0.f;
     dashBuffer = MOVE_DIR::NONE;
     _dashTimer = 0.f;

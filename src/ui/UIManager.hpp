@@ -19,6 +19,8 @@ public:
     engine::Event<> OnShowPause;
 
     virtual void ShowPause();
+    /// Closes the pause menu and resumes the game (the menu navigator's Pause).
+    virtual void ResumeGame() {}
     virtual bool isShowingSlides() const { return false; }
     virtual bool IsShowingPUPHint() const { return false; }
     virtual void ShowIntroZerada() {}

@@ -32,12 +32,6 @@ bool IsPlainClipName(const std::string& name) {
     return true;
 }
 
-std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-    return s;
-}
-
 }  // namespace
 
 void InteractionsManager::SetLevelPUPState(int32_t powerUpLevel) {
@@ -100,13 +94,23 @@ void InteractionsManager::PlayRestoredMusic(const SaveData& saveData) {
     if (saveData.currentMusicTheme) {
         const std::string& name = *saveData.currentMusicTheme;
         if (IsPlainClipName(name)) {
-            if (name.ends_with("intro"))
-                PlayMusicTheme("Sounds/Level/" + name, "Sounds/Level/" + ReplaceAll(name, "intro", "loop"));
-            else
-                PlayMusicTheme("Sounds/Level/" + name);
-            return;
+            // The loop is named by the intro's trailing "intro" alone
+            // ("introcavesintro" loops "introcavesloop").
+            const std::string intro = "Sounds/Level/" + name;
+            const std::optional<std::string> loop = SoundManager::LoopNameOf(intro);
+            const std::string& looped = loop ? *loop : intro;
+            if (registry_calls::ClipExists(intro) && registry_calls::ClipExists(looped)) {
+                if (loop)
+                    PlayMusicTheme(intro, *loop);
+                else
+                    PlayMusicTheme(intro);
+                return;
+            }
+            Log.Warning("The saved music theme \"{0}\" has no clip \"{1}\"; the level's own theme plays", name,
+                        registry_calls::ClipExists(intro) ? looped : intro);
+        } else {
+            Log.Warning("The saved music theme \"{0}\" is not a plain clip name; the level's own theme plays", name);
         }
-        Log.Warning("The saved music theme \"{0}\" is not a plain clip name; the level's own theme plays", name);
     }
     engine::World* world = engine::World::Current();
     LevelScript* script = nullptr;

@@ -28,137 +28,107 @@
 
 namespace {
 
+using engine::Error;
 using engine::FieldTraits;
 using engine::LoadContext;
+using engine::Result;
 using engine::Value;
 
 template <class C>
-bool ReadHandleList(const Value& v, std::vector<engine::Handle<C>>& out, LoadContext& ctx, std::string& err) {
-    return FieldTraits<std::vector<engine::Handle<C>>>::Read(v, out, ctx, err);
+Result<void> ReadHandleList(const Value& v, std::vector<engine::Handle<C>>& out, LoadContext& ctx) {
+    return FieldTraits<std::vector<engine::Handle<C>>>::Read(v, out, ctx);
 }
 
-bool ReadPairs(const Value& v, std::vector<DoorLockPair>& out, LoadContext& ctx, std::string& err) {
+Result<void> ReadPairs(const Value& v, std::vector<DoorLockPair>& out, LoadContext& ctx) {
     out.clear();
-    if (v.IsNull()) return true;
-    if (!v.IsArray()) {
-        err = std::string("expected an array of { \"door\": path, \"doorSwitch\": path }, got ") + v.TypeName();
-        return false;
-    }
+    if (v.IsNull()) return {};
+    if (!v.IsArray())
+        return Error{"", std::string("expected an array of { \"door\": path, \"doorSwitch\": path }, got ") + v.TypeName()};
     out.resize(v.size());  // sized once: the deferred reference reads keep their targets
     for (size_t i = 0; i < v.size(); ++i) {
         const Value& item = v[i];
-        if (!item.IsObject()) {
-            err = "item " + std::to_string(i) + ": expected { \"door\": path, \"doorSwitch\": path }, got " +
-                  item.TypeName();
-            return false;
-        }
+        const std::string at = "item " + std::to_string(i);
+        if (!item.IsObject())
+            return Error{at, std::string("expected { \"door\": path, \"doorSwitch\": path }, got ") + item.TypeName()};
         for (const auto& [key, value] : item.members()) {
-            bool ok = true;
+            Result<void> r;
             if (key == "door")
-                ok = FieldTraits<engine::Handle<DoorLockedBaseBehaviour>>::Read(value, out[i].door, ctx, err);
+                r = FieldTraits<engine::Handle<DoorLockedBaseBehaviour>>::Read(value, out[i].door, ctx);
             else if (key == "doorSwitch")
-                ok = FieldTraits<engine::Handle<DoorSwitch>>::Read(value, out[i].doorSwitch, ctx, err);
-            else {
-                err = "item " + std::to_string(i) + ": unknown member \"" + key + "\"";
-                return false;
-            }
-            if (!ok) {
-                err = "item " + std::to_string(i) + "." + key + ": " + err;
-                return false;
-            }
+                r = FieldTraits<engine::Handle<DoorSwitch>>::Read(value, out[i].doorSwitch, ctx);
+            else
+                return Error{at, "unknown member \"" + key + "\""};
+            if (!r) return std::move(r).error().Within(at + "." + key);
         }
     }
-    return true;
+    return {};
 }
 
-bool ReadSpawners(const Value& v, std::vector<PlayerSpawnerData>& out, LoadContext& ctx, std::string& err) {
+Result<void> ReadSpawners(const Value& v, std::vector<PlayerSpawnerData>& out, LoadContext& ctx) {
     out.clear();
-    if (v.IsNull()) return true;
-    if (!v.IsArray()) {
-        err = std::string("expected an array of spawners, got ") + v.TypeName();
-        return false;
-    }
+    if (v.IsNull()) return {};
+    if (!v.IsArray()) return Error{"", std::string("expected an array of spawners, got ") + v.TypeName()};
     out.resize(v.size());
     for (size_t i = 0; i < v.size(); ++i) {
         const Value& item = v[i];
-        std::string at = "item " + std::to_string(i);
-        if (!item.IsObject()) {
-            err = at + ": expected a spawner object, got " + item.TypeName();
-            return false;
-        }
+        const std::string at = "item " + std::to_string(i);
+        if (!item.IsObject()) return Error{at, std::string("expected a spawner object, got ") + item.TypeName()};
         PlayerSpawnerData& s = out[i];
         for (const auto& [key, value] : item.members()) {
-            bool ok = true;
+            Result<void> r;
             if (key == "PlayerSpawnerID")
-                ok = FieldTraits<int32_t>::Read(value, s.PlayerSpawnerID, ctx, err);
+                r = FieldTraits<int32_t>::Read(value, s.PlayerSpawnerID, ctx);
             else if (key == "CameraStartPos")
-                ok = FieldTraits<engine::Vec2>::Read(value, s.CameraStartPos, ctx, err);
+                r = FieldTraits<engine::Vec2>::Read(value, s.CameraStartPos, ctx);
             else if (key == "playerOffsetX")
-                ok = FieldTraits<float>::Read(value, s.playerOffsetX, ctx, err);
+                r = FieldTraits<float>::Read(value, s.playerOffsetX, ctx);
             else if (key == "position")
-                ok = FieldTraits<engine::Vec3>::Read(value, s.position, ctx, err);
+                r = FieldTraits<engine::Vec3>::Read(value, s.position, ctx);
             else if (key == "spawner") {
-                if (!value.IsString()) {
-                    err = at + ".spawner: expected an object path, got " + value.TypeName();
-                    return false;
-                }
+                if (!value.IsString())
+                    return Error{at + ".spawner", std::string("expected an object path, got ") + value.TypeName()};
+                // The spawner object's position, once every object exists.
                 std::string path = value.AsString();
-                std::string where = ctx.Where();
+                std::string where = ctx.Place();
                 engine::Vec3* target = &s.position;
-                ctx.deferred.push_back([target, path, where, &ctx, at](std::string& e) {
+                ctx.deferred.push_back([target, path, where, &ctx, at]() -> Result<void> {
                     engine::GameObject* go = ctx.resolve ? ctx.resolve(path) : nullptr;
-                    if (!go) {
-                        e = where + at + ".spawner: no object at path \"" + path + "\"";
-                        return false;
-                    }
+                    if (!go) return Error{where, at + ".spawner: no object at path \"" + path + "\""};
                     *target = go->transform().position();
-                    return true;
+                    return {};
                 });
             } else {
-                err = at + ": unknown member \"" + key + "\"";
-                return false;
+                return Error{at, "unknown member \"" + key + "\""};
             }
-            if (!ok) {
-                err = at + "." + key + ": " + err;
-                return false;
-            }
+            if (!r) return std::move(r).error().Within(at + "." + key);
         }
     }
-    return true;
+    return {};
 }
 
-bool ReadLevelEntities(LevelScript& ls, const Value& v, LoadContext& ctx, std::string& err) {
+Result<void> ReadLevelEntities(LevelScript& ls, const Value& v, LoadContext& ctx) {
     LevelEntities& e = ls.levelEntities;
-    if (v.IsNull()) return true;
-    if (!v.IsObject()) {
-        err = std::string("expected an object of level lists, got ") + v.TypeName();
-        return false;
-    }
+    if (v.IsNull()) return {};
+    if (!v.IsObject()) return Error{"", std::string("expected an object of level lists, got ") + v.TypeName()};
     for (const auto& [key, value] : v.members()) {
-        bool ok;
-        if (key == "lockedDoorList") ok = ReadPairs(value, e.lockedDoorList, ctx, err);
-        else if (key == "seqDoorList") ok = ReadPairs(value, e.seqDoorList, ctx, err);
-        else if (key == "timedDoorList") ok = ReadPairs(value, e.timedDoorList, ctx, err);
-        else if (key == "unlockedDoorList") ok = ReadHandleList(value, e.unlockedDoorList, ctx, err);
-        else if (key == "zombies") ok = ReadHandleList(value, e.zombies, ctx, err);
-        else if (key == "autoFireballs") ok = ReadHandleList(value, e.autoFireballs, ctx, err);
-        else if (key == "torches") ok = ReadHandleList(value, e.torches, ctx, err);
-        else if (key == "playerSpawners") ok = ReadSpawners(value, e.playerSpawners, ctx, err);
-        else if (key == "pup") ok = FieldTraits<engine::Handle<PupBaseBehaviour>>::Read(value, e.pup, ctx, err);
-        else if (key == "notes") ok = ReadHandleList(value, e.notes, ctx, err);
-        else if (key == "collectibles") ok = ReadHandleList(value, e.collectibles, ctx, err);
-        else if (key == "invisble") ok = ReadHandleList(value, e.invisble, ctx, err);
-        else if (key == "fireballTiles") ok = ReadHandleList(value, e.fireballTiles, ctx, err);
-        else {
-            err = "unknown list \"" + key + "\"";
-            return false;
-        }
-        if (!ok) {
-            err = key + ": " + err;
-            return false;
-        }
+        Result<void> r;
+        if (key == "lockedDoorList") r = ReadPairs(value, e.lockedDoorList, ctx);
+        else if (key == "seqDoorList") r = ReadPairs(value, e.seqDoorList, ctx);
+        else if (key == "timedDoorList") r = ReadPairs(value, e.timedDoorList, ctx);
+        else if (key == "unlockedDoorList") r = ReadHandleList(value, e.unlockedDoorList, ctx);
+        else if (key == "zombies") r = ReadHandleList(value, e.zombies, ctx);
+        else if (key == "autoFireballs") r = ReadHandleList(value, e.autoFireballs, ctx);
+        else if (key == "torches") r = ReadHandleList(value, e.torches, ctx);
+        else if (key == "playerSpawners") r = ReadSpawners(value, e.playerSpawners, ctx);
+        else if (key == "pup") r = FieldTraits<engine::Handle<PupBaseBehaviour>>::Read(value, e.pup, ctx);
+        else if (key == "notes") r = ReadHandleList(value, e.notes, ctx);
+        else if (key == "collectibles") r = ReadHandleList(value, e.collectibles, ctx);
+        else if (key == "invisble") r = ReadHandleList(value, e.invisble, ctx);
+        else if (key == "fireballTiles") r = ReadHandleList(value, e.fireballTiles, ctx);
+        else return Error{"", "unknown list \"" + key + "\""};
+        if (!r) return std::move(r).error().Within(key);
     }
-    return true;
+    return {};
 }
 
 }  // namespace

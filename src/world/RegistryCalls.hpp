@@ -23,6 +23,11 @@ inline void PlayMusicTheme(const std::string& intro, const std::string& loop) {
 inline void PlayMusicTheme(const std::string& loop) {
     if (SoundManager* sm = SoundManager::Existing()) sm->PlayMusicTheme(loop);
 }
+/// True when the clip exists (answered by the sound manager; true without one).
+inline bool ClipExists(const std::string& path) {
+    SoundManager* sm = SoundManager::Existing();
+    return !sm || sm->ClipExists(path);
+}
 /// The name of the theme playing now, or none.
 inline std::optional<std::string> CurrentMusicTheme() {
     SoundManager* sm = SoundManager::Existing();

@@ -7,11 +7,18 @@
 #include <typeinfo>
 #include <vector>
 
+#include "audio/AreaSoundTriggers.hpp"
+#include "audio/AudioCenter.hpp"
+#include "audio/AutoDestroyParticle.hpp"
+#include "audio/EffectSoundSource.hpp"
+#include "audio/PoolSystem.hpp"
+#include "audio/SoundManager.hpp"
 #include "camera/CameraAreas.hpp"
 #include "camera/CameraController.hpp"
 #include "core/frame/LevelScript.hpp"
 #include "core/frame/PlayerSpawner.hpp"
 #include "engine/object/ComponentNames.hpp"
+#include "engine/audio/AudioSource.hpp"
 #include "engine/physics/Collider2D.hpp"
 #include "engine/render/Animator.hpp"
 #include "engine/render/Camera.hpp"
@@ -105,6 +112,14 @@ TEST(GameComponentNames, EveryComponentIsRegisteredUnderItsContentName) {
         GV_NAMED(CharacterController2D, "CharacterController2D"),
         GV_NAMED(LevelScript, "LevelScript"),
         GV_NAMED(PlayerSpawner, "PlayerSpawner"),
+        GV_NAMED(engine::AudioSource, "AudioSource"),
+        GV_NAMED(SoundManager, "SoundManager"),
+        GV_NAMED(AudioCenter, "AudioCenter"),
+        GV_NAMED(PoolSystem, "PoolSystem"),
+        GV_NAMED(EffectSoundSource, "EffectSoundSource"),
+        GV_NAMED(LoopAreaSoundTrigger, "LoopAreaSoundTrigger"),
+        GV_NAMED(MusicThemeSoundTrigger, "MusicThemeSoundTrigger"),
+        GV_NAMED(AutoDestroyParticle, "AutoDestroyParticle"),
     };
     for (const Named& k : cases) {
         SCOPED_TRACE(k.name);

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/frame/GameSettings.hpp"
+#include "engine/store/SettingsStore.hpp"
 #include "game/GameApp.hpp"
 
 namespace {
@@ -52,10 +54,12 @@ TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
     EXPECT_EQ(mid["mode"], "Normal");
     EXPECT_EQ(mid["paused"], false);
     EXPECT_GT(mid["playTime"].get<double>(), 0.5);
+    EXPECT_TRUE(mid["musicTheme"] == "level2intro" || mid["musicTheme"] == "level2loop") << mid["musicTheme"];
     opts.frames = 450;
     auto end = Run();
     EXPECT_EQ(end["scene"], "MainMenu");
     EXPECT_EQ(end["currentLevel"], "");
+    EXPECT_TRUE(end["musicTheme"].is_null()) << "the level's theme stopped with the return";
     EXPECT_TRUE(end["paused"].is_null()) << "no game state in the menu";
 }
 
@@ -111,6 +115,39 @@ TEST_F(GameFlowTest, BadInputIsReportedWithItsPlace) {
     EXPECT_NE(errText.find("NoSuchLevel"), std::string::npos) << errText;
 }
 
+TEST_F(GameFlowTest, AMonkeyRunPassesItsChecksAndItsRecordReplaysToTheSameState) {
+    for (int seed : {1, 2, 5}) {
+        SCOPED_TRACE(seed);
+        std::filesystem::remove_all(dir / "data");
+        opts.monkey = seed;
+        opts.frames = 6000;
+        opts.inputScript.clear();
+        opts.record = (dir / ("monkey" + std::to_string(seed) + ".txt")).string();
+        auto played = Run();
+        ASSERT_FALSE(played.is_null()) << errText;
+        EXPECT_GT(played["playTime"].get<double>(), 5.0) << "the monkey got into a level and played";
+
+        std::filesystem::remove_all(dir / "data");
+        opts.monkey = -1;
+        opts.inputScript = opts.record;
+        opts.record.clear();
+        auto replayed = Run();
+        EXPECT_EQ(replayed, played) << "the recorded input replays the run";
+    }
+}
+
+TEST_F(GameFlowTest, TheMonkeyReportsAStoredSaveThatCannotBeReadWithSeedAndFrame) {
+    {
+        engine::SettingsStore store(engine::SettingsStore::FileIn(dir / "data"));
+        store.SetString(GameSettings::Keys::GloomvaultSaveData, "AAEAAAD/////AQ*AAAAAAAAA");
+        store.Flush();
+    }
+    opts.monkey = 11;
+    opts.frames = 3000;
+    Run(3);
+    EXPECT_NE(errText.find("monkey: seed 11, frame "), std::string::npos) << errText;
+}
+
 TEST_F(GameFlowTest, OptionsAreCheckedByName) {
     struct Case {
         std::vector<const char*> args;
@@ -124,6 +161,10 @@ TEST_F(GameFlowTest, OptionsAreCheckedByName) {
         {{"gv", "--power-up", "31"}, nullptr},
         {{"gv", "--power-up", "32"}, "past the five power-ups"},
         {{"gv", "--power-up", "-1"}, "--power-up"},
+        {{"gv", "--headless", "--monkey", "7", "--frames", "100", "--record", "r.txt"}, nullptr},
+        {{"gv", "--monkey", "7", "--frames", "100"}, "--monkey needs --headless"},
+        {{"gv", "--headless", "--monkey", "7"}, "--monkey needs --headless and --frames"},
+        {{"gv", "--headless", "--monkey", "-2", "--frames", "100"}, "--monkey"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.args[1]);

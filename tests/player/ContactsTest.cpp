@@ -209,6 +209,18 @@ TEST_F(Contacts, ATractorRayStopsARunningJetpackRefillsItAndLifts) {
     EXPECT_TRUE(Called("SoundManager.StopSound"));
 }
 
+TEST_F(Contacts, ALevelChangeInsideATractorRayStopsItsHum) {
+    Build(FlatMap(), 10.f, 1.f, 0);
+    engine::GameObject* ray = AddTrigger("TractorRay", 30.f, 6.f, 1.f, 1.f, "Ray");
+    ray->AddComponent<TractorRayData>()->speed = 225.f;
+    pc->OnTriggerEnterEvent(Col(ray));
+    ASSERT_TRUE(Called("SoundManager.PlayAndLoop(tractor,1)"));
+    ASSERT_FALSE(Called("SoundManager.StopSound"));
+    pc->OnLevelTransition();
+    EXPECT_TRUE(Called("SoundManager.StopSound"));
+    EXPECT_EQ(pc->gravity, -25.f) << "out of the ray";
+}
+
 struct ZombieCase {
     const char* name;
     bool dashing;

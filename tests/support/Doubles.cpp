@@ -63,6 +63,8 @@ void RecordingSoundManager::StopAllRoutines() {
 
 // ---- Interface --------------------------------------------------------------------------
 
+void RecordingUIManager::ResumeGame() { Rec("UIManager.ResumeGame"); }
+
 void RecordingUIManager::ShowPause() {
     Rec("UIManager.ShowPause");
     UIManager::ShowPause();

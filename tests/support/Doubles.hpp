@@ -5,6 +5,7 @@
 // wants on one persistent object (InstallDoubles); the managers' lookups
 // find them as they would find the real ones.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,7 +46,13 @@ public:
     void UnpauseAll() override;
     void StopAllRoutines() override;
 
+    /// Every clip exists but the paths listed here.
+    bool ClipExists(const std::string& path) const override {
+        return std::find(missingClips.begin(), missingClips.end(), path) == missingClips.end();
+    }
+
     std::optional<std::string> currentTheme;
+    std::vector<std::string> missingClips;
     /// The looping effects handed out (each on its own object, destroyed
     /// when stopped); PlayAndLoop answers none when `loopsAvailable` is off.
     bool loopsAvailable = true;
@@ -58,6 +65,7 @@ public:
     std::function<void()> lastWarpCallback;
 
     void ShowPause() override;
+    void ResumeGame() override;
     bool isShowingSlides() const override { return showingSlides; }
     bool IsShowingPUPHint() const override { return showingPupHint; }
     void ShowIntroZerada() override;

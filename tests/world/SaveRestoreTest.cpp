@@ -363,7 +363,10 @@ TEST_F(SaveRestoreTest, TheStoredMusicThemeBecomesAPathOnlyWhenItIsAPlainName) {
     const Case cases[] = {
         {std::string("cavesintro"), "SoundManager.PlayMusicTheme(Sounds/Level/cavesintro,Sounds/Level/cavesloop)", false},
         {std::string("introcavesintro"),
-         "SoundManager.PlayMusicTheme(Sounds/Level/introcavesintro,Sounds/Level/loopcavesloop)", false},
+         "SoundManager.PlayMusicTheme(Sounds/Level/introcavesintro,Sounds/Level/introcavesloop)", false},
+        {std::string("lostintro"), own, false},  // its loop is missing
+        {std::string("lostboss"), own, false},   // missing altogether
+        {std::string("intro"), "SoundManager.PlayMusicTheme(Sounds/Level/intro,Sounds/Level/loop)", false},
         {std::string("boss"), "SoundManager.PlayMusicTheme(Sounds/Level/boss)", false},
         {std::nullopt, own, false},
         {std::string("../../../etc/passwdintro"), own, true},
@@ -373,6 +376,7 @@ TEST_F(SaveRestoreTest, TheStoredMusicThemeBecomesAPathOnlyWhenItIsAPlainName) {
         {std::string("C:evil"), own, true},
         {std::string(""), own, true},
     };
+    SoundDouble()->missingClips = {"Sounds/Level/lostloop", "Sounds/Level/lostboss"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theme.value_or("<none>"));
         StandIns::Clear();
@@ -386,6 +390,8 @@ TEST_F(SaveRestoreTest, TheStoredMusicThemeBecomesAPathOnlyWhenItIsAPlainName) {
             if (s.rfind("SoundManager.PlayMusicTheme", 0) == 0) music.push_back(s);
         EXPECT_EQ(music, std::vector<std::string>{c.expected});
         EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "is not a plain clip name"), c.warns ? 1 : 0) << capture.Dump();
+        const bool missing = c.theme && c.theme->rfind("lost", 0) == 0;
+        EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "has no clip"), missing ? 1 : 0) << capture.Dump();
     }
 }
 

@@ -130,8 +130,12 @@ def build(name, text):
         objects.append(obj)
         oid += 1
 
+    # The level's music: its intro and loop, rendered by the build from content/sounds/music/<level>.json.
+    theme = {"intro": "Sounds/Level/%sintro" % name.lower(), "loop": "Sounds/Level/%sloop" % name.lower()}
     add({"name": "LevelScript", "type": "LevelScript", "x": 0, "y": 0, "width": 0, "height": 0, "point": True,
-         "properties": [{"name": "applicationManagerPrefab", "type": "string", "value": "prefabs/Application"}]})
+         "properties": [{"name": "applicationManagerPrefab", "type": "string", "value": "prefabs/Application"},
+                        {"name": "levelTheme", "type": "class", "propertytype": "IntroLoopSoundData",
+                         "value": theme}]})
     for r, row in enumerate(rows):
         for c, ch in enumerate(row):
             px, py = c * TILE, r * TILE

@@ -303,7 +303,7 @@ Result<void> ArtLibrary::Parse(std::string_view text, const std::string& fileNam
         json root;
         try {
             root = json::parse(text.begin(), text.end());
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {  // a syntax error, or a number too large for a double
             throw ArtError{Error{fileName, std::string("not valid JSON: ") + e.what()}};
         }
         Ctx top{fileName, {}};

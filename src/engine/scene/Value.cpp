@@ -1,5 +1,7 @@
 #include "engine/scene/Value.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -94,6 +96,24 @@ Result<Value> Value::ParseJson(const std::string& text) {
         auto p = what.find("parse error");
         return Error{"line " + std::to_string(line) + ", column " + std::to_string(col),
                      p != std::string::npos ? what.substr(p) : what};
+    } catch (const nlohmann::json::exception& e) {
+        // A number too large for a double ("1e999"): the parser names the
+        // number, not its place, so find the place from the number.
+        std::string what = e.what();
+        std::string where;
+        size_t q = what.find('\'');
+        size_t q2 = q == std::string::npos ? q : what.find('\'', q + 1);
+        if (q2 != std::string::npos) {
+            size_t at = text.find(what.substr(q + 1, q2 - q - 1));
+            if (at != std::string::npos) {
+                size_t line = 1 + std::count(text.begin(), text.begin() + at, '\n');
+                size_t lineStart = text.rfind('\n', at);
+                size_t col = at - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
+                where = "line " + std::to_string(line) + ", column " + std::to_string(col);
+            }
+        }
+        size_t b = what.find("] ");
+        return Error{where, b != std::string::npos ? what.substr(b + 2) : what};
     }
 }
 

@@ -263,7 +263,7 @@ engine::Result<SaveData> SaveDataFromJson(std::string_view text) {
     json j;
     try {
         j = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error, or a number too large for a double
         return engine::Error{"", std::string("not valid JSON: ") + e.what()};
     }
     try {

@@ -105,6 +105,21 @@ TextRenderer::Entry* TextRenderer::Get(std::string_view text, int size, FontFace
     return &bucket.back();
 }
 
+Vec2 TextRenderer::Size(std::string_view text, int pixelSize, FontFace face) {
+    if (text.empty() || pixelSize <= 0) return {0.f, pixelSize > 0 ? float(pixelSize) : 0.f};
+    TTF_Font* font = Font(Resolve(text, face), pixelSize);
+    if (!font) return {};
+    _sizeScratch.assign(text.data(), text.size());
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(font, _sizeScratch.c_str(), &w, &h) != 0) return {};
+    return {float(w), float(h)};
+}
+
+bool TextRenderer::HasGlyph(FontFace face, uint32_t codepoint) {
+    TTF_Font* font = Font(face == FontFace::Auto ? FontFace::Latin : face, 16);
+    return font && TTF_GlyphIsProvided32(font, codepoint) != 0;
+}
+
 Vec2 TextRenderer::Measure(std::string_view text, int pixelSize, FontFace face) {
     Entry* e = Get(text, pixelSize, face);
     return e ? Vec2{float(e->w), float(e->h)} : Vec2{};

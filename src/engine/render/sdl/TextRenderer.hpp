@@ -51,6 +51,13 @@ public:
     /// The size the text would take (renders it into the cache if needed).
     Vec2 Measure(std::string_view text, int pixelSize, FontFace face = FontFace::Auto);
 
+    /// The size the text takes, from the font's metrics alone (no texture
+    /// is made: the UI measures candidate lines with it when wrapping).
+    Vec2 Size(std::string_view text, int pixelSize, FontFace face = FontFace::Auto);
+    /// True when `face` has a glyph for the code point (Auto: the Latin face).
+    /// Opens the face if needed; false when its font file is missing.
+    bool HasGlyph(FontFace face, uint32_t codepoint);
+
     void SetPreferredCjkFace(FontFace face) { _cjk = face; }
     /// Drops entries unused for a while; call once per frame.
     void EndFrame();
@@ -88,6 +95,7 @@ private:
     int _renders = 0;
     bool _warned[6] = {};
     bool _ttfInit = false;
+    std::string _sizeScratch;
 };
 
 }  // namespace engine

@@ -448,7 +448,7 @@ Tileset ParseTilesetJson(const std::string& text, const std::string& file, Conte
     json j;
     try {
         j = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error, or a number too large for a double
         Fail(file, "", std::string("not valid JSON (") + e.what() + ")");
     }
     if (!j.is_object()) Fail(file, "", "a tileset file must hold a JSON object");
@@ -461,7 +461,7 @@ TemplateData ParseTemplateJson(const std::string& text, const std::string& file,
     json j;
     try {
         j = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error, or a number too large for a double
         Fail(file, "", std::string("not valid JSON (") + e.what() + ")");
     }
     if (!j.is_object() || !j.contains("object")) Fail(file, "", "a template must hold an \"object\"");
@@ -490,7 +490,7 @@ public:
         json j;
         try {
             j = json::parse(text);
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {  // a syntax error, or a number too large for a double
             Fail(_file, "", std::string("not valid JSON (") + e.what() + ")");
         }
         if (!j.is_object()) Fail(_file, "", "a map must be a JSON object");
