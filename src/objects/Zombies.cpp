@@ -89,8 +89,6 @@ void ZombieBehaviour::Start() {
     PushAnimation(true);
 }
 
-void ZombieBehaviour::OnEnable() {}
-
 void ZombieBehaviour::OnDisable() {
     // Deactivated (the respawn's reset, a death, a wipe, a commit, a level
     // change) or destroyed: out of any tractor ray, so the hum stops.

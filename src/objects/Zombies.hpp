@@ -76,7 +76,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    void OnEnable() override;
     void OnDisable() override;
     void Update() override;
     void FixedUpdate() override;

@@ -217,17 +217,11 @@ TEST_F(DoorsTest, OnlyThePlayersOwnBoxHoldsAPlainDoorOpen) {
     Away();
     Seconds(1.4f);
     ASSERT_TRUE(door->_isOpen);
-    // A zombie-like body standing in the doorway, and the player's hitbox
-    // alone (its box far away): neither counts.
-    engine::GameObject* body = engine::GameObject::Create("Walker");
-    body->SetTag("Zombie");
-    body->transform().SetPosition(Obj("PlainDoor2")->transform().position());
-    body->AddComponent<engine::BoxCollider2D>()->size = {0.2f, 0.4f};
-    body->AddComponent<engine::Rigidbody2D>();
+    // A zombie standing in the doorway does not count.
+    Obj("Zombie1")->transform().SetPosition(Obj("PlainDoor2")->transform().position());
     Seconds(1.6f);
-    EXPECT_TRUE(door->IsClosed()) << "the door closed on the walker";
+    EXPECT_TRUE(door->IsClosed()) << "the door closed on the zombie";
     EXPECT_TRUE(Near(door->transform().position(), door->InitialPos()));
-    engine::Destroy(body);
 }
 
 TEST_F(DoorsTest, ADeathSnapsAnOpenPlainDoorClosedAndStopsItsRoutines) {
