@@ -228,11 +228,11 @@ TEST_F(InteractionsTest, ANewGameAfterAnotherGameStartsWithEverySetEmpty) {
     im->SaveCommitedObjs(true);
     im->loadedLevelData = PerLevelSaveDataDictionary{{"Level2", PerLevelSaveData{}}};
     im->ResetPseudoSave();
-    for (const PerLevelIdSet* s : {&im->beatenLockedDoorsId, &im->beatenSeqDoorsId, &im->notesRead, &im->dvdsCollected,
-                                   &im->torchesLit, &im->brokenSolidTiles, &im->usedAutosaves, &im->goldenNotesRead,
-                                   &im->deadZombies, &im->activeJumpBubbles, &im->beatenAutoFireballs,
-                                   &im->activeActiveMovingFireballs, &im->beatenLockedDoorsToCommit,
-                                   &im->beatenSeqDoorsIdToCommit, &im->deadZombiesToCommit})
+    for (const PerLevelIdSet* s :
+         {&im->beatenLockedDoorsId, &im->beatenSeqDoorsId, &im->notesRead, &im->dvdsCollected, &im->torchesLit,
+          &im->brokenSolidTiles, &im->usedAutosaves, &im->goldenNotesRead, &im->deadZombies, &im->activeJumpBubbles,
+          &im->beatenAutoFireballs, &im->activeActiveMovingFireballs, &im->beatenLockedDoorsToCommit,
+          &im->beatenSeqDoorsIdToCommit, &im->deadZombiesToCommit})
         EXPECT_FALSE(*s);
     EXPECT_TRUE(im->loadedLevelData) << "a new game leaves the last restore's records";
 }
@@ -456,4 +456,27 @@ TEST_F(InteractionsTest, DestroyedObjectsOfTheListsAreSkipped) {
 }
 
 }  // namespace
+TEST_F(InteractionsTest, ASwitchNoneOfWhoseDoorsHasItsIdIsLoggedAtLoad) {
+    struct Case {
+        int switchId;
+        bool logged;
+    };
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{7, true}}) {
+        SCOPED_TRACE(c.switchId);
+        entities = {};
+        TestLockedSwitch* sw = nullptr;
+        AddLockedPair(1, &sw);
+        // The same switch opens a second door with its own id.
+        auto* second = AddObject("Door2")->AddComponent<TestLockedDoor>();
+        second->doorId = 2;
+        sw->doorsToOpen.push_back(second);
+        entities.lockedDoorList.push_back({second, sw});
+        sw->doorId = c.switchId;
+        capture.Clear();
+        Apply();
+        EXPECT_EQ(capture.Dump().find("none of its doors has that id") != std::string::npos, c.logged)
+            << capture.Dump();
+    }
+}
+
 }  // namespace registry_test
