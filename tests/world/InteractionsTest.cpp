@@ -228,11 +228,11 @@ TEST_F(InteractionsTest, ANewGameAfterAnotherGameStartsWithEverySetEmpty) {
     im->SaveCommitedObjs(true);
     im->loadedLevelData = PerLevelSaveDataDictionary{{"Level2", PerLevelSaveData{}}};
     im->ResetPseudoSave();
-    for (const PerLevelIdSet* s :
-         {&im->beatenLockedDoorsId, &im->beatenSeqDoorsId, &im->notesRead, &im->dvdsCollected, &im->torchesLit,
-          &im->brokenSolidTiles, &im->usedAutosaves, &im->goldenNotesRead, &im->deadZombies, &im->activeJumpBubbles,
-          &im->beatenAutoFireballs, &im->activeActiveMovingFireballs, &im->beatenLockedDoorsToCommit,
-          &im->beatenSeqDoorsIdToCommit, &im->deadZombiesToCommit})
+    for (const PerLevelIdSet* s : {&im->beatenLockedDoorsId, &im->beatenSeqDoorsId, &im->notesRead, &im->dvdsCollected,
+                                   &im->torchesLit, &im->brokenSolidTiles, &im->usedAutosaves, &im->goldenNotesRead,
+                                   &im->deadZombies, &im->activeJumpBubbles, &im->beatenAutoFireballs,
+                                   &im->activeActiveMovingFireballs, &im->beatenLockedDoorsToCommit,
+                                   &im->beatenSeqDoorsIdToCommit, &im->deadZombiesToCommit})
         EXPECT_FALSE(*s);
     EXPECT_TRUE(im->loadedLevelData) << "a new game leaves the last restore's records";
 }
