@@ -17,6 +17,9 @@ class UIManager : public Singleton<UIManager> {
 public:
     /// Raised by ShowPause (the desktop shell's pause notice listens).
     engine::Event<> OnShowPause;
+    /// Raised when a power-up hint ends, and when one is cut short (the
+    /// achievements listen).
+    engine::Event<PUP_TYPE> OnPupHint;
 
     virtual void ShowPause();
     /// Closes the pause menu and resumes the game (the menu navigator's Pause).
