@@ -35,6 +35,11 @@ public:
     virtual void ActivateJetpackBar() {}
     virtual void DeactivateJetpackBar() {}
     virtual void ShowSaveIndicator() {}
+    /// The DVD counter of the HUD, after a DVD was taken.
+    virtual void ShowDvdsCollected() {}
+    /// The text of note `index` (until HideDialog).
+    virtual void ShowDialog(int /*index*/) {}
+    virtual void HideDialog() {}
     virtual void ShowGloomLogo() {}
     virtual void ShowMabelsLogo() {}
     virtual void ActivateWhiteCourtain() {}
