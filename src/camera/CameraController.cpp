@@ -1,5 +1,7 @@
 #include "camera/CameraController.hpp"
 
+#include "player/input/InputButtonResizer.hpp"
+
 #include "player/PlayerController.hpp"
 
 #include <cmath>
@@ -59,6 +61,11 @@ engine::GameObject* CameraController::FindPlayerObject() const {
 }
 
 void CameraController::Awake() {
+    // The touch buttons size themselves for the main camera's aspect.
+    InputButtonResizer::SetMainCameraAspectSource([]() -> std::optional<float> {
+        if (engine::Camera* c = engine::Camera::main()) return c->aspect();
+        return std::nullopt;
+    });
     target = FindPlayerObject();
     _camera = GetComponent<engine::Camera>();
     if (!_camera) _camera = engine::Camera::main();

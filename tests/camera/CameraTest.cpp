@@ -11,6 +11,7 @@
 #include "engine/render/Display.hpp"
 #include "engine/time/Time.hpp"
 #include "player/PlayerRig.hpp"
+#include "player/input/InputButtonResizer.hpp"
 
 using namespace playertest;
 using engine::Vec3;
@@ -289,4 +290,16 @@ TEST_F(Camera, AFollowedCharacterThatIsDestroyedIsLetGoAndTheNextOneFollowed) {
     next->AddComponent<PlayerController>();
     Frames(2);
     EXPECT_EQ(cam->target.Get(), next);
+}
+
+TEST_F(Camera, TheTouchButtonsReadTheMainCamerasAspectOnceTheControllerIsUp) {
+    InputButtonResizer::SetMainCameraAspectSource({});
+    EXPECT_FALSE(InputButtonResizer::MainCameraAspect()) << "no source before the camera controller";
+    SetUpCamera();
+    ASSERT_NE(engine::Camera::main(), nullptr);
+    ASSERT_TRUE(InputButtonResizer::MainCameraAspect());
+    EXPECT_FLOAT_EQ(*InputButtonResizer::MainCameraAspect(), engine::Camera::main()->aspect());
+    engine::Destroy(cameraObject);
+    Frames(1);
+    EXPECT_FALSE(InputButtonResizer::MainCameraAspect()) << "no main camera, no aspect";
 }
