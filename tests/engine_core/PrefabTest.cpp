@@ -107,3 +107,29 @@ TEST_F(PrefabTest, BuildErrorsNameFileObjectAndFieldBeforeWhatIsWrong) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reader recurses once per nesting level: a content file nested deeper
+// than any real one is refused with its place, before it is read, at any depth.
+TEST(ContentJson, NestingDeeperThanTheLimitIsRefusedWithItsPlace) {
+    struct Case {
+        int depth;
+        bool ok;
+    } cases[] = {{256, true}, {257, false}, {200000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        std::string text = "{\"a\": \"[[[[ in a string {{{{\",\n \"b\": ";
+        for (int i = 0; i < c.depth - 1; ++i) text += '[';
+        for (int i = 0; i < c.depth - 1; ++i) text += ']';
+        text += "}";
+        auto v = Value::ParseJson(text);
+        EXPECT_EQ(static_cast<bool>(v), c.ok) << (v ? std::string() : v.error().ToString());
+        if (!c.ok) {
+            EXPECT_NE(v.error().ToString().find("deeper than 256"), std::string::npos) << v.error().ToString();
+            EXPECT_NE(v.error().ToString().find("line 2, column 262"), std::string::npos) << v.error().ToString();
+        }
+    }
+}
+
+}  // namespace

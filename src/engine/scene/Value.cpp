@@ -1,5 +1,8 @@
 #include "engine/scene/Value.hpp"
 
+#include <optional>
+#include <utility>
+
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -78,7 +81,46 @@ nlohmann::ordered_json ToJ(const Value& v) {
 }
 }  // namespace
 
+namespace {
+/// Content never nests this deep; a file that does is refused before it is
+/// read (the reader recurses once per level).
+constexpr int kMaxJsonDepth = 256;
+
+/// The line and column where `text` first nests deeper than kMaxJsonDepth,
+/// outside strings; none when it does not.
+std::optional<std::pair<size_t, size_t>> TooDeep(const std::string& text) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    size_t line = 1, col = 0;
+    for (char c : text) {
+        ++col;
+        if (c == '\n') {
+            ++line;
+            col = 0;
+        }
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return std::pair{line, col};
+        } else if (c == ']' || c == '}')
+            --depth;
+    }
+    return std::nullopt;
+}
+}  // namespace
+
 Result<Value> Value::ParseJson(const std::string& text) {
+    if (auto deep = TooDeep(text))
+        return Error{"line " + std::to_string(deep->first) + ", column " + std::to_string(deep->second),
+                     "arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
     try {
         return FromJson(nlohmann::ordered_json::parse(text));
     } catch (const nlohmann::json::parse_error& e) {
@@ -114,6 +156,10 @@ Result<Value> Value::ParseJson(const std::string& text) {
         }
         size_t b = what.find("] ");
         return Error{where, b != std::string::npos ? what.substr(b + 2) : what};
+    } catch (const std::exception& e) {
+        // Anything else the reader throws (out of memory) is a refusal too,
+        // never a crash of the game.
+        return Error{"", std::string("cannot be read: ") + e.what()};
     }
 }
 
