@@ -81,11 +81,12 @@ void DesktopShell::Draw() {
         float y = view.y + view.height * 0.5f;
         for (const std::string& line : menu->Lines()) {
             bool sel = line.rfind("> ", 0) == 0;
-            text.Draw(line, cx, y, big, sel ? engine::Color{1.f, 0.9f, 0.4f, 1.f} : engine::Color{0.8f, 0.8f, 0.85f, 1.f},
+            text.Draw(line, cx, y, big,
+                      sel ? engine::Color{1.f, 0.9f, 0.4f, 1.f} : engine::Color{0.8f, 0.8f, 0.85f, 1.f},
                       engine::TextAlign::Center);
             y += big * 1.4f;
         }
-        text.Draw("Up/Down to choose, Return to start", cx, view.y + view.height * 0.9f, small,
-                  {0.6f, 0.6f, 0.7f, 1.f}, engine::TextAlign::Center);
+        text.Draw("Up/Down to choose, Return to start", cx, view.y + view.height * 0.9f, small, {0.6f, 0.6f, 0.7f, 1.f},
+                  engine::TextAlign::Center);
     }
 }

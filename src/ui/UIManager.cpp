@@ -33,8 +33,8 @@ namespace {
 constexpr const char* kPauseGateTag = "pause-input-hold";
 constexpr const char* kQuitTag = "quit-to-menu";
 
-ui::RectTransform* Element(GameObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax,
-                           Vec2 position, Vec2 size) {
+ui::RectTransform* Element(GameObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
+                           Vec2 size) {
     GameObject* go = GameObject::Create(name);
     go->transform().SetParent(&parent->transform(), false);
     auto* rt = go->AddComponent<ui::RectTransform>();
@@ -104,7 +104,8 @@ void UIManager::Build() {
     _jetpackBar->gameObject()->SetActive(false);
 
     // The save mark, in the game view's lower right corner.
-    ui::RectTransform* save = Element(root, "SaveIndicator", {0.5f, 0.5f}, {0.5f, 0.5f}, {540.f, -320.f}, {160.f, 44.f});
+    ui::RectTransform* save =
+        Element(root, "SaveIndicator", {0.5f, 0.5f}, {0.5f, 0.5f}, {540.f, -320.f}, {160.f, 44.f});
     auto* saveBack = save->gameObject()->AddComponent<ui::Image>();
     saveBack->color = kPanel;
     saveBack->raycastTarget = false;
@@ -319,8 +320,9 @@ void UIManager::ShowSaveIndicator() {
     _saveIndicator->SetActive(true);
     _saveIndicatorTimer.Destroy();
     _saveIndicatorTimer = Timer::Countdown(kSaveIndicatorTime, {this, [this] {
-                                               if (_saveIndicator) _saveIndicator->SetActive(false);
-                                           }});
+                                                                    if (_saveIndicator)
+                                                                        _saveIndicator->SetActive(false);
+                                                                }});
 }
 
 ui::Canvas* UIManager::canvas() const { return _canvas.Get(); }

@@ -1,0 +1,210 @@
+// The in-game screens: the pause menu's texts and buttons, its input hold
+// and resume, the quit (once, after the save is written; no save in the
+// bonus level), the jetpack bar's fill and place, the save indicator, and
+// what is left running when the screens go away.
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "MenuFixture.hpp"
+#include "core/frame/GameManager.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/routine/RoutineScheduler.hpp"
+#include "ui/UIManager.hpp"
+
+using engine::Key;
+
+namespace {
+
+class UIManagerTest : public MenuFixture {
+protected:
+    UIManagerTest() {
+        // The real screens instead of the recording double.
+        engine::Destroy(UiDouble());
+        rt.RunFrame();
+        engine::GameObject* lmGo = engine::GameObject::Create("Levels");
+        engine::DontDestroyOnLoad(lmGo);
+        levels = lmGo->AddComponent<LevelManager>();
+        levels->currLevelName = "Level3";
+        gm = engine::GameObject::Create("Game")->AddComponent<GameManager>();
+        ui = engine::GameObject::Create("UI")->AddComponent<UIManager>();
+        rt.RunFrame();
+        gm->CanPause = true;
+        gm->UnpauseGame(true);
+        rt.RunFrame();
+    }
+
+    void Tap(Key key) {
+        input.QueueKey(key, true);
+        rt.RunFrame();
+        input.QueueKey(key, false);
+        rt.RunFrame();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) rt.RunFrame();
+    }
+    /// Presses the button of a pause-menu entry as a click would.
+    static void Click(engine::GameObject* entry) { entry->GetComponent<engine::ui::Button>()->Press(); }
+
+    LevelManager* levels = nullptr;
+    GameManager* gm = nullptr;
+    UIManager* ui = nullptr;
+};
+
+TEST_F(UIManagerTest, PauseMenuShowsThePlayTimeAndTheDvdCount) {
+    struct Case {
+        float playTime;
+        uint16_t dvds;
+        const char* timer;
+        const char* dvdText;
+    };
+    const Case cases[] = {
+        {0.f, 0, "00h 00m 00s", "0/20 DVDs"},
+        {3723.9f, 7, "01h 02m 03s", "7/20 DVDs"},
+        {90000.f, 20, "25h 00m 00s", "20/20 DVDs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timer);
+        gm->playTime = c.playTime;
+        gm->SetDvdsCollected(c.dvds);
+        gm->PauseGame(true, true, 0.f);
+        ASSERT_TRUE(ui->pauseMenu()->activeInHierarchy());
+        EXPECT_EQ(ui->timerText()->text(), c.timer);
+        EXPECT_EQ(ui->dvdsText()->text(), c.dvdText);
+        EXPECT_TRUE(ui->dvdsText()->gameObject()->activeInHierarchy());
+        ui->ResumeGame();
+        EXPECT_FALSE(ui->pauseMenu()->activeInHierarchy());
+        EXPECT_FALSE(gm->paused);
+    }
+}
+
+TEST_F(UIManagerTest, BonusLevelOffersGiveUpWithoutTheDvdCountAndLeavesWithoutSaving) {
+    AddScene("MainMenu", R"([{"name":"MenuMarker"}])");
+    struct Case {
+        const char* level;
+        bool bonus;
+    };
+    for (const Case c : {Case{"Level3", false}, Case{"Level7", true}}) {
+        SCOPED_TRACE(c.level);
+        StandIns::Clear();
+        levels->currLevelName = c.level;
+        gm->PauseGame(true, true, 0.f);
+        EXPECT_EQ(ui->giveUpButton()->activeInHierarchy(), c.bonus);
+        EXPECT_EQ(ui->quitButton()->activeInHierarchy(), !c.bonus);
+        EXPECT_EQ(ui->dvdsText()->gameObject()->activeInHierarchy(), !c.bonus);
+        Click(c.bonus ? ui->giveUpButton() : ui->quitButton());
+        Frames(3);
+        EXPECT_EQ(StandIns::Count("InteractionsManager.SaveGame"), c.bonus ? 0 : 1);
+        EXPECT_NE(engine::SceneManager::Get().GetSceneByName("MainMenu"), nullptr);
+    }
+}
+
+TEST_F(UIManagerTest, TwoQuitPressesSaveOnceAndLoadTheMenuOnceTheSaveIsWritten) {
+    AddScene("MainMenu", R"([{"name":"MenuMarker"}])");
+    int menusLoaded = 0;
+    engine::Connection c = LevelManager::OnLevelLoaded.Connect([&] { ++menusLoaded; });
+    MemorySaves::Handler()->busy = true;
+    gm->PauseGame(true, true, 0.f);
+    ui->OnQuitGame();
+    ui->OnQuitGame();
+    Frames(10);
+    EXPECT_EQ(StandIns::Count("InteractionsManager.SaveGame"), 1);
+    EXPECT_EQ(menusLoaded, 0) << "the menu waits for the save being written";
+    EXPECT_TRUE(ui->isQuitting());
+    MemorySaves::Handler()->busy = false;
+    Frames(10);
+    EXPECT_EQ(menusLoaded, 1);
+    EXPECT_FALSE(ui->isQuitting());
+    EXPECT_EQ(StandIns::Count("InteractionsManager.SaveGame"), 1);
+}
+
+TEST_F(UIManagerTest, PauseMenuIgnoresInputForAQuarterSecondAndResumesAfter) {
+    gm->PauseGame(true, true, 0.f);
+    Tap(Key::Escape);
+    EXPECT_TRUE(gm->paused) << "Pause pressed at once after the menu opened";
+    EXPECT_FALSE(ui->canHandlePauseInput());
+    Frames(16);  // 0.3 s of the virtual clock
+    EXPECT_TRUE(ui->canHandlePauseInput());
+    Tap(Key::Escape);
+    EXPECT_FALSE(gm->paused);
+    EXPECT_FALSE(ui->pauseMenu()->activeInHierarchy());
+    // The Escape that resumed does not open the menu again.
+    Frames(3);
+    EXPECT_FALSE(gm->paused);
+    EXPECT_FALSE(ui->pauseMenu()->activeInHierarchy());
+}
+
+TEST_F(UIManagerTest, ReopeningThePauseMenuRestartsTheInputHold) {
+    gm->PauseGame(true, true, 0.f);
+    Frames(10);  // most of the first hold
+    ui->ResumeGame();
+    gm->PauseGame(true, true, 0.f);
+    Frames(8);  // past the first hold's end, not the second's
+    EXPECT_FALSE(ui->canHandlePauseInput()) << "an older hold opened the gate early";
+    Frames(10);
+    EXPECT_TRUE(ui->canHandlePauseInput());
+}
+
+TEST_F(UIManagerTest, ReturnOnTheSelectedEntryResumes) {
+    gm->PauseGame(true, true, 0.f);
+    Frames(20);
+    EXPECT_EQ(ui->pauseMenuHandler()->selectedIndex(), 0);
+    Tap(Key::Return);
+    EXPECT_FALSE(gm->paused);
+}
+
+TEST_F(UIManagerTest, JetpackFillIsTheTimerOverTheDurationWithin0And1) {
+    struct Case {
+        float timer, duration, fill;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {{0.7f, 1.4f, 0.5f}, {1.4f, 1.4f, 1.f}, {3.f, 1.4f, 1.f}, {-1.f, 1.4f, 0.f},
+                          {0.5f, 0.f, 0.f},   {0.5f, -2.f, 0.f}, {nan, 1.4f, 0.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.timer) + " of " + std::to_string(c.duration));
+        const float fill = UIManager::JetpackFill(c.timer, c.duration);
+        EXPECT_FALSE(std::isnan(fill));
+        EXPECT_FLOAT_EQ(fill, c.fill);
+    }
+}
+
+TEST_F(UIManagerTest, JetpackBarShowsAndHides) {
+    EXPECT_FALSE(ui->jetpackBar()->gameObject()->activeInHierarchy());
+    ui->ActivateJetpackBar();
+    EXPECT_TRUE(ui->jetpackBar()->gameObject()->activeInHierarchy());
+    ui->DeactivateJetpackBar();
+    EXPECT_FALSE(ui->jetpackBar()->gameObject()->activeInHierarchy());
+}
+
+TEST_F(UIManagerTest, SaveIndicatorShowsForOneSecond) {
+    ui->ShowSaveIndicator();
+    EXPECT_TRUE(ui->saveIndicator()->activeInHierarchy());
+    Frames(54);  // 0.9 s
+    EXPECT_TRUE(ui->saveIndicator()->activeInHierarchy());
+    Frames(12);
+    EXPECT_FALSE(ui->saveIndicator()->activeInHierarchy());
+    // A second save within the second starts the second anew.
+    ui->ShowSaveIndicator();
+    Frames(40);
+    ui->ShowSaveIndicator();
+    Frames(40);
+    EXPECT_TRUE(ui->saveIndicator()->activeInHierarchy());
+}
+
+TEST_F(UIManagerTest, DestroyingTheScreensStopsWhatTheyStarted) {
+    gm->PauseGame(true, true, 0.f);
+    ui->ShowSaveIndicator();
+    MemorySaves::Handler()->busy = true;
+    ui->OnQuitGame();
+    engine::Destroy(ui->gameObject());
+    Frames(2);
+    EXPECT_EQ(engine::RoutineScheduler::Get().CountByTag("pause-input-hold"), 0);
+    EXPECT_EQ(engine::RoutineScheduler::Get().CountByTag("quit-to-menu"), 0);
+    MemorySaves::Handler()->busy = false;
+    Frames(70);
+    EXPECT_EQ(UIManager::Existing(), nullptr);
+}
+
+}  // namespace
