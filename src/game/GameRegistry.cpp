@@ -36,7 +36,6 @@ void RegisterGameComponents() {
     LevelScript::Register();
     PlayerSpawner::Register();
     MainMenuEntries::Register();
-    DevShortcuts::Register();
     engine::RegisterInputComponents();
     engine::RegisterPhysicsComponents();
     CharacterController2D::Register();

@@ -118,18 +118,18 @@ void UIManager::Build() {
     auto* shadeImage = shade->gameObject()->AddComponent<ui::Image>();
     shadeImage->color = {0.f, 0.f, 0.f, 0.55f};
     _pauseMenu = shade->gameObject();
-    ui::RectTransform* panel = Element(_pauseMenu, "PausePanel", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {520.f, 560.f});
+    ui::RectTransform* panel = Element(_pauseMenu, "PausePanel", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {520.f, 480.f});
     panel->gameObject()->AddComponent<ui::Image>()->color = kPanel;
     GameObject* p = panel->gameObject();
-    Label(p, "PauseTitle", {0.f, 225.f}, {480.f, 70.f}, 54, kInk)->SetText("Paused");
-    _reason = Label(p, "PauseReason", {0.f, 172.f}, {480.f, 36.f}, 22, kHighlight);
+    Label(p, "PauseTitle", {0.f, 185.f}, {480.f, 70.f}, 54, kInk)->SetText("Paused");
+    _reason = Label(p, "PauseReason", {0.f, 132.f}, {480.f, 36.f}, 22, kHighlight);
     _reason->gameObject()->SetActive(false);
-    _timer = Label(p, "Timer", {0.f, 128.f}, {480.f, 40.f}, 30, kDim);
-    _dvds = Label(p, "Dvds", {0.f, 86.f}, {480.f, 40.f}, 30, kDim);
+    _timer = Label(p, "Timer", {0.f, 92.f}, {480.f, 40.f}, 30, kDim);
+    _dvds = Label(p, "Dvds", {0.f, 50.f}, {480.f, 40.f}, 30, kDim);
 
     UiMenuData data;
-    data.menuSelectionClip = "Sounds/SFX/menuselect";
-    data.menuConfirmClip = "Sounds/SFX/menuaccept";
+    data.menuSelectionClip = "Sounds/SFX/menumove";
+    data.menuConfirmClip = "Sounds/SFX/menuconfirm";
     auto item = [&](const std::string& name, float y, HUDTextMap code, const char* fallback,
                     std::function<void()> onClick) {
         ui::RectTransform* rt = Element(p, name, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, y}, {360.f, 58.f});
@@ -146,13 +146,14 @@ void UIManager::Build() {
         data.MenuItems.push_back(menuItem);
         return rt->gameObject();
     };
-    _resume = item("Resume", 10.f, HUDTextMap::MENU_RESUME, "Resume", [this] { ResumeGame(); });
+    _resume = item("Resume", -20.f, HUDTextMap::MENU_RESUME, "Resume", [this] { ResumeGame(); });
     // The options entry keeps its place (item 1) for the options screen;
-    // until that screen exists it stays hidden and the navigator skips it.
+    // until that screen exists it stays hidden and the navigator skips it
+    // (quit and give-up then sit right under resume).
     _options = item("Options", -62.f, HUDTextMap::MENU_OPTIONS, "Options", [] {});
     _options->SetActive(false);
-    _quit = item("Quit", -134.f, HUDTextMap::MENU_QUIT, "Quit", [this] { OnQuitGame(); });
-    _giveUp = item("GiveUp", -134.f, HUDTextMap::MENU_GIVEUP, "Give up", [this] { LoadMainMenu(); });
+    _quit = item("Quit", -92.f, HUDTextMap::MENU_QUIT, "Quit", [this] { OnQuitGame(); });
+    _giveUp = item("GiveUp", -92.f, HUDTextMap::MENU_GIVEUP, "Give up", [this] { LoadMainMenu(); });
     _giveUp->SetActive(false);
     data.CancelMenuItem = data.MenuItems.front();
     _pauseMenuHandler = std::make_unique<UiMenuHandler>(data);

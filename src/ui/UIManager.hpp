@@ -51,7 +51,7 @@ public:
 
     /// Raised by ShowPause, after the menu is shown.
     engine::Event<> OnShowPause;
-    std::string acceptMenuClip = "Sounds/SFX/menuaccept";  ///< played when the game resumes
+    std::string acceptMenuClip = "Sounds/SFX/menuconfirm";  ///< played when the game resumes
 
     virtual void ShowPause();
     /// Closes the pause menu and resumes the game (the menu navigator's Pause).

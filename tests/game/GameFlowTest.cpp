@@ -17,8 +17,9 @@ namespace {
 class GameFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("gv_flow_" + std::to_string(::getpid()) + "_" +
-                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            std::filesystem::temp_directory_path() / ("gv_flow_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         opts.headless = true;
@@ -46,7 +47,9 @@ protected:
 };
 
 TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
-    opts.inputScript = Script("5 key Return tap   # New game\n300 key F9 tap    # back to the menu\n");
+    opts.inputScript = Script(
+        "5 key Return tap   # New game\n300 key Escape tap  # the pause menu\n"
+        "330 key DownArrow down\n333 key DownArrow up\n345 key Return tap  # quit to the menu\n");
     opts.frames = 150;
     auto mid = Run();
     EXPECT_EQ(mid["scene"], "Level2");
@@ -55,7 +58,7 @@ TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
     EXPECT_EQ(mid["paused"], false);
     EXPECT_GT(mid["playTime"].get<double>(), 0.5);
     EXPECT_TRUE(mid["musicTheme"] == "level2intro" || mid["musicTheme"] == "level2loop") << mid["musicTheme"];
-    opts.frames = 450;
+    opts.frames = 500;
     auto end = Run();
     EXPECT_EQ(end["scene"], "MainMenu");
     EXPECT_EQ(end["currentLevel"], "");
@@ -65,9 +68,11 @@ TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
 
 TEST_F(GameFlowTest, TheQuitToTheMenuSavesAndContinueGoesBack) {
     // New game, move right a little, back to the menu (saving), then Continue.
-    opts.inputScript = Script("5 key Return tap\n60 key RightArrow down\n70 key RightArrow up\n"
-                              "120 key F9 tap\n240 key Return tap\n");
-    opts.frames = 400;
+    opts.inputScript = Script(
+        "5 key Return tap\n60 key RightArrow down\n70 key RightArrow up\n"
+        "120 key Escape tap\n150 key DownArrow down\n153 key DownArrow up\n165 key Return tap\n"
+        "285 key Return tap\n");
+    opts.frames = 450;
     auto j = Run();
     EXPECT_EQ(j["scene"], "Level2");
     EXPECT_EQ(j["currentLevel"], "Level2");

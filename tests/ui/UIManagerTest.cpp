@@ -155,6 +155,19 @@ TEST_F(UIManagerTest, ReturnOnTheSelectedEntryResumes) {
     EXPECT_FALSE(gm->paused);
 }
 
+TEST_F(UIManagerTest, DownThenReturnQuitsToTheMenu) {
+    AddScene("MainMenu", R"([{"name":"MenuMarker"}])");
+    gm->PauseGame(true, true, 0.f);
+    Frames(20);
+    Tap(Key::DownArrow);
+    EXPECT_EQ(ui->pauseMenuHandler()->selectedIndex(), 2) << "the hidden options entry is skipped";
+    Frames(10);
+    Tap(Key::Return);
+    Frames(3);
+    EXPECT_EQ(StandIns::Count("InteractionsManager.SaveGame"), 1);
+    EXPECT_NE(engine::SceneManager::Get().GetSceneByName("MainMenu"), nullptr);
+}
+
 TEST_F(UIManagerTest, JetpackFillIsTheTimerOverTheDurationWithin0And1) {
     struct Case {
         float timer, duration, fill;
