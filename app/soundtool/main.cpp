@@ -48,9 +48,8 @@ bool Write(const fs::path& file, const std::vector<std::int16_t>& samples) {
     fs::create_directories(file.parent_path(), ec);
     // Written beside and renamed, so a stopped build never leaves half a clip.
     const fs::path tmp = file.string() + ".part";
-    std::string error;
-    if (!WriteWav(tmp.string(), samples, error)) {
-        std::cerr << error << "\n";
+    if (auto written = WriteWav(tmp.string(), samples); !written) {
+        std::cerr << written.error().ToString() << "\n";
         return false;
     }
     fs::rename(tmp, file, ec);
@@ -62,13 +61,14 @@ bool Write(const fs::path& file, const std::vector<std::int16_t>& samples) {
 }
 
 int Effects(const std::string& file, const fs::path& out) {
-    std::string text, error;
+    std::string text;
     if (!Read(file, text)) return 1;
-    std::vector<EffectDef> defs;
-    if (!ParseEffects(text, file, defs, error)) {
-        std::cerr << error << "\n";
+    auto parsed = ParseEffects(text, file);
+    if (!parsed) {
+        std::cerr << parsed.error().ToString() << "\n";
         return 1;
     }
+    const std::vector<EffectDef>& defs = *parsed;
     for (const auto& d : defs)
         if (!Write(out / (d.path + ".wav"), SynthesizeEffect(d))) return 1;
     std::ofstream(out / "Sounds" / ".effects.stamp") << defs.size() << " effects\n";
@@ -77,12 +77,14 @@ int Effects(const std::string& file, const fs::path& out) {
 }
 
 bool LoadScore(const std::string& file, Score& score) {
-    std::string text, error;
+    std::string text;
     if (!Read(file, text)) return false;
-    if (!ParseScore(text, file, score, error)) {
-        std::cerr << error << "\n";
+    auto parsed = ParseScore(text, file);
+    if (!parsed) {
+        std::cerr << parsed.error().ToString() << "\n";
         return false;
     }
+    score = std::move(parsed).value();
     if (score.name != fs::path(file).stem().string()) {
         std::cerr << file << ": field \"name\": \"" << score.name << "\" differs from the file's name\n";
         return false;
@@ -98,30 +100,30 @@ int Music(const std::string& file, const fs::path& out, std::string soundfont) {
         std::cerr << "soundtool: no soundfont (install timgm6mb-soundfont, or set GLOOMVAULT_SOUNDFONT)\n";
         return 1;
     }
-    RenderedTheme theme;
-    std::string error;
-    if (!RenderScore(score, soundfont, theme, error)) {
-        std::cerr << file << ": " << error << "\n";
+    auto rendered = RenderScore(score, soundfont);
+    if (!rendered) {
+        std::cerr << file << ": " << rendered.error().ToString() << "\n";
         return 1;
     }
+    const RenderedTheme& theme = *rendered;
     const fs::path dir = out / "Sounds" / "Level";
     if (!Write(dir / (score.name + "intro.wav"), theme.intro) || !Write(dir / (score.name + "loop.wav"), theme.loop))
         return 1;
-    std::printf("soundtool: %s: intro %.2f s, loop %.2f s\n", score.name.c_str(), double(theme.intro.size() / 2) / 44100,
-                double(theme.loop.size() / 2) / 44100);
+    std::printf("soundtool: %s: intro %.2f s, loop %.2f s\n", score.name.c_str(),
+                double(theme.intro.size() / 2) / 44100, double(theme.loop.size() / 2) / 44100);
     return 0;
 }
 
 int List(const fs::path& content) {
-    std::string text, error;
+    std::string text;
     const fs::path effects = content / "sounds" / "effects.json";
     if (!Read(effects.string(), text)) return 1;
-    std::vector<EffectDef> defs;
-    if (!ParseEffects(text, effects.string(), defs, error)) {
-        std::cerr << error << "\n";
+    auto defs = ParseEffects(text, effects.string());
+    if (!defs) {
+        std::cerr << defs.error().ToString() << "\n";
         return 1;
     }
-    for (const auto& d : defs) std::cout << d.path << "\n";
+    for (const auto& d : *defs) std::cout << d.path << "\n";
     std::vector<fs::path> scores;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(content / "sounds" / "music", ec))

@@ -68,15 +68,15 @@ void Mix(benchmark::State& state, int voices, bool churn, bool fading) {
                 mixer.Play(ids[(buffers + 7) % ids.size()], p);
             }
             if (fading && buffers % 200 == 0)
-                for (std::size_t i = 0; i < ids.size(); i += 2) mixer.Fade(ids[i], buffers % 400 ? 0.f : 0.03f, 2.0, false);
+                for (std::size_t i = 0; i < ids.size(); i += 2)
+                    mixer.Fade(ids[i], buffers % 400 ? 0.f : 0.03f, 2.0, false);
             const auto t0 = std::chrono::steady_clock::now();
             mixer.Render(out.data(), kAudioBufferFrames);
             busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             benchmark::DoNotOptimize(out.data());
             ++buffers;
             MixerEvent e;
-            while (mixer.PopEvent(e)) {
-            }
+            while (mixer.PopEvent(e)) {}
         }
     }
     const auto allocs = benchsupport::Allocations() - before;  // before the counters' map allocates
@@ -116,8 +116,7 @@ void BM_OneShotDelay(benchmark::State& state) {
         }
         worst = std::max(worst, delay);
         MixerEvent e;
-        while (audio.mixer().PopEvent(e)) {
-        }
+        while (audio.mixer().PopEvent(e)) {}
     }
     state.counters["oneshot_delay"] = double(worst);
 }

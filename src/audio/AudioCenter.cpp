@@ -11,7 +11,6 @@
 #include "engine/scene/Reflect.hpp"
 #include "engine/scene/Resources.hpp"
 
-
 namespace {
 
 bool IsAudioFile(const std::string& name) {
@@ -59,7 +58,8 @@ void DesktopOneShotPlayer::playSound(int soundId, float volume) {
 
 AndroidSoundPlugin::AndroidSoundPlugin(std::unique_ptr<AndroidPluginBridge> bridge) : _bridge(std::move(bridge)) {
     _ok = _bridge && _bridge->Construct(kMaxStreams);
-    if (!_ok) engine::Log::Warning("AudioCenter - [WARNING] - the native sound plugin is not there; one-shots are silent");
+    if (!_ok)
+        engine::Log::Warning("AudioCenter - [WARNING] - the native sound plugin is not there; one-shots are silent");
 }
 
 std::vector<std::string> AndroidSoundPlugin::ListSoundFiles() {
@@ -112,7 +112,9 @@ void AudioCenter::OnDestroy() {
     if (instance() == this) _instance() = nullptr;
 }
 
-std::vector<std::string> AudioCenter::ListSoundFiles() { return _player ? _player->ListSoundFiles() : std::vector<std::string>{}; }
+std::vector<std::string> AudioCenter::ListSoundFiles() {
+    return _player ? _player->ListSoundFiles() : std::vector<std::string>{};
+}
 
 int AudioCenter::loadSound(const std::string& soundName) { return _player ? _player->loadSound(soundName) : 0; }
 

@@ -62,7 +62,6 @@ public:
     /// The one-shot path's id of each effect clip, by clip name.
     std::map<std::string, int> androidClipsDictionary;
 
-
     // ---- Effects ------------------------------------------------------------------
     /// A one-shot effect at the effect volume × `volumeScale`. A clip the
     /// one-shot path does not know plays nothing (warned once per name).
@@ -143,13 +142,14 @@ private:
     void CancelFade();
     void KillVolumeTweens();
     static engine::Routine FadeOut(SoundManager* self, std::string nextIntro, std::string nextLoop);
-    template <class F> void ForEachPooledSource(F&& f);
+    template <class F>
+    void ForEachPooledSource(F&& f);
 
     struct Theme {
         std::string intro, loop;  // resource paths as asked for
     };
-    Theme _theme;                       // what the channel was last asked to play
-    std::optional<Theme> _fadingTo;     // the theme a running fade-out leads to
+    Theme _theme;                    // what the channel was last asked to play
+    std::optional<Theme> _fadingTo;  // the theme a running fade-out leads to
     bool _fadingToSilence = false;
     engine::RoutineHandle _fade;
     struct AreaLoop {

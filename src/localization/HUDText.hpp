@@ -25,7 +25,6 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    const char* TypeName() const override { return "HUDText"; }
     static void Register();
 
 private:

@@ -20,6 +20,5 @@ public:
     void Setup(const std::string& language);
 
     void OnEnable() override;
-    const char* TypeName() const override { return "HUDTextLanguageSetup"; }
     static void Register();
 };

@@ -57,7 +57,6 @@ public:
     /// "english, portuguese, ..., spanish" (for messages that list the choices).
     static std::string NameList();
 
-    const char* TypeName() const override { return "LocalizationLanguage"; }
     static void Register();
 
 private:

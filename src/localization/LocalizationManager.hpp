@@ -56,7 +56,6 @@ public:
     /// The language component (found or added on first use).
     LocalizationLanguage* LanguageComponent() { return FindLanguage(); }
 
-    const char* TypeName() const override { return "LocalizationManager"; }
     /// Registers this component and the language components.
     static void Register();
 

@@ -13,6 +13,5 @@ public:
     void Awake() override {
         if (engine::GameObject* c = ChinaItem.Get()) c->SetActive(false);
     }
-    const char* TypeName() const override { return "LocalizedItem"; }
     static void Register();
 };

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/frame/Singleton.hpp"
 #include "engine/object/Event.hpp"
@@ -44,11 +45,28 @@ public:
 
     static void Register();
 
+    /// Longest play time (seconds) a stored "BestTime" may hold: a thousand hours.
+    static constexpr double kMaxPlausiblePlayTime = 3600.0 * 1000.0;
+
     bool Authenticated() const;
+    /// Signs the player in; a success sends the kept achievements and the
+    /// unsent best time (RepeatUnsentReports).
     void AuthenticateGameCenter();
-    /// Reports the play time (seconds) as milliseconds; `onDone(success)`.
+    /// Reports the play time (seconds) as whole milliseconds (cut, not
+    /// rounded) when signed in; a success stores "SentLeaderboard" = 1.
+    /// `onDone(success)` runs only when a report was made.
     void SaveLeaderboardScore(float playTime, std::function<void(bool)> onDone);
     virtual void SaveLeaderboardScore(float playTime) { SaveLeaderboardScore(playTime, nullptr); }
+    /// The score of a play time: seconds x 1000 in double, cut to whole
+    /// milliseconds (1799.9996 s is 1799999).
+    static long long LeaderboardMilliseconds(float playTime);
+    /// The stored "BestTime", or none when absent or not a real play time
+    /// (NaN, negative, beyond kMaxPlausiblePlayTime).
+    static std::optional<float> StoredBestTime();
+    /// Sends the achievements the client kept and, when "SentLeaderboard" is
+    /// 0 with a valid "BestTime", that best time. The main menu calls it at
+    /// its start; a successful sign-in calls it too.
+    void RepeatUnsentReports();
     engine::RoutineHandle ProxyStartCoroutine(engine::Routine routine);
     void ProxyStopCoroutine(const engine::RoutineHandle& routine);
     void MainMenuEnabled() {}

@@ -3,6 +3,7 @@
 // flash, and the respawn with its blink and unlock.
 
 #include <cmath>
+#include <optional>
 
 #include "audio/EffectSoundSource.hpp"
 #include "audio/SoundManager.hpp"
@@ -240,10 +241,13 @@ void PlayerController::HandleGloomwarp(engine::GameObject& o) {
             store.SetInt("GameBeaten", 1);
             store.SetInt("SentLeaderboard", 0);
             const float playTime = gm ? gm->playTime : 0.f;
-            if (!store.Has("BestTime") || store.GetFloat("BestTime") > playTime) {
+            // Only a strictly better time counts; a broken stored value is none.
+            const std::optional<float> best = PlatformManager::StoredBestTime();
+            if (!best || *best > playTime) {
                 if (PlatformManager* pm = PlatformManager::Existing()) pm->SaveLeaderboardScore(playTime);
                 store.SetFloat("BestTime", playTime);
             }
+            store.Flush();
         } else {
             Log.Error("Touch Gloomwarp:earth without a settings store: the end of the game is not stored");
         }

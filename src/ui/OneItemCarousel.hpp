@@ -41,7 +41,6 @@ public:
     std::string CurrentValue() const;
 
     void Start() override;
-    const char* TypeName() const override { return "OneItemCarousel"; }
     static void Register();
 
 private:

@@ -35,7 +35,6 @@ public:
     void PointerExit(bool primaryHeld);
     void PointerEnter(bool primaryHeld);
 
-    const char* TypeName() const override { return "TextSnapOnMouseDown"; }
     static void Register();
 
 private:

@@ -52,6 +52,9 @@ public:
     /// Raised by ShowPause, after the menu is shown.
     engine::Event<> OnShowPause;
     std::string acceptMenuClip = "Sounds/SFX/menuconfirm";  ///< played when the game resumes
+    /// Raised when a power-up hint ends, and when one is cut short (the
+    /// achievements listen).
+    engine::Event<PUP_TYPE> OnPupHint;
 
     virtual void ShowPause();
     /// Closes the pause menu and resumes the game (the menu navigator's Pause).

@@ -43,7 +43,6 @@ public:
 
     void Awake() override;
     void OnDisable() override;
-    const char* TypeName() const override { return "UiMenuItem"; }
     static void Register();
 
 private:

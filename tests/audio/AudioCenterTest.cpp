@@ -90,8 +90,8 @@ public:
 TEST(AndroidSoundPlugin, ListsOnlyTheSoundFolderAudioFilesAndLoadsThemUnderResources) {
     auto bridge = std::make_unique<FakeBridge>();
     FakeBridge* b = bridge.get();
-    b->assets = {"Sounds/jump.wav",       "Sounds/door.ogg", "Sounds/readme.txt", "Sounds/old/jump.wav",
-                 "Music/menuloop.ogg",    "Sounds/",         "Sounds/dash.mp3",   "localization.json"};
+    b->assets = {"Sounds/jump.wav",    "Sounds/door.ogg", "Sounds/readme.txt", "Sounds/old/jump.wav",
+                 "Music/menuloop.ogg", "Sounds/",         "Sounds/dash.mp3",   "localization.json"};
     AndroidSoundPlugin plugin(std::move(bridge));
     ASSERT_TRUE(plugin.ok());
     EXPECT_EQ(b->constructedWith, AndroidSoundPlugin::kMaxStreams);

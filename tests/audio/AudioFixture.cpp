@@ -70,6 +70,6 @@ void AudioFixture::WriteClip(const std::string& path, double seconds, int level)
     for (std::size_t i = 0; i < frames; ++i) s[i * 2] = s[i * 2 + 1] = std::int16_t(level + int(i % 50));
     const auto file = dir / "sounds" / (path + ".wav");
     std::filesystem::create_directories(file.parent_path());
-    std::string error;
-    ASSERT_TRUE(engine::WriteWav(file.string(), s, error)) << error;
+    auto written = engine::WriteWav(file.string(), s);
+    ASSERT_TRUE(written) << written.error().ToString();
 }

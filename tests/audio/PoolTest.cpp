@@ -29,10 +29,9 @@ TEST_F(PoolSearchTest, ARequestLooksAtEveryPositionBeforeGrowing) {
         int taken;  // position taken, or -1: the pool grows
     };
     const Case cases[] = {
-        {3, {}, 0, 1},          {3, {1}, 0, 2},       {3, {1, 2}, 0, 0},  // the cursor's own position too
-        {3, {0, 1, 2}, 0, -1},  {3, {0, 2}, 2, 1},    {4, {0, 1, 3}, 1, 2},
-        {4, {1, 2, 3}, 3, 0},   {1, {}, 0, 0},        {1, {0}, 0, -1},
-        {5, {0, 1, 2, 3}, 4, 4},
+        {3, {}, 0, 1},         {3, {1}, 0, 2},    {3, {1, 2}, 0, 0},  // the cursor's own position too
+        {3, {0, 1, 2}, 0, -1}, {3, {0, 2}, 2, 1}, {4, {0, 1, 3}, 1, 2},    {4, {1, 2, 3}, 3, 0},
+        {1, {}, 0, 0},         {1, {0}, 0, -1},   {5, {0, 1, 2, 3}, 4, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("size " + std::to_string(c.size) + ", cursor " + std::to_string(c.cursor));

@@ -79,7 +79,8 @@ TEST_F(SoundManagerTest, ReplacingOrStoppingTheThemeDuringItsIntroCancelsItsLoop
         const char* heard;  // the clip that must play afterwards, if any
     };
     const Case cases[] = {
-        {"a new intro and loop", [](SoundManager& s) { s.PlayMusicTheme("Sounds/Level/bintro", "Sounds/Level/bloop"); }, "bloop"},
+        {"a new intro and loop", [](SoundManager& s) { s.PlayMusicTheme("Sounds/Level/bintro", "Sounds/Level/bloop"); },
+         "bloop"},
         {"a looping theme", [](SoundManager& s) { s.PlayMusicTheme("Sounds/Level/boss"); }, "boss"},
         {"a stop", [](SoundManager& s) { s.StopMusicTheme(); }, nullptr},
         {"a fade to silence", [](SoundManager& s) { s.FadeOutMusicTheme(""); }, nullptr},
@@ -192,14 +193,18 @@ TEST_F(SoundManagerTest, ALoadedLevelPlaysItsThemeWhenNoThemePlaysOrIsPending) {
     const Case cases[] = {
         {"nothing plays", [](SoundManager& s) { s.StopMusicTheme(); }, true},
         {"a theme plays", [](SoundManager& s) { s.PlayMusicTheme("Sounds/Level/boss"); }, false},
-        {"a fade leads to a theme", [](SoundManager& s) {
+        {"a fade leads to a theme",
+         [](SoundManager& s) {
              s.PlayMusicTheme("Sounds/Level/boss");
              s.FadeOutMusicTheme("Sounds/Level/bintro");
-         }, false},
-        {"a fade to silence", [](SoundManager& s) {
+         },
+         false},
+        {"a fade to silence",
+         [](SoundManager& s) {
              s.PlayMusicTheme("Sounds/Level/boss");
              s.FadeOutMusicTheme("");
-         }, true},
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -69,7 +69,8 @@ TEST_F(AudioSourceTest, StoppingDuringAnIntroCancelsItsLoop) {
     };
     const Case cases[] = {
         {"Stop", [](AudioSource& s, const AudioClipPtr&) { s.Stop(); }},
-        {"Play of another clip", [](AudioSource& s, const AudioClipPtr& o) {
+        {"Play of another clip",
+         [](AudioSource& s, const AudioClipPtr& o) {
              s.SetClip(o);
              s.Play();
          }},

@@ -53,8 +53,8 @@ protected:
         fs::remove_all(root);
     }
     void Write(const fs::path& p, std::vector<std::int16_t> samples) {
-        std::string error;
-        ASSERT_TRUE(WriteWav(p.string(), samples, error)) << error;
+        auto written = WriteWav(p.string(), samples);
+        ASSERT_TRUE(written) << written.error().ToString();
     }
     fs::path root;
     std::string oldRoot;
@@ -125,7 +125,8 @@ TEST(WavFile, DecodesEverySupportedLayoutToStereo16Bit) {
         std::vector<std::int16_t> want;  // first frames, L R
     };
     const Case cases[] = {
-        {"stereo 16-bit", Wave(1, 2, 44100, 16, U16(1000) + U16(0xFC18) + U16(2000) + U16(0xF830)),
+        {"stereo 16-bit",
+         Wave(1, 2, 44100, 16, U16(1000) + U16(0xFC18) + U16(2000) + U16(0xF830)),
          {1000, -1000, 2000, -2000}},
         {"mono 16-bit doubles the channel", Wave(1, 1, 44100, 16, U16(1234) + U16(0xFB2E)), {1234, 1234, -1234, -1234}},
         {"8-bit unsigned", Wave(1, 1, 44100, 8, Bytes({128, 192})), {0, 0, 16384, 16384}},
@@ -134,9 +135,9 @@ TEST(WavFile, DecodesEverySupportedLayoutToStereo16Bit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::int16_t> got;
-        std::string error;
-        ASSERT_TRUE(DecodeWav(c.file, "t.wav", got, error)) << error;
+        auto decoded = DecodeWav(c.file, "t.wav");
+        ASSERT_TRUE(decoded) << decoded.error().ToString();
+        const std::vector<std::int16_t>& got = *decoded;
         ASSERT_GE(got.size(), c.want.size());
         for (std::size_t i = 0; i < c.want.size(); ++i) EXPECT_EQ(got[i], c.want[i]) << "sample " << i;
     }
@@ -145,9 +146,9 @@ TEST(WavFile, DecodesEverySupportedLayoutToStereo16Bit) {
 TEST(WavFile, ResamplesOtherRatesToTheMixerRate) {
     std::string data;
     for (int i = 0; i < 22050; ++i) data += U16(std::uint16_t(i % 2 ? 1000 : 3000));
-    std::vector<std::int16_t> got;
-    std::string error;
-    ASSERT_TRUE(DecodeWav(Wave(1, 1, 22050, 16, data), "half.wav", got, error)) << error;
+    auto decoded = DecodeWav(Wave(1, 1, 22050, 16, data), "half.wav");
+    ASSERT_TRUE(decoded) << decoded.error().ToString();
+    const std::vector<std::int16_t>& got = *decoded;
     EXPECT_EQ(got.size(), 44100u * 2) << "one second stays one second";
     EXPECT_EQ(got[0], 3000);
     EXPECT_EQ(got[2], 2000) << "half way between two source frames";
@@ -171,9 +172,9 @@ TEST(WavFile, BrokenFilesSayWhatIsWrong) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        std::vector<std::int16_t> got;
-        std::string error;
-        EXPECT_FALSE(DecodeWav(c.file, "Sounds/x.wav", got, error));
+        auto decoded = DecodeWav(c.file, "Sounds/x.wav");
+        ASSERT_FALSE(decoded);
+        const std::string error = decoded.error().ToString();
         EXPECT_NE(error.find("Sounds/x.wav: "), std::string::npos) << error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
@@ -183,15 +184,15 @@ TEST(WavFile, WhatIsWrittenReadsBackTheSame) {
     const fs::path p = fs::temp_directory_path() / ("gv-wav-" + std::to_string(::getpid()) + ".wav");
     std::vector<std::int16_t> samples;
     for (int i = 0; i < 5000; ++i) samples.push_back(std::int16_t(i * 13 - 30000));
-    std::string error;
-    ASSERT_TRUE(WriteWav(p.string(), samples, error)) << error;
-    WavInfo info;
-    ASSERT_TRUE(ReadWavInfo(p.string(), info, error)) << error;
-    EXPECT_EQ(info.frames, 2500u);
-    EXPECT_EQ(info.sampleRate, kAudioSampleRate);
-    std::vector<std::int16_t> back;
-    ASSERT_TRUE(ReadWav(p.string(), back, error)) << error;
-    EXPECT_EQ(back, samples);
+    ASSERT_TRUE(WriteWav(p.string(), samples));
+    auto info = ReadWavInfo(p.string());
+    ASSERT_TRUE(info) << info.error().ToString();
+    EXPECT_EQ(info->frames, 2500u);
+    EXPECT_EQ(info->sampleRate, kAudioSampleRate);
+    auto back = ReadWav(p.string());
+    ASSERT_TRUE(back) << back.error().ToString();
+    EXPECT_EQ(*back, samples);
+    EXPECT_EQ(ReadWav("/nonexistent/x.wav").error().ToString(), "/nonexistent/x.wav: cannot be opened");
     fs::remove(p);
 }
 

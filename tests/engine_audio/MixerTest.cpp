@@ -100,8 +100,7 @@ TEST_F(MixerTest, IntroHandsOverToItsLoopOnTheNextFrame) {
     };
     const Case cases[] = {{1000, 512}, {512, 512}, {1024, 256}, {1, 7}, {4410, 333}, {2047, 1024}};
     for (const auto& c : cases) {
-        SCOPED_TRACE("intro " + std::to_string(c.introFrames) + " frames, renders of " +
-                     std::to_string(c.renderStep));
+        SCOPED_TRACE("intro " + std::to_string(c.introFrames) + " frames, renders of " + std::to_string(c.renderStep));
         AudioSystem local{AudioOutput::Silent, 4};
         auto* silent = local.silentBackend();
         silent->SetCapture(true);
@@ -169,8 +168,8 @@ TEST_F(MixerTest, FadeReachesItsVolumeInItsTimeAndMayStopTheVoice) {
         double seconds;
         bool stop;
     };
-    const Case cases[] = {{1.f, 0.f, 0.5, true}, {0.5f, 0.f, 2.0, true}, {0.f, 1.f, 1.0, false},
-                          {1.f, 0.25f, 0.1, false}};
+    const Case cases[] = {
+        {1.f, 0.f, 0.5, true}, {0.5f, 0.f, 2.0, true}, {0.f, 1.f, 1.0, false}, {1.f, 0.25f, 0.1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to) + " in " + std::to_string(c.seconds));
         AudioSystem local{AudioOutput::Silent, 4};

@@ -24,20 +24,18 @@ const fs::path kContent = fs::path(GV_SOURCE_DIR) / "content";
 const fs::path kGenerated = GV_GENERATED_CONTENT_DIR;
 
 std::vector<std::int16_t> Samples(const std::string& path) {
-    std::vector<std::int16_t> s;
-    std::string error;
-    EXPECT_TRUE(ReadWav((kGenerated / (path + ".wav")).string(), s, error)) << error;
-    return s;
+    auto s = ReadWav((kGenerated / (path + ".wav")).string());
+    EXPECT_TRUE(s) << s.error().ToString();
+    return s ? std::move(s).value() : std::vector<std::int16_t>{};
 }
 
 std::vector<synth::EffectDef> Effects() {
     std::ifstream in(kContent / "sounds/effects.json");
     std::stringstream ss;
     ss << in.rdbuf();
-    std::vector<synth::EffectDef> defs;
-    std::string error;
-    EXPECT_TRUE(synth::ParseEffects(ss.str(), "effects.json", defs, error)) << error;
-    return defs;
+    auto defs = synth::ParseEffects(ss.str(), "effects.json");
+    EXPECT_TRUE(defs) << defs.error().ToString();
+    return defs ? std::move(defs).value() : std::vector<synth::EffectDef>{};
 }
 
 std::vector<std::string> Themes() {
@@ -52,17 +50,42 @@ std::vector<std::string> Themes() {
 // state's and the doors' effects, the menus', the looping effects and the
 // music themes of the menu, every level, the endings and the credits.
 TEST(ContentSounds, EveryClipTheGameNamesExistsAndIsAudible) {
-    const char* named[] = {
-        "Sounds/SFX/breaker", "Sounds/SFX/tractorray", "Sounds/SFX/dash", "Sounds/SFX/jumpdestroy",
-        "Sounds/SFX/jump", "Sounds/SFX/death", "Sounds/SFX/deathpunch", "Sounds/SFX/respawn",
-        "Sounds/SFX/dvdcollected", "Sounds/SFX/gloomwarp", "Sounds/SFX/groundpound", "Sounds/SFX/jetpack",
-        "Sounds/SFX/awakefireball", "Sounds/SFX/wakeup", "Sounds/SFX/pause", "Sounds/SFX/dooropening",
-        "Sounds/SFX/puppickup", "Sounds/SFX/switchpress", "Sounds/SFX/noteshown", "Sounds/SFX/torchlit",
-        "Sounds/SFX/bubblepop", "Sounds/SFX/fireballburst", "Sounds/SFX/zombieawake", "Sounds/SFX/zombiedie",
-        "Sounds/SFX/menumove", "Sounds/SFX/menuconfirm", "Sounds/SFX/menuback", "Sounds/SFX/checkpoint",
-        "Sounds/Level/menuintro", "Sounds/Level/menuloop", "Sounds/Level/creditsintro", "Sounds/Level/creditsloop",
-        "Sounds/Level/endingintro", "Sounds/Level/endingloop", "Sounds/Level/endingdreamintro",
-        "Sounds/Level/endingdreamloop"};
+    const char* named[] = {"Sounds/SFX/breaker",
+                           "Sounds/SFX/tractorray",
+                           "Sounds/SFX/dash",
+                           "Sounds/SFX/jumpdestroy",
+                           "Sounds/SFX/jump",
+                           "Sounds/SFX/death",
+                           "Sounds/SFX/deathpunch",
+                           "Sounds/SFX/respawn",
+                           "Sounds/SFX/dvdcollected",
+                           "Sounds/SFX/gloomwarp",
+                           "Sounds/SFX/groundpound",
+                           "Sounds/SFX/jetpack",
+                           "Sounds/SFX/awakefireball",
+                           "Sounds/SFX/wakeup",
+                           "Sounds/SFX/pause",
+                           "Sounds/SFX/dooropening",
+                           "Sounds/SFX/puppickup",
+                           "Sounds/SFX/switchpress",
+                           "Sounds/SFX/noteshown",
+                           "Sounds/SFX/torchlit",
+                           "Sounds/SFX/bubblepop",
+                           "Sounds/SFX/fireballburst",
+                           "Sounds/SFX/zombieawake",
+                           "Sounds/SFX/zombiedie",
+                           "Sounds/SFX/menumove",
+                           "Sounds/SFX/menuconfirm",
+                           "Sounds/SFX/menuback",
+                           "Sounds/SFX/checkpoint",
+                           "Sounds/Level/menuintro",
+                           "Sounds/Level/menuloop",
+                           "Sounds/Level/creditsintro",
+                           "Sounds/Level/creditsloop",
+                           "Sounds/Level/endingintro",
+                           "Sounds/Level/endingloop",
+                           "Sounds/Level/endingdreamintro",
+                           "Sounds/Level/endingdreamloop"};
     std::vector<std::string> paths(std::begin(named), std::end(named));
     for (int level = 2; level <= 7; ++level) {
         paths.push_back("Sounds/Level/level" + std::to_string(level) + "intro");
@@ -126,9 +149,9 @@ TEST(ContentSounds, LoopsAndThemesJoinWithoutAStep) {
         std::ifstream in(kContent / ("sounds/music/" + t + ".json"));
         std::stringstream ss;
         ss << in.rdbuf();
-        synth::Score score;
-        std::string error;
-        ASSERT_TRUE(synth::ParseScore(ss.str(), t, score, error)) << error;
+        auto parsed = synth::ParseScore(ss.str(), t);
+        ASSERT_TRUE(parsed) << parsed.error().ToString();
+        const synth::Score& score = *parsed;
         EXPECT_EQ(loop.size() / 2, score.SectionFrames(score.loop));
         EXPECT_EQ(intro.size() / 2, score.SectionFrames(score.intro));
     }

@@ -14,10 +14,9 @@ namespace {
 EffectDef One(const std::string& layerJson, double length = 0.5, bool loop = false) {
     const std::string text = std::string("{\"effects\": [{\"name\": \"t\", \"length\": ") + std::to_string(length) +
                              (loop ? ", \"loop\": true" : "") + ", \"layers\": [" + layerJson + "]}]}";
-    std::vector<EffectDef> defs;
-    std::string error;
-    EXPECT_TRUE(ParseEffects(text, "t.json", defs, error)) << error;
-    return defs.empty() ? EffectDef{} : defs[0];
+    auto defs = ParseEffects(text, "t.json");
+    EXPECT_TRUE(defs) << defs.error().ToString();
+    return defs && !defs->empty() ? (*defs)[0] : EffectDef{};
 }
 
 TEST(Notes, NamesMapToKeysAndEqualTemperament) {
@@ -26,8 +25,8 @@ TEST(Notes, NamesMapToKeysAndEqualTemperament) {
         int key;
         double hz;
     };
-    const Case cases[] = {{"A4", 69, 440.0}, {"C4", 60, 261.626}, {"C#4", 61, 277.183}, {"Db4", 61, 277.183},
-                          {"B3", 59, 246.942}, {"E2", 40, 82.407}, {"G9", 127, 12543.85}, {"C-1", 0, 8.176}};
+    const Case cases[] = {{"A4", 69, 440.0},   {"C4", 60, 261.626}, {"C#4", 61, 277.183},  {"Db4", 61, 277.183},
+                          {"B3", 59, 246.942}, {"E2", 40, 82.407},  {"G9", 127, 12543.85}, {"C-1", 0, 8.176}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(NoteKey(c.name), c.key);
@@ -120,11 +119,11 @@ TEST(EffectSynth, BrokenDefinitionsNameTheEffectAndTheField) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        std::vector<EffectDef> defs;
-        std::string error;
-        EXPECT_FALSE(ParseEffects(c.text, "t.json", defs, error));
+        auto defs = ParseEffects(c.text, "t.json");
+        ASSERT_FALSE(defs);
+        const std::string error = defs.error().ToString();
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
-        EXPECT_TRUE(defs.empty());
+        EXPECT_EQ(error.rfind("t.json", 0), 0u) << "the file comes first: " << error;
     }
 }
 

@@ -19,19 +19,18 @@ std::string ScoreText(const std::string& instruments, const std::string& intro, 
 }
 
 Score Parse(const std::string& text) {
-    Score s;
-    std::string error;
-    EXPECT_TRUE(ParseScore(text, "t.json", s, error)) << error;
-    return s;
+    auto s = ParseScore(text, "t.json");
+    EXPECT_TRUE(s) << s.error().ToString();
+    return s ? std::move(s).value() : Score{};
 }
 
 bool HaveSoundfont() { return !DefaultSoundfont().empty(); }
 
 TEST(ScoreRenderer, NotesStylesAndDrumsExpandToTheirKeys) {
-    const Score s = Parse(ScoreText(
-        R"({"p": {"program": 0}, "d": {"drums": true}})",
-        R"({"bars": 1, "chords": "Am", "parts": [{"instrument": "p", "style": "pad", "octave": 3}]})",
-        R"({"bars": 2, "chords": "C:2 G7:2 | F", "parts": [
+    const Score s =
+        Parse(ScoreText(R"({"p": {"program": 0}, "d": {"drums": true}})",
+                        R"({"bars": 1, "chords": "Am", "parts": [{"instrument": "p", "style": "pad", "octave": 3}]})",
+                        R"({"bars": 2, "chords": "C:2 G7:2 | F", "parts": [
             {"instrument": "p", "notes": "C4:1 r:1 E4+G4:2 | A4:0.5"},
             {"instrument": "p", "style": "bass", "octave": 2},
             {"instrument": "d", "drums": {"kick": "x...x...x...x...", "hat": "o.o.o.o.o.o.o.o."}}]})"));
@@ -69,13 +68,14 @@ TEST(ScoreRenderer, MelodiesKeepToTheKeyAndTheChords) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         const Score s = Parse(ScoreText(
-            R"({"lead": {"program": 73}})", R"({"bars": 1, "chords": "C", "parts": [{"instrument": "lead", "style": "pad"}]})",
+            R"({"lead": {"program": 73}})",
+            R"({"bars": 1, "chords": "C", "parts": [{"instrument": "lead", "style": "pad"}]})",
             R"({"bars": 8, "chords": "Am | F | C | G | Dm | E | Am | Am", "parts": [{"instrument": "lead", "melody": {"seed": )" +
                 std::to_string(seed) + R"(, "rhythm": "1 0.5 0.5 1 1"}}]})",
             R"("key": "Am", )"));
         const auto& notes = s.loop.parts[0].notes;
         ASSERT_EQ(notes.size(), 8u * 5);
-        const std::vector<std::vector<int>> chords = {{9, 0, 4}, {5, 9, 0}, {0, 4, 7}, {7, 11, 2},
+        const std::vector<std::vector<int>> chords = {{9, 0, 4}, {5, 9, 0},  {0, 4, 7}, {7, 11, 2},
                                                       {2, 5, 9}, {4, 8, 11}, {9, 0, 4}, {9, 0, 4}};
         const std::set<int> scale = {9, 11, 0, 2, 4, 5, 7};
         for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -104,12 +104,13 @@ TEST(ScoreRenderer, RenderedNotesAreInTune) {
     const Case cases[] = {{73, "A4", 440.0}, {0, "C5", 523.25}, {48, "E4", 329.63}, {32, "A2", 110.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.program) + " " + c.note);
-        const Score s = Parse(ScoreText(R"({"i": {"program": )" + std::to_string(c.program) + R"(, "reverb": 0}})",
-                                        R"({"bars": 1, "parts": [{"instrument": "i", "notes": ")" + std::string(c.note) + R"(:4"}]})",
-                                        R"({"bars": 1, "parts": [{"instrument": "i", "notes": "r:4"}]})"));
-        RenderedTheme t;
-        std::string error;
-        ASSERT_TRUE(RenderScore(s, DefaultSoundfont(), t, error)) << error;
+        const Score s = Parse(
+            ScoreText(R"({"i": {"program": )" + std::to_string(c.program) + R"(, "reverb": 0}})",
+                      R"({"bars": 1, "parts": [{"instrument": "i", "notes": ")" + std::string(c.note) + R"(:4"}]})",
+                      R"({"bars": 1, "parts": [{"instrument": "i", "notes": "r:4"}]})"));
+        auto rendered = RenderScore(s, DefaultSoundfont());
+        ASSERT_TRUE(rendered) << rendered.error().ToString();
+        const RenderedTheme& t = *rendered;
         ASSERT_EQ(t.intro.size(), std::size_t(s.SectionFrames(s.intro)) * 2);
         const double got = Pitch(Left(t.intro, 22050, 8192));
         EXPECT_NEAR(got, c.hz, c.hz * 0.01);
@@ -137,7 +138,8 @@ TEST(ScoreRenderer, BrokenScoresNameTheSectionThePartAndTheToken) {
          "unknown style \"polka\""},
         {ScoreText(ins, ok, R"({"bars": 1, "parts": [{"instrument": "p", "style": "pad"}]})"),
          "a style or a melody needs the section's chords"},
-        {ScoreText(R"({"d": {"drums": true}})", R"({"bars": 1, "parts": [{"instrument": "d", "drums": {"kick": "x..."}}]})", ok),
+        {ScoreText(R"({"d": {"drums": true}})",
+                   R"({"bars": 1, "parts": [{"instrument": "d", "drums": {"kick": "x..."}}]})", ok),
          "\"kick\" has 4 steps, a bar 16"},
         {ScoreText(ins, ok, R"({"bars": 0, "parts": []})"), "section \"loop\": field \"bars\""},
         {ScoreText(ins, ok, ok, R"("tempo": 5, )"), "field \"tempo\""},
@@ -145,9 +147,9 @@ TEST(ScoreRenderer, BrokenScoresNameTheSectionThePartAndTheToken) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        Score s;
-        std::string error;
-        EXPECT_FALSE(ParseScore(c.text, "t.json", s, error));
+        auto s = ParseScore(c.text, "t.json");
+        ASSERT_FALSE(s);
+        const std::string error = s.error().ToString();
         EXPECT_EQ(error.rfind("t.json: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }

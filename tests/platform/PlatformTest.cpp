@@ -100,7 +100,8 @@ TEST_F(PlatformTest, TheManagerHoldsTheSettingsStoreSaveHandlerAndASecondOneRemo
     std::vector<PlatformManager*> all;
     rt.world().FindObjectsOfType<PlatformManager>(all);
     EXPECT_EQ(all.size(), 1u);
-    EXPECT_TRUE(capture.Contains("Failed to authenticate")) << capture.Dump();
+    EXPECT_TRUE(pm->Authenticated()) << "the local game service signs in at start-up\n" << capture.Dump();
+    EXPECT_FALSE(capture.Contains("Failed to authenticate")) << capture.Dump();
 }
 
 TEST_F(PlatformTest, EachFrameRunsPlatformThenServiceThenSaveHandlerThenTheEvent) {

@@ -114,7 +114,10 @@ void GameManager::OnDisable() {
 void GameManager::Update() {
     // The player may come up after the game state (its scene objects load in
     // any order); the deferred setters wait for these references.
-    if (!PlayerController) PlayerController = FindPlayerController();
+    if (!PlayerController) {
+        PlayerController = FindPlayerController();
+        if (PlayerController && _achievementController) _achievementController->AttachPlayer(PlayerController.Get());
+    }
     if (!CameraController) CameraController = FindCameraController();
     if (!ApplicationManager::HackForceFixed()) InternalUpdate();
 }

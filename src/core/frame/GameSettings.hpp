@@ -20,6 +20,8 @@ public:
         static constexpr const char* BestTime = "BestTime";
         static constexpr const char* SentLeaderboard = "SentLeaderboard";
         static constexpr const char* GameLanguage = "GameLanguage";
+        /// 1 when the player opted in to analytics (kept in a local file only).
+        static constexpr const char* AnalyticsOptIn = "AnalyticsOptIn";
         static constexpr const char* GloomvaultSaveData = "GloomvaultSaveData";
     };
     /// Effective volume = internal level × this.

@@ -16,8 +16,7 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<
     return c;
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromFile(std::string name, std::string path, std::uint64_t frames,
-                                               bool preload) {
+std::shared_ptr<AudioClip> AudioClip::FromFile(std::string name, std::string path, std::uint64_t frames, bool preload) {
     std::shared_ptr<AudioClip> c(new AudioClip());
     c->name_ = std::move(name);
     c->path_ = std::move(path);
@@ -32,11 +31,12 @@ double AudioClip::length() const { return FramesToSeconds(frames_); }
 bool AudioClip::LoadAudioData() {
     if (loaded_) return !loadFailed_;
     std::vector<std::int16_t> samples;
-    std::string error;
-    if (!ReadWav(path_, samples, error)) {
-        Log::Warning("Audio: clip \"" + name_ + "\" cannot be read (" + error + "); it plays as silence");
+    if (auto read = ReadWav(path_)) {
+        samples = std::move(read).value();
+    } else {
+        Log::Warning("Audio: clip \"" + name_ + "\" cannot be read (" + read.error().ToString() +
+                     "); it plays as silence");
         loadFailed_ = true;
-        samples.clear();
     }
     // The length the header promised holds, whatever the read gave: the
     // scheduling of what follows this clip already relies on it.

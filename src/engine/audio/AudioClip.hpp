@@ -26,8 +26,7 @@ public:
     /// A clip backed by a WAVE file whose header was read (`frames` at
     /// 44.1 kHz); its samples are read now when `preload`, else on
     /// LoadAudioData or at its first play.
-    static std::shared_ptr<AudioClip> FromFile(std::string name, std::string path, std::uint64_t frames,
-                                               bool preload);
+    static std::shared_ptr<AudioClip> FromFile(std::string name, std::string path, std::uint64_t frames, bool preload);
 
     const std::string& name() const { return name_; }
     /// Length in seconds.

@@ -26,7 +26,6 @@ class AudioSystem;
 
 class AudioSource : public Component {
 public:
-
     const AudioClipPtr& clip() const { return clip_; }
     /// Changing the clip stops what plays (as assigning a clip does).
     void SetClip(AudioClipPtr clip);

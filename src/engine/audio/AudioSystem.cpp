@@ -10,7 +10,7 @@ namespace engine {
 namespace {
 AudioSystem* gCurrent = nullptr;
 std::uint64_t gNextId = 1;
-}
+}  // namespace
 
 AudioSystem::AudioSystem(AudioOutput output, int voiceCount)
     : mixer_(std::make_unique<Mixer>(voiceCount + kOneShotVoices)) {
@@ -51,9 +51,8 @@ void AudioSystem::Update(double realSeconds) {
 }
 
 int AudioSystem::AttachToRuntime(Runtime& runtime) {
-    return runtime.AddHook(Phase::AfterTeardown, 1000, [this, &runtime] {
-        Update(double(runtime.clock().unscaledDeltaTime));
-    });
+    return runtime.AddHook(Phase::AfterTeardown, 1000,
+                           [this, &runtime] { Update(double(runtime.clock().unscaledDeltaTime)); });
 }
 
 int AudioSystem::AcquireVoice() {

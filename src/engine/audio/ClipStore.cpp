@@ -77,13 +77,12 @@ AudioClipPtr ClipStore::Load(const std::string& path, bool preload) {
         WarnOnce(s, path, "no " + FileName(path) + " under " + where);
         return nullptr;
     }
-    WavInfo info;
-    std::string error;
-    if (!ReadWavInfo(file, info, error)) {
-        WarnOnce(s, path, error);
+    Result<WavInfo> info = ReadWavInfo(file);
+    if (!info) {
+        WarnOnce(s, path, info.error().ToString());
         return nullptr;
     }
-    auto clip = AudioClip::FromFile(ClipBaseName(path), file, info.MixerFrames(), preload);
+    auto clip = AudioClip::FromFile(ClipBaseName(path), file, info->MixerFrames(), preload);
     s.clips.emplace(path, clip);
     return clip;
 }

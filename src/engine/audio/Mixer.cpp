@@ -206,9 +206,7 @@ void Mixer::Apply(const Command& c) {
             v.active = true;
             Emit(MixerEvent::Kind::Started, c.voice, v, v.clip, now);
             break;
-        case Op::Stop:
-            End(c.voice, v, MixerEvent::Kind::Stopped, now);
-            break;
+        case Op::Stop: End(c.voice, v, MixerEvent::Kind::Stopped, now); break;
         case Op::Pause: v.paused = true; break;
         case Op::Resume: v.paused = false; break;
         case Op::Volume: Glide(v, c.value, v.active ? kVolumeGlideFrames : 0, false); break;

@@ -44,8 +44,8 @@ struct MixerEvent {
 
 class Mixer {
 public:
-    static constexpr int kVolumeGlideFrames = 128;   ///< 2.9 ms
-    static constexpr int kMaxBlockFrames = 1024;     ///< larger renders are split
+    static constexpr int kVolumeGlideFrames = 128;  ///< 2.9 ms
+    static constexpr int kMaxBlockFrames = 1024;    ///< larger renders are split
     static constexpr std::size_t kCommandCapacity = 4096;
     static constexpr std::size_t kEventCapacity = 4096;
 
@@ -68,7 +68,7 @@ public:
         float volume = 1.f;
         const AudioClip* next = nullptr;  ///< played when `clip` ends
         bool nextLoops = true;
-        bool ignoresPauseAll = false;     ///< keeps playing while PauseAll holds
+        bool ignoresPauseAll = false;  ///< keeps playing while PauseAll holds
     };
     /// Plays from the start (restarts a playing voice). Answers the play's
     /// serial, which the voice's state queries compare against.
@@ -125,7 +125,19 @@ public:
     std::uint64_t FramesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
 
 private:
-    enum class Op : std::uint8_t { Play, Stop, Pause, Resume, Volume, Loop, CancelNext, Fade, PauseAll, ResumeAll, Master };
+    enum class Op : std::uint8_t {
+        Play,
+        Stop,
+        Pause,
+        Resume,
+        Volume,
+        Loop,
+        CancelNext,
+        Fade,
+        PauseAll,
+        ResumeAll,
+        Master
+    };
     struct Command {
         Op op;
         bool flag;
@@ -157,9 +169,9 @@ private:
         std::uint64_t frames = 0;
         std::uint64_t pos = 0;
         std::uint32_t serial = 0;
-        float gain = 0.f;       // current
-        float target = 0.f;     // where the glide goes
-        float step = 0.f;       // per frame
+        float gain = 0.f;    // current
+        float target = 0.f;  // where the glide goes
+        float step = 0.f;    // per frame
         std::uint32_t glideLeft = 0;
         bool stopAtGlideEnd = false;
         bool active = false;

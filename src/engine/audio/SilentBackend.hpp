@@ -33,8 +33,8 @@ public:
 private:
     static bool OnFull(void* self, Mixer& m);
     Mixer* mixer_ = nullptr;
-    double elapsed_ = 0.0;       // seconds passed to Pump
-    std::uint64_t pumped_ = 0;   // frames Pump rendered for them
+    double elapsed_ = 0.0;      // seconds passed to Pump
+    std::uint64_t pumped_ = 0;  // frames Pump rendered for them
     std::vector<std::int16_t> buffer_;
     std::vector<std::int16_t> captured_;
     bool capture_ = false;

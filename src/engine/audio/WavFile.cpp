@@ -18,8 +18,9 @@ std::uint32_t U32(const char* p) {
 std::uint16_t U16(const char* p) { return std::uint16_t(std::uint8_t(p[0]) | std::uint8_t(p[1]) << 8); }
 
 bool ParseHeader(const std::string& bytes, const std::string& what, WavInfo& info, std::string& error) {
+    (void)what;
     auto fail = [&](const std::string& why) {
-        error = what + ": " + why;
+        error = why;
         return false;
     };
     if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
@@ -67,9 +68,9 @@ float SampleAt(const char* p, const WavInfo& info) {
         case 8: return (float(std::uint8_t(p[0])) - 128.f) / 128.f;
         case 16: return float(std::int16_t(U16(p))) / 32768.f;
         case 24: {
-            std::int32_t v = std::int32_t(std::uint32_t(std::uint8_t(p[0])) << 8 |
-                                          std::uint32_t(std::uint8_t(p[1])) << 16 |
-                                          std::uint32_t(std::uint8_t(p[2])) << 24);
+            std::int32_t v =
+                std::int32_t(std::uint32_t(std::uint8_t(p[0])) << 8 | std::uint32_t(std::uint8_t(p[1])) << 16 |
+                             std::uint32_t(std::uint8_t(p[2])) << 24);
             return float(v) / 2147483648.f;
         }
         default:
@@ -91,7 +92,7 @@ std::int16_t ToS16(float v) {
 bool ReadAll(const std::string& path, std::string& bytes, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": cannot be opened";
+        error = "cannot be opened";
         return false;
     }
     std::ostringstream ss;
@@ -102,15 +103,22 @@ bool ReadAll(const std::string& path, std::string& bytes, std::string& error) {
 
 }  // namespace
 
+namespace {
+bool ReadInfoInto(const std::string& path, WavInfo& info, std::string& error);
+bool DecodeInto(const std::string& bytes, const std::string& what, std::vector<std::int16_t>& samples,
+                std::string& error, WavInfo* infoOut);
+}  // namespace
+
 std::uint64_t WavInfo::MixerFrames() const {
     if (sampleRate == kAudioSampleRate || frames == 0) return frames;
     return std::uint64_t(double(frames) * kAudioSampleRate / sampleRate);
 }
 
-bool ReadWavInfo(const std::string& path, WavInfo& info, std::string& error) {
+namespace {
+bool ReadInfoInto(const std::string& path, WavInfo& info, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": cannot be opened";
+        error = "cannot be opened";
         return false;
     }
     in.seekg(0, std::ios::end);
@@ -133,8 +141,8 @@ bool ReadWavInfo(const std::string& path, WavInfo& info, std::string& error) {
     return true;
 }
 
-bool DecodeWav(const std::string& bytes, const std::string& what, std::vector<std::int16_t>& samples,
-               std::string& error, WavInfo* infoOut) {
+bool DecodeInto(const std::string& bytes, const std::string& what, std::vector<std::int16_t>& samples,
+                std::string& error, WavInfo* infoOut) {
     WavInfo info;
     if (!ParseHeader(bytes, what, info, error)) return false;
     if (infoOut) *infoOut = info;
@@ -167,16 +175,16 @@ bool DecodeWav(const std::string& bytes, const std::string& what, std::vector<st
     return true;
 }
 
-bool ReadWav(const std::string& path, std::vector<std::int16_t>& samples, std::string& error) {
+bool ReadInto(const std::string& path, std::vector<std::int16_t>& samples, std::string& error) {
     std::string bytes;
     if (!ReadAll(path, bytes, error)) return false;
-    return DecodeWav(bytes, path, samples, error);
+    return DecodeInto(bytes, path, samples, error, nullptr);
 }
 
-bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples, std::string& error) {
+bool WriteFrom(const std::string& path, const std::vector<std::int16_t>& samples, std::string& error) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
-        error = path + ": cannot be written";
+        error = "cannot be written";
         return false;
     }
     auto u32 = [&](std::uint32_t v) {
@@ -203,10 +211,39 @@ bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples,
     for (std::int16_t s : samples) u16(std::uint16_t(s));
     out.flush();
     if (!out) {
-        error = path + ": write failed";
+        error = "the write failed";
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+Result<WavInfo> ReadWavInfo(const std::string& path) {
+    WavInfo info;
+    std::string error;
+    if (!ReadInfoInto(path, info, error)) return Error{path, error};
+    return info;
+}
+
+Result<std::vector<std::int16_t>> ReadWav(const std::string& path) {
+    std::vector<std::int16_t> samples;
+    std::string error;
+    if (!ReadInto(path, samples, error)) return Error{path, error};
+    return samples;
+}
+
+Result<std::vector<std::int16_t>> DecodeWav(const std::string& bytes, const std::string& what, WavInfo* infoOut) {
+    std::vector<std::int16_t> samples;
+    std::string error;
+    if (!DecodeInto(bytes, what, samples, error, infoOut)) return Error{what, error};
+    return samples;
+}
+
+Result<void> WriteWav(const std::string& path, const std::vector<std::int16_t>& samples) {
+    std::string error;
+    if (!WriteFrom(path, samples, error)) return Error{path, error};
+    return {};
 }
 
 }  // namespace engine

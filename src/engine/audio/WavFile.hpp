@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Result.hpp"
+
 namespace engine {
 
 struct WavInfo {
@@ -15,21 +17,21 @@ struct WavInfo {
     int channels = 0;
     int bitsPerSample = 0;
     bool isFloat = false;
-    std::uint64_t frames = 0;      ///< frames in the file, at its own rate
-    std::size_t dataOffset = 0;    ///< where the sample data starts in the file
+    std::uint64_t frames = 0;    ///< frames in the file, at its own rate
+    std::size_t dataOffset = 0;  ///< where the sample data starts in the file
     std::size_t dataBytes = 0;
     /// Length in frames once converted to 44.1 kHz.
     std::uint64_t MixerFrames() const;
 };
 
 /// Reads the header of `path` (the whole file is not read).
-bool ReadWavInfo(const std::string& path, WavInfo& info, std::string& error);
+Result<WavInfo> ReadWavInfo(const std::string& path);
 /// Reads `path` into interleaved stereo 16-bit samples at 44.1 kHz.
-bool ReadWav(const std::string& path, std::vector<std::int16_t>& samples, std::string& error);
+Result<std::vector<std::int16_t>> ReadWav(const std::string& path);
 /// Decodes a WAVE file held in memory (`what` names it in errors).
-bool DecodeWav(const std::string& bytes, const std::string& what, std::vector<std::int16_t>& samples,
-               std::string& error, WavInfo* infoOut = nullptr);
+Result<std::vector<std::int16_t>> DecodeWav(const std::string& bytes, const std::string& what,
+                                            WavInfo* infoOut = nullptr);
 /// Writes interleaved stereo 16-bit 44.1 kHz samples as a WAVE file.
-bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples, std::string& error);
+Result<void> WriteWav(const std::string& path, const std::vector<std::int16_t>& samples);
 
 }  // namespace engine

@@ -34,7 +34,6 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    const char* TypeName() const override { return "Canvas"; }
     uint64_t enableOrder() const { return _enableOrder; }
 
 private:

@@ -52,7 +52,6 @@ public:
 
     void SetSprite(std::string name) { sprite = std::move(name); }
     void AppendDraw(UiDrawList& list, Rect screenRect, float pixelScale) override;
-    const char* TypeName() const override { return "Image"; }
 };
 
 enum class VerticalAlign : uint8_t { Top, Middle, Bottom };
@@ -88,7 +87,6 @@ public:
     int drawnPixelSize() const { return _pixelSize; }
 
     void AppendDraw(UiDrawList& list, Rect screenRect, float pixelScale) override;
-    const char* TypeName() const override { return "Text"; }
 
 private:
     void Layout(Rect screenRect, float pixelScale);

@@ -59,7 +59,6 @@ public:
     int childCount() const;
     RectTransform* GetChild(int index) const;
 
-    const char* TypeName() const override { return "RectTransform"; }
 
 private:
     void Layout(Rect& rect, RectMapping& mapping) const;

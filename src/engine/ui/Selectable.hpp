@@ -58,7 +58,6 @@ public:
     Event<> onClick;
     /// Presses the button as a click would (when interactable).
     void Press();
-    const char* TypeName() const override { return "Button"; }
 
 protected:
     void Click() override { Press(); }
@@ -72,7 +71,6 @@ public:
     bool isOn() const { return _isOn; }
     void SetIsOn(bool on);
     void SetIsOnWithoutNotify(bool on) { _isOn = on; }
-    const char* TypeName() const override { return "Toggle"; }
 
 protected:
     void Click() override { SetIsOn(!_isOn); }
@@ -99,7 +97,6 @@ public:
 
     void PointerDown(const PointerEvent& e) override;
     void PointerDrag(const PointerEvent& e) override;
-    const char* TypeName() const override { return "Slider"; }
 
 private:
     float Clamp(float v) const;

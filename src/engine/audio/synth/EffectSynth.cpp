@@ -40,8 +40,8 @@ double Num(const json& o, const char* field, double def, double lo, double hi) {
     if (!v.is_number()) throw Fail{std::string("field \"") + field + "\": expected a number, not " + v.dump()};
     const double d = v.get<double>();
     if (d < lo || d > hi)
-        throw Fail{std::string("field \"") + field + "\": " + v.dump() + " is outside " + std::to_string(lo) +
-                   " .. " + std::to_string(hi)};
+        throw Fail{std::string("field \"") + field + "\": " + v.dump() + " is outside " + std::to_string(lo) + " .. " +
+                   std::to_string(hi)};
     return d;
 }
 
@@ -58,9 +58,11 @@ EffectLayer ParseLayer(const json& o) {
               "");
     EffectLayer l;
     const std::string wave = o.value("wave", std::string("sine"));
-    static const std::pair<const char*, Wave> kWaves[] = {{"sine", Wave::Sine}, {"square", Wave::Square},
-                                                           {"triangle", Wave::Triangle}, {"saw", Wave::Saw},
-                                                           {"noise", Wave::Noise}};
+    static const std::pair<const char*, Wave> kWaves[] = {{"sine", Wave::Sine},
+                                                          {"square", Wave::Square},
+                                                          {"triangle", Wave::Triangle},
+                                                          {"saw", Wave::Saw},
+                                                          {"noise", Wave::Noise}};
     bool found = false;
     for (auto& [n, w] : kWaves)
         if (wave == n) {
@@ -142,19 +144,15 @@ double Envelope(const EffectLayer& l, double t, double len, bool sustainToEnd) {
 
 }  // namespace
 
-bool ParseEffects(const std::string& text, const std::string& file, std::vector<EffectDef>& out,
-                  std::string& error) {
+Result<std::vector<EffectDef>> ParseEffects(const std::string& text, const std::string& file) {
     json root;
     try {
         root = json::parse(text);
     } catch (const json::parse_error& e) {
-        error = file + ": not JSON (" + e.what() + ")";
-        return false;
+        return Error{file, std::string("not JSON (") + e.what() + ")"};
     }
-    if (!root.is_object() || !root.contains("effects") || !root["effects"].is_array()) {
-        error = file + ": expected {\"effects\": [...]}";
-        return false;
-    }
+    if (!root.is_object() || !root.contains("effects") || !root["effects"].is_array())
+        return Error{file, "expected {\"effects\": [...]}"};
     std::vector<EffectDef> defs;
     std::set<std::string> names;
     int index = 0;
@@ -168,15 +166,12 @@ bool ParseEffects(const std::string& text, const std::string& file, std::vector<
             defs.push_back(ParseEffect(e));
             if (!names.insert(defs.back().name).second) throw Fail{"a second effect of this name"};
         } catch (const Fail& f) {
-            error = file + ": " + label + ": " + f.what;
-            return false;
+            return Error{file + ": " + label, f.what};
         } catch (const json::exception& x) {
-            error = file + ": " + label + ": " + x.what();
-            return false;
+            return Error{file + ": " + label, x.what()};
         }
     }
-    out = std::move(defs);
-    return true;
+    return defs;
 }
 
 std::vector<std::int16_t> SynthesizeEffect(const EffectDef& def) {
@@ -195,8 +190,8 @@ std::vector<std::int16_t> SynthesizeEffect(const EffectDef& def) {
         const double len = l.length < 0 ? def.length - l.start : l.length;
         const std::size_t first = std::size_t(l.start * rate);
         // A loop's layers sustain through the cross-faded tail.
-        const std::size_t count = std::min(total - std::min(first, total),
-                                           std::size_t(len * rate) + (def.loop && l.length < 0 ? tail : 0));
+        const std::size_t count =
+            std::min(total - std::min(first, total), std::size_t(len * rate) + (def.loop && l.length < 0 ? tail : 0));
         double phase = 0, lp = 0, held = 0;
         const double gl = l.volume * std::sqrt(0.5 * (1 - l.pan)), gr = l.volume * std::sqrt(0.5 * (1 + l.pan));
         for (std::size_t i = 0; i < count; ++i) {

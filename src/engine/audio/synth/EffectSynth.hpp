@@ -17,32 +17,34 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Result.hpp"
+
 namespace engine::synth {
 
 enum class Wave { Sine, Square, Triangle, Saw, Noise };
 
 struct EffectLayer {
     Wave wave = Wave::Sine;
-    double startFreq = 440.0;   ///< Hz
-    double endFreq = 440.0;     ///< Hz, reached at the layer's end
-    bool expSweep = true;       ///< sweep in pitch (true) or in Hz
+    double startFreq = 440.0;      ///< Hz
+    double endFreq = 440.0;        ///< Hz, reached at the layer's end
+    bool expSweep = true;          ///< sweep in pitch (true) or in Hz
     std::vector<double> arpeggio;  ///< semitone steps played in turn, `arpeggioStep` s each
     double arpeggioStep = 0.05;
-    double duty = 0.5;          ///< square waves: share of the period that is high
-    double vibratoRate = 0;     ///< Hz
-    double vibratoDepth = 0;    ///< semitones
-    double start = 0;           ///< s after the effect's start
-    double length = -1;         ///< s; < 0: to the effect's end
+    double duty = 0.5;        ///< square waves: share of the period that is high
+    double vibratoRate = 0;   ///< Hz
+    double vibratoDepth = 0;  ///< semitones
+    double start = 0;         ///< s after the effect's start
+    double length = -1;       ///< s; < 0: to the effect's end
     double attack = 0.005, decay = 0.05, sustain = 1.0, release = 0.05;  ///< s, s, level, s
     double volume = 1.0;
-    double pan = 0;             ///< -1 left .. 1 right
-    double lowpassStart = 0;    ///< Hz; 0 = no filter
-    double lowpassEnd = 0;      ///< Hz at the layer's end (0: as lowpassStart)
+    double pan = 0;           ///< -1 left .. 1 right
+    double lowpassStart = 0;  ///< Hz; 0 = no filter
+    double lowpassEnd = 0;    ///< Hz at the layer's end (0: as lowpassStart)
 };
 
 struct EffectDef {
-    std::string name;   ///< the clip's name
-    std::string path;   ///< the resource path it is written to ("Sounds/SFX/jump")
+    std::string name;     ///< the clip's name
+    std::string path;     ///< the resource path it is written to ("Sounds/SFX/jump")
     double length = 0.3;  ///< s
     bool loop = false;
     double gain = 0.7;  ///< the peak, as a share of full scale
@@ -51,8 +53,7 @@ struct EffectDef {
 
 /// Parses an effects file: {"effects": [ {...}, ... ]}. On a bad field the
 /// error names the file, the effect and the field, and nothing is returned.
-bool ParseEffects(const std::string& text, const std::string& file, std::vector<EffectDef>& out,
-                  std::string& error);
+Result<std::vector<EffectDef>> ParseEffects(const std::string& text, const std::string& file);
 
 /// Interleaved stereo 16-bit samples at 44.1 kHz.
 std::vector<std::int16_t> SynthesizeEffect(const EffectDef& def);

@@ -37,7 +37,8 @@ std::vector<std::string> Tokens(const std::string& s) {
 double Beats(const std::string& token, const std::string& text) {
     char* end = nullptr;
     const double d = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(d > 0) || d > 64) throw Fail{"\"" + token + "\": bad length \"" + text + "\""};
+    if (text.empty() || *end != '\0' || !(d > 0) || d > 64)
+        throw Fail{"\"" + token + "\": bad length \"" + text + "\""};
     return d;
 }
 
@@ -49,9 +50,9 @@ struct Chord {
 
 Chord ParseChord(const std::string& token) {
     static const std::pair<const char*, std::vector<int>> kQualities[] = {
-        {"", {0, 4, 7}},        {"m", {0, 3, 7}},       {"7", {0, 4, 7, 10}},  {"m7", {0, 3, 7, 10}},
-        {"maj7", {0, 4, 7, 11}}, {"sus2", {0, 2, 7}},   {"sus4", {0, 5, 7}},   {"dim", {0, 3, 6}},
-        {"aug", {0, 4, 8}},     {"add9", {0, 4, 7, 14}}, {"m9", {0, 3, 7, 10, 14}}, {"6", {0, 4, 7, 9}},
+        {"", {0, 4, 7}},         {"m", {0, 3, 7}},        {"7", {0, 4, 7, 10}},      {"m7", {0, 3, 7, 10}},
+        {"maj7", {0, 4, 7, 11}}, {"sus2", {0, 2, 7}},     {"sus4", {0, 5, 7}},       {"dim", {0, 3, 6}},
+        {"aug", {0, 4, 8}},      {"add9", {0, 4, 7, 14}}, {"m9", {0, 3, 7, 10, 14}}, {"6", {0, 4, 7, 9}},
         {"m6", {0, 3, 7, 9}}};
     const std::string name = token.substr(0, token.find(':'));
     if (name.empty()) throw Fail{"\"" + token + "\": no chord"};
@@ -181,7 +182,8 @@ void Melody(const json& m, const std::vector<Chord>& chords, int bars, int beats
     }
     double motif = 0;
     for (double d : rhythm) motif += std::abs(d);
-    if (std::abs(motif - beatsPerBar) > 1e-6) throw Fail{"melody rhythm: lasts " + std::to_string(motif) + " beats, a bar " + std::to_string(beatsPerBar)};
+    if (std::abs(motif - beatsPerBar) > 1e-6)
+        throw Fail{"melody rhythm: lasts " + std::to_string(motif) + " beats, a bar " + std::to_string(beatsPerBar)};
 
     std::vector<int> pitches;  // every playable scale pitch in the range
     const int centre = (octave + 1) * 12 + tonic;
@@ -198,7 +200,9 @@ void Melody(const json& m, const std::vector<Chord>& chords, int bars, int beats
         return false;
     };
     auto index = [&](int k) {
-        return int(std::min_element(pitches.begin(), pitches.end(), [&](int a, int b) { return std::abs(a - k) < std::abs(b - k); }) - pitches.begin());
+        return int(std::min_element(pitches.begin(), pitches.end(),
+                                    [&](int a, int b) { return std::abs(a - k) < std::abs(b - k); }) -
+                   pitches.begin());
     };
     std::mt19937 rng(seed);
     std::vector<int> contour;  // the steps of the bar being answered
@@ -234,8 +238,14 @@ void Melody(const json& m, const std::vector<Chord>& chords, int bars, int beats
             } else if (strong && !isChordTone(c, pitches[std::size_t(next)])) {
                 // Land on the nearest chord tone.
                 for (int d = 1; d < 4; ++d) {
-                    if (next + d < int(pitches.size()) && isChordTone(c, pitches[std::size_t(next + d)])) { next += d; break; }
-                    if (next - d >= 0 && isChordTone(c, pitches[std::size_t(next - d)])) { next -= d; break; }
+                    if (next + d < int(pitches.size()) && isChordTone(c, pitches[std::size_t(next + d)])) {
+                        next += d;
+                        break;
+                    }
+                    if (next - d >= 0 && isChordTone(c, pitches[std::size_t(next - d)])) {
+                        next -= d;
+                        break;
+                    }
                 }
             }
             cur = next;
@@ -248,9 +258,9 @@ void Melody(const json& m, const std::vector<Chord>& chords, int bars, int beats
 }
 
 void Drums(const json& pattern, int bars, int beatsPerBar, int velocity, bool crash, std::vector<ScoreNote>& out) {
-    static const std::pair<const char*, int> kKit[] = {{"kick", 36}, {"snare", 38}, {"rim", 37}, {"clap", 39},
-                                                       {"hat", 42}, {"openhat", 46}, {"ride", 51}, {"crash", 49},
-                                                       {"tom", 45}, {"hitom", 50}, {"shaker", 70}, {"tambourine", 54}};
+    static const std::pair<const char*, int> kKit[] = {
+        {"kick", 36}, {"snare", 38}, {"rim", 37}, {"clap", 39},  {"hat", 42},    {"openhat", 46},
+        {"ride", 51}, {"crash", 49}, {"tom", 45}, {"hitom", 50}, {"shaker", 70}, {"tambourine", 54}};
     const int steps = beatsPerBar * 4;
     for (auto it = pattern.begin(); it != pattern.end(); ++it) {
         int key = -1;
@@ -261,13 +271,16 @@ void Drums(const json& pattern, int bars, int beatsPerBar, int velocity, bool cr
         std::string p = it.value().get<std::string>();
         p.erase(std::remove(p.begin(), p.end(), ' '), p.end());
         if (int(p.size()) != steps)
-            throw Fail{"drums: \"" + it.key() + "\" has " + std::to_string(p.size()) + " steps, a bar " + std::to_string(steps)};
+            throw Fail{"drums: \"" + it.key() + "\" has " + std::to_string(p.size()) + " steps, a bar " +
+                       std::to_string(steps)};
         for (int bar = 0; bar < bars; ++bar)
             for (int s = 0; s < steps; ++s) {
                 const char ch = p[std::size_t(s)];
                 if (ch == '.') continue;
-                if (ch != 'x' && ch != 'o') throw Fail{"drums: \"" + it.key() + "\": step '" + std::string(1, ch) + "' (x, o or .)"};
-                out.push_back({bar * double(beatsPerBar) + s * 0.25, 0.25, key, ch == 'x' ? velocity : velocity * 3 / 5});
+                if (ch != 'x' && ch != 'o')
+                    throw Fail{"drums: \"" + it.key() + "\": step '" + std::string(1, ch) + "' (x, o or .)"};
+                out.push_back(
+                    {bar * double(beatsPerBar) + s * 0.25, 0.25, key, ch == 'x' ? velocity : velocity * 3 / 5});
             }
     }
     if (crash) out.push_back({0, 1, 49, velocity});
@@ -318,7 +331,7 @@ std::uint64_t Score::SectionFrames(const ScoreSection& s) const {
     return std::uint64_t(std::llround(s.bars * double(beatsPerBar) * 60.0 / tempo * kAudioSampleRate));
 }
 
-bool ParseScore(const std::string& text, const std::string& file, Score& out, std::string& error) {
+Result<Score> ParseScore(const std::string& text, const std::string& file) {
     Score score;
     std::string where;
     try {
@@ -346,7 +359,8 @@ bool ParseScore(const std::string& text, const std::string& file, Score& out, st
                 ins.channel = channel++;
                 ins.program = j.value("program", 0);
                 if (ins.program < 0 || ins.program > 127)
-                    throw Fail{"instrument \"" + it.key() + "\": program " + std::to_string(ins.program) + " (0 .. 127)"};
+                    throw Fail{"instrument \"" + it.key() + "\": program " + std::to_string(ins.program) +
+                               " (0 .. 127)"};
             }
             ins.volume = std::clamp(j.value("volume", 100), 0, 127);
             ins.pan = std::clamp(j.value("pan", 64), 0, 127);
@@ -354,19 +368,18 @@ bool ParseScore(const std::string& text, const std::string& file, Score& out, st
             score.instruments[it.key()] = ins;
         }
         for (const char* name : {"intro", "loop"}) {
-            where = std::string("section \"") + name + "\": ";
+            where = std::string("section \"") + name + "\"";
             if (!root.contains(name)) throw Fail{"missing"};
             (std::string(name) == "intro" ? score.intro : score.loop) = ParseSection(root[name], score, key);
         }
     } catch (const Fail& f) {
-        error = file + ": " + where + f.what;
-        return false;
+        return Error{where.empty() ? file : file + ": " + where, f.what};
+
     } catch (const json::exception& e) {
-        error = file + ": " + where + e.what();
-        return false;
+        return Error{where.empty() ? file : file + ": " + where, e.what()};
     }
-    out = std::move(score);
-    return true;
+
+    return score;
 }
 
 std::string DefaultSoundfont() {
@@ -375,7 +388,8 @@ std::string DefaultSoundfont() {
     return std::filesystem::exists(kDebian) ? kDebian : std::string();
 }
 
-bool RenderScore(const Score& score, const std::string& soundfontPath, RenderedTheme& out, std::string& error) {
+Result<RenderedTheme> RenderScore(const Score& score, const std::string& soundfontPath) {
+    RenderedTheme out;
     fluid_settings_t* settings = new_fluid_settings();
     fluid_settings_setnum(settings, "synth.sample-rate", kAudioSampleRate);
     fluid_settings_setnum(settings, "synth.gain", 0.4);
@@ -388,9 +402,8 @@ bool RenderScore(const Score& score, const std::string& soundfontPath, RenderedT
         delete_fluid_settings(settings);
     };
     if (!synth || fluid_synth_sfload(synth, soundfontPath.c_str(), 1) == FLUID_FAILED) {
-        error = "FluidSynth cannot load the soundfont \"" + soundfontPath + "\"";
         cleanup();
-        return false;
+        return Error{soundfontPath, "FluidSynth cannot load this soundfont"};
     }
     for (const auto& [name, ins] : score.instruments) {
         if (!ins.drums) fluid_synth_program_change(synth, ins.channel, ins.program);
@@ -450,10 +463,7 @@ bool RenderScore(const Score& score, const std::string& soundfontPath, RenderedT
 
     float peak = 0;
     for (std::size_t i = 0; i < left.size(); ++i) peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
-    if (peak <= 0) {
-        error = score.name + ": the rendered theme is silent";
-        return false;
-    }
+    if (peak <= 0) return Error{score.name, "the rendered theme is silent"};
     const float scale = float(score.gain * 32767.0 / peak);
     auto take = [&](std::uint64_t from, std::uint64_t frames, std::vector<std::int16_t>& dst) {
         dst.resize(std::size_t(frames) * 2);
@@ -481,7 +491,7 @@ bool RenderScore(const Score& score, const std::string& soundfontPath, RenderedT
     }
     take(0, introFrames, out.intro);
     take(second, loopFrames, out.loop);
-    return true;
+    return out;
 }
 
 }  // namespace engine::synth

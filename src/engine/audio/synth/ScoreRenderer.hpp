@@ -22,13 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Result.hpp"
+
 namespace engine::synth {
 
 struct ScoreNote {
-    double beat;      ///< start, in beats from the section's start
-    double beats;     ///< length in beats
-    int key;          ///< MIDI key
-    int velocity;     ///< 1..127
+    double beat;   ///< start, in beats from the section's start
+    double beats;  ///< length in beats
+    int key;       ///< MIDI key
+    int velocity;  ///< 1..127
 };
 
 struct ScorePart {
@@ -54,7 +56,7 @@ struct Score {
     std::string name;
     double tempo = 100;  ///< beats per minute
     int beatsPerBar = 4;
-    double gain = 0.8;   ///< peak of the rendered theme, share of full scale
+    double gain = 0.8;  ///< peak of the rendered theme, share of full scale
     std::map<std::string, ScoreInstrument> instruments;
     ScoreSection intro, loop;
 
@@ -64,7 +66,7 @@ struct Score {
 
 /// Parses a score; errors name the file, the section, the part and the
 /// token or field that is wrong.
-bool ParseScore(const std::string& text, const std::string& file, Score& out, std::string& error);
+Result<Score> ParseScore(const std::string& text, const std::string& file);
 
 struct RenderedTheme {
     std::vector<std::int16_t> intro;  ///< interleaved stereo, 44.1 kHz
@@ -73,7 +75,7 @@ struct RenderedTheme {
 
 /// Renders with the soundfont at `soundfontPath`. False with the reason
 /// when FluidSynth or the soundfont cannot be used.
-bool RenderScore(const Score& score, const std::string& soundfontPath, RenderedTheme& out, std::string& error);
+Result<RenderedTheme> RenderScore(const Score& score, const std::string& soundfontPath);
 
 /// The soundfont the build uses: $GLOOMVAULT_SOUNDFONT, else Debian's
 /// TimGM6mb. Empty when neither exists.
