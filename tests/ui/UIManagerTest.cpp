@@ -11,6 +11,8 @@
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "engine/render/Camera.hpp"
+#include "engine/render/Display.hpp"
+#include "player/PlayerController.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "ui/UIManager.hpp"
 
@@ -189,6 +191,56 @@ TEST_F(UIManagerTest, JetpackBarShowsAndHides) {
     EXPECT_TRUE(ui->jetpackBar()->gameObject()->activeInHierarchy());
     ui->DeactivateJetpackBar();
     EXPECT_FALSE(ui->jetpackBar()->gameObject()->activeInHierarchy());
+}
+
+/// A window of a chosen size.
+struct SizedDisplay : engine::DisplayBackend {
+    int w, h;
+    SizedDisplay(int width, int height) : w(width), h(height) {}
+    int Width() const override { return w; }
+    int Height() const override { return h; }
+    int RefreshRate() const override { return 60; }
+    bool FullScreen() const override { return false; }
+    void SetFullScreen(bool) override {}
+    int VSyncCount() const override { return 0; }
+    void SetVSyncCount(int) override {}
+};
+
+TEST_F(UIManagerTest, JetpackBarSitsOverTheCharacterInTheLetterboxedView) {
+    engine::GameObject* camGo = engine::GameObject::Create("Main Camera");
+    camGo->SetTag("MainCamera");
+    camGo->transform().SetPosition({3.f, 1.f, -10.f});
+    auto* cam = camGo->AddComponent<engine::Camera>();
+    cam->SetOrthographicSize(2.6f);
+    // The character's own start-up is not needed: only its place is read.
+    engine::GameObject* playerGo = engine::GameObject::Create("Player");
+    playerGo->SetActive(false);
+    gm->PlayerController = playerGo->AddComponent<PlayerController>();
+    struct Case {
+        const char* name;
+        int w, h;
+        engine::Vec3 at;
+    };
+    const Case cases[] = {{"16:9", 1280, 720, {3.f, 1.f, 0.f}},
+                          {"4:3", 1024, 768, {4.5f, 2.f, 0.f}},
+                          {"21:9", 2560, 1080, {0.5f, -0.8f, 0.f}},
+                          {"800x600", 800, 600, {1.f, 2.f, 0.f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SizedDisplay display(c.w, c.h);
+        engine::Display::SetBackend(&display);
+        engine::ui::UiSystem::Get().SetScreenSize(c.w, c.h);
+        playerGo->transform().SetPosition(c.at);
+        ui->ActivateJetpackBar();
+        ui->UpdateJetpackBar(0.7f);
+        // Where the bar's centre lands in the window, and where the camera
+        // draws the point above the character (both in pixels, y down).
+        engine::Rect box = ui->canvas()->CanvasToScreen(ui->jetpackBar()->CanvasRect());
+        engine::Vec3 want = cam->WorldToScreenPoint({c.at.x, c.at.y + UIManager::kJetpackBarHeight, 0.f});
+        EXPECT_NEAR(box.x + box.width * 0.5f, want.x, 1.f);
+        EXPECT_NEAR(box.y + box.height * 0.5f, c.h - want.y, 1.f);
+        engine::Display::SetBackend(nullptr);
+    }
 }
 
 TEST_F(UIManagerTest, SaveIndicatorShowsForOneSecond) {
