@@ -191,6 +191,12 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm) {
     std::string level = lm ? lm->currLevelName : std::string();
     engine::Scene* active = sm.GetActiveScene();
     j["scene"] = active ? active->name() : "";
+    // The game's scenes that are loaded now (the credits load on top of the game).
+    nlohmann::ordered_json scenes = nlohmann::ordered_json::array();
+    for (const char* name : {"MainMenu", "Common", "Level2", "Level3", "Level4", "Level5", "Level6", "Level7",
+                             "EndingCredits", "EndingCreditsMabelsDream"})
+        if (sm.GetSceneByName(name)) scenes.push_back(name);
+    j["scenes"] = scenes;
     j["mode"] = level == "Level7" ? "MabelsDream" : "Normal";
     j["currentLevel"] = level;
     j["loadingLevel"] = lm ? lm->isLoadingLevel : false;
@@ -230,8 +236,14 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     GameOptions o = options;
     if (!o.contentDir.empty()) engine::Resources::SetRoot(o.contentDir);
     if (!o.checkMap.empty()) {
-        // The map is checked against the game's own layer table.
+        // The map is checked against the game's own layer table and with the
+        // game's components, which the prefabs its objects name are made of.
+        RegisterGameComponents();
         if (auto e = engine::LoadLayerTable("layers.json"); !e) err << "gloomvault: " << e.error().ToString() << "\n";
+        engine::ArtLibrary art;  // the sprites the prefabs draw with
+        art.MakeCurrent();
+        if (auto r = art.LoadFolder(engine::Resources::Root() + "/art"); !r)
+            err << "gloomvault: " << r.error().ToString() << "\n";
         return engine::tiled::CheckMapMain(o.checkMap, out);
     }
     if (o.mobileLayout) Hob::PlataformUtils::PlatformUtils::SetMobileLayout(true);
@@ -401,6 +413,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                     status = 3;
                     rt.RequestQuit();
                 }
+            if (o.onFrame) o.onFrame(frame);
             if (o.frames >= 0 && frame >= o.frames && o.screenshot.empty()) rt.RequestQuit();
             if (o.frames < 0 && !front && scripted && scripted->Finished() && frame > scripted->LastFrame() + 600)
                 rt.RequestQuit();

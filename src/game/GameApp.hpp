@@ -3,6 +3,7 @@
 // the settings store, builds the engine services, registers every component
 // the content may name, and runs the frame loop headless or in a window.
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ struct GameOptions {
     std::string record;             ///< --record FILE: write the run's input as an input script
     double frameTime = 1.0 / 60.0;  ///< virtual frame time of headless runs
     bool help = false;              ///< --help / -h: print the usage, run nothing
+    /// Called after every frame's teardown with the frame's number (from 1),
+    /// while the game's objects are live: how tests look into a running game.
+    std::function<void(int frame)> onFrame;
 };
 
 /// Parses the command line, or answers an error naming the flag at fault.

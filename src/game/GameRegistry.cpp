@@ -14,6 +14,7 @@
 #include "game/GameApp.hpp"
 #include "platform/PlatformManager.hpp"
 #include "world/InteractionsManager.hpp"
+#include "objects/ObjectComponents.hpp"
 #include "player/PlayerController.hpp"
 #include "game/MainMenuEntries.hpp"
 #include "engine/input/TouchButtonControl.hpp"
@@ -42,6 +43,7 @@ void RegisterGameComponents() {
     RegisterRenderComponents();
     PlayerController::Register();
     RegisterWorldComponents();
+    RegisterMoverAndExitComponents();
     RegisterPlatformComponents();
     CameraController::Register();
     RegisterPlayerInputComponents();

@@ -74,8 +74,10 @@ void PlayerController::OnTriggerEnterEvent(engine::Collider2D& col) {
 void PlayerController::EnterJumpBubble(engine::GameObject& o) {
     const bool jump = Is(o, TagMap::JUMP);
     if (!jump && !Is(o, TagMap::JUMP_DESTROY)) return;
-    if (auto* b = Find<JumpBehaviour>(o)) b->DoJumpAnimation();
-    Jump(!jump, o.transform().position());
+    // The bubble is used (and a destroying one fades) only when the launch
+    // happens: not while dead, not right after another launch.
+    if (Jump(!jump, o.transform().position()))
+        if (auto* b = Find<JumpBehaviour>(o)) b->DoJumpAnimation();
     _inJumper = true;
 }
 
@@ -101,6 +103,8 @@ void PlayerController::EnterTaggedArea(engine::GameObject& o) {
     } else if (Is(o, TagMap::ZOMBIE_AWAKENER)) {
         if (world) world->ActivateNearbyZombies(transform().position(), awakeFireballClip);
     } else if (Is(o, TagMap::PORTAL)) {
+        auto* p = Find<PortalScript>(o);
+        if (!p || !p->DestinationExists()) return;  // a portal that leads nowhere stays shut
         dashBuffer = lastDashDir = MOVE_DIR::NONE;
         _dashTimer = 0.f;
         _justBrokeTile = false;
@@ -110,11 +114,9 @@ void PlayerController::EnterTaggedArea(engine::GameObject& o) {
         _canDash = false;
         currRunSpeed = groundRunSpeed;
         _ignoreFirstGroundPoundAudio = true;
-        if (auto* p = Find<PortalScript>(o)) {
-            FadeOutMusicTheme(p->nextTrack);
-            p->GotoDestLevel();
+        FadeOutMusicTheme(p->nextTrack);
+        if (p->GotoDestLevel())
             if (GameManager* gm = GM()) gm->currQuickRespawnerData.lastDestSpawner = p->destinationSpawner;
-        }
     } else if (Is(o, TagMap::JUMP_MOVE_ACTIVATOR)) {
         if (auto* a = Find<JumpMoveActivator>(o))
             if (JumpBehaviour* bubble = a->jump.Get(); bubble && !bubble->active) {
@@ -337,12 +339,9 @@ void PlayerController::BreakTile(engine::GameObject& tile) {
         if (auto* ps = debris->GetComponent<engine::ParticleSystem>()) ps->Play();
     }
     Vibrate();
-    int32_t uid = 0;
-    if (auto* p = Find<C2Object>(tile))
-        uid = p->Uid();
-    else if (auto* b = tile.GetComponent<engine::tiled::BreakableTile>())
-        uid = b->uid;
-    if (InteractionsManager* im = World()) im->PseudoSaveSolidTile(uid);
+    // The same id the restore looks the tile up by; 0 is no id and is not saved.
+    if (const int32_t uid = UidOf(tile); uid != 0)
+        if (InteractionsManager* im = World()) im->PseudoSaveSolidTile(uid);
     engine::Destroy(&tile);
 }
 

@@ -136,12 +136,16 @@ public:
     // ---- Movement ------------------------------------------------------------------------------
     virtual void CalcMoveVelocity();
     virtual void SetMoveDir(int dir);
-    virtual void Jump(bool destroy, engine::Vec3 jumpPos);
+    /// Launches the character from a bubble; answers false (and does nothing)
+    /// while dead or within 0.05 s of the last launch.
+    virtual bool Jump(bool destroy, engine::Vec3 jumpPos);
     void LockInput();
     void UnlockInput();
     void IgnoreNextGroundPoundAudio() { _ignoreFirstGroundPoundAudio = true; }
     void HackFixPosition(engine::Vec2 offset);
     void OnLevelTransition();
+    /// Ends a dash at once (direction, timer and the broken-tile guard cleared).
+    void AfterDash();
     bool CheckGrounded() const;
 
     // ---- Abilities -------------------------------------------------------------------------------
@@ -248,7 +252,6 @@ private:
     void CheckDash(MOVE_DIR dir);
     void AdvanceDashBuffer();
     void DoDash();
-    void AfterDash();
     void HandleJetpack();
     void UpdateJetpack();
     void RefillJetpack();

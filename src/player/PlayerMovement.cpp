@@ -143,9 +143,9 @@ void PlayerController::PlayClip(const std::string& clip) {
     if (SoundManager* sm = Sound()) sm->PlayAndDestroy(clip);
 }
 
-void PlayerController::Jump(bool destroy, Vec3 jumpPos) {
+bool PlayerController::Jump(bool destroy, Vec3 jumpPos) {
     const float now = engine::Time::time();
-    if (now - _lastJumpTime < kJumpRepeatGuard || _isDead) return;
+    if (now - _lastJumpTime < kJumpRepeatGuard || _isDead) return false;
     CancelJetpack();
     RefillJetpack();
     if (UIManager* ui = UI()) ui->DeactivateJetpackBar();
@@ -167,6 +167,7 @@ void PlayerController::Jump(bool destroy, Vec3 jumpPos) {
     engine::RoutineScheduler::Get().StopByTag("dash_reset_coroutine");
     _canDash = true;
     _lastJumpTime = now;
+    return true;
 }
 
 void PlayerController::LockInput() { inputLocked = true; }

@@ -13,6 +13,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "engine/scene/Reflect.hpp"
+#include "engine/scene/SceneManager.hpp"
 #include "engine/ui/Canvas.hpp"
 #include "engine/ui/Graphic.hpp"
 #include "engine/ui/RectTransform.hpp"
@@ -349,4 +350,21 @@ engine::Routine NextFrame(std::function<void()> then) {
 
 void UIManager::ShowWarpToEntrance(std::function<void()> onDone) {
     if (onDone) engine::RoutineScheduler::Get().Start(NextFrame(std::move(onDone)));
+}
+
+void UIManager::ShowEndgameZerada() {
+    engine::RoutineScheduler::Get().Start(NextFrame([] {
+        LevelManager* lm = LevelManager::Existing();
+        if (!lm) return;
+        engine::SceneManager& sm = engine::SceneManager::Get();
+        if (!lm->currLevelScene.empty() && sm.GetSceneByName(lm->currLevelScene))
+            sm.UnloadSceneAsync(lm->currLevelScene);
+        lm->LoadEndgameCredits();
+    }));
+}
+
+void UIManager::ShowMabelEndZerada() {
+    engine::RoutineScheduler::Get().Start(NextFrame([] {
+        if (LevelManager* lm = LevelManager::Existing()) lm->LoadMabelEndgameCredits();
+    }));
 }

@@ -4,8 +4,8 @@
 // A singleton component on the application object; it builds its canvas
 // ("InGameCanvas") as a child of that object when it wakes, so the screens
 // live as long as the application and are hidden while nothing asks for
-// them. Power-up hints, logos, the white curtain, the endings and the warp
-// text are not built yet: those calls stay silent.
+// them. Power-up hints, logos, the white curtain and the warp text are not
+// built yet: those calls stay silent; the two endings go on to their credits.
 //
 // Pause: GameManager.PauseGame opens the menu through ShowPause. For the
 // first 0.25 s of real time the menu reads no input (a second Pause pressed
@@ -85,8 +85,13 @@ public:
     virtual void ShowGloomLogo() {}
     virtual void ShowMabelsLogo() {}
     virtual void ActivateWhiteCourtain() {}
-    virtual void ShowEndgameZerada() {}
-    virtual void ShowMabelEndZerada() {}
+    /// The main game's ending. Until its slides exist it goes straight to
+    /// what their end does: on the next frame the level is unloaded and the
+    /// credits ("EndingCredits") are loaded.
+    virtual void ShowEndgameZerada();
+    /// The bonus mode's ending; likewise straight to its credits
+    /// ("EndingCreditsMabelsDream") on the next frame.
+    virtual void ShowMabelEndZerada();
     /// Shows the warp text; `onDone` runs when it has faded (the next frame
     /// while there is no text to show).
     virtual void ShowWarpToEntrance(std::function<void()> onDone);

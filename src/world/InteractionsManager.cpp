@@ -220,10 +220,11 @@ void InteractionsManager::ActivateFireTiles(int32_t id) {
     for (const auto& h : levelEntities.fireballTiles) {
         FireballTileId* tile = Live(h);
         if (!tile || tile->id != id) continue;
+        // A group already running keeps its phase: crossing its activator
+        // again restarts nothing.
         if (SineBehaviour* sine = tile->GetComponent<SineBehaviour>()) {
-            sine->SetEnabled(true);
-            sine->GotoStartingPos();
-        } else if (SineTween* tween = tile->GetComponent<SineTween>()) {
+            if (!sine->started()) sine->StartMovement();
+        } else if (SineTween* tween = tile->GetComponent<SineTween>(); tween && !tween->started()) {
             tween->SetEnabled(true);
             tween->GotoStartingPos();
             tween->DoTween();
@@ -469,6 +470,18 @@ void InteractionsManager::PseudoLoad() {
     }
     // 10. The level's pickup, when its power-up is held already.
     SetLevelPUPState(PlayerPupLevel());
+    // 11. Halted chasing fireballs stay gone; 12. started bubbles move again.
+    if (const auto* ids = LevelList(beatenAutoFireballs))
+        for (const auto& h : levelEntities.autoFireballs)
+            if (AutoFireballBehaviour* f = Live(h))
+                if (Contains(ids, UidOf(*f))) DestroyObjectOf(f);
+    if (const auto* ids = LevelList(activeJumpBubbles)) {
+        std::vector<engine::GameObject*> jumps;
+        engine::GameObject::FindGameObjectsWithTag("Jump", jumps);
+        for (engine::GameObject* j : jumps)
+            if (JumpBehaviour* jb = j->GetComponent<JumpBehaviour>(); jb && !jb->active && Contains(ids, jb->jumpId))
+                jb->Activate();
+    }
 }
 
 void InteractionsManager::ResetPseudoSave() {

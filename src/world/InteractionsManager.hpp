@@ -92,7 +92,10 @@ public:
     void PseudoSaveDvd(int32_t uid) { PseduoSaveObj(uid, dvdsCollected); }
     void PseudoSaveTorch(int32_t uid) { PseduoSaveObj(uid, torchesLit); }
     virtual void PseudoSaveAutoSave(int32_t uid) { PseduoSaveObj(uid, usedAutosaves); }
-    virtual void PseudoSaveSolidTile(int32_t uid) { PseduoSaveObj(uid, brokenSolidTiles); }
+    /// 0 is no tile's id (an object without one) and is not saved.
+    virtual void PseudoSaveSolidTile(int32_t uid) {
+        if (uid != 0) PseduoSaveObj(uid, brokenSolidTiles);
+    }
     virtual void PseudoSaveJumpBubble(int32_t jumpId) { PseduoSaveObj(jumpId, activeJumpBubbles); }
     /// The zombie argument is not used.
     void CommitSaveZombie(int32_t enemyId, ZombieBehaviour* zombie = nullptr);

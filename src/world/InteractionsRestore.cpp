@@ -81,8 +81,9 @@ void InteractionsManager::LoadPseudoDics(const PerLevelSaveDataDictionary& dicti
             const SaveIdArray& array = r.*s.field;
             if (!set->contains(name)) set->emplace(name, array ? *array : std::vector<int32_t>{});
         }
-        // SetMovingFireballPosition: the current level's tiles take the stored time.
-        if (r.activeFireballTilesData)
+        // SetMovingFireballPosition: the current level's tiles take the time
+        // stored in the current level's record (ids are unique per level).
+        if (name == CurrLevelName() && r.activeFireballTilesData)
             for (const MovingFireballSaveData& m : *r.activeFireballTilesData)
                 for (const auto& h : levelEntities.fireballTiles)
                     if (FireballTileId* tile = Live(h); tile && tile->id == m.id)
@@ -217,10 +218,7 @@ void InteractionsManager::ProcessLoadedSaveData(const SaveData* saveData) {
             if (FireballTileId* tile = Live(h))
                 for (const MovingFireballSaveData& m : *record.activeFireballTilesData)
                     if (m.id == tile->id)
-                        if (SineBehaviour* sine = tile->GetComponent<SineBehaviour>()) {
-                            sine->SetEnabled(true);
-                            sine->SetTime(m.time);
-                        }
+                        if (SineBehaviour* sine = tile->GetComponent<SineBehaviour>()) sine->ResumeAt(m.time);
     // 10. The pickup.
     SetLevelPUPState(saveData->powerUpLevel);
 

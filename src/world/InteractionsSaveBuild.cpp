@@ -32,7 +32,7 @@ std::vector<MovingFireballSaveData> InteractionsManager::GetActiveMovingFireball
         FireballTileId* tile = Live(h);
         if (!tile || tile->id == 0) continue;
         SineBehaviour* sine = tile->GetComponent<SineBehaviour>();
-        if (!sine || !sine->enabled()) continue;
+        if (!sine || !sine->started()) continue;  // started, not merely shown: culling switches enabled
         out.push_back({tile->id, sine->GetTime()});
         outIds.push_back(tile->id);
     }
@@ -100,9 +100,10 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
         r.playerPosition = pos;
         r.currCameraState = cam;
         r.lastQuickRespawner = qr;
-        r.activeFireballTilesData = fireData;
-        r.activeFireballTilesId = fireIds;
         if (name == level) {
+            // Fire-tile ids are unique only within a level: the current level's record only.
+            r.activeFireballTilesData = fireData;
+            r.activeFireballTilesId = fireIds;
             r.activeZombiesPos = GetActiveZombiesPos();
             r.uncommitedDeadZombieIds = GetUncommitedDeadZombies(name);
         }

@@ -78,16 +78,26 @@ TEST_F(LevelManagerTest, UpAndDownHeldSkipsTheIntroButStillResets) {
     EXPECT_TRUE(StandIns::Called("InteractionsManager.ResetPseudoSave"));
 }
 
-TEST_F(LevelManagerTest, ByNumberLoadsTheFirstOfThreeMatchesAndRefusesTheOthers) {
-    // "2" is in Level2, Level12 and Level22, in table order.
-    lm->LoadLevel(2, true, true, 1);
-    WaitLoaded();
-    EXPECT_EQ(lm->currLevelName, "Level2");
-    EXPECT_EQ(LogCount("LevelManager - [ERROR] - Something called LoadLevel, while already loading level. Find and fix this!"), 2);
+TEST_F(LevelManagerTest, ByNumberLoadsTheLevelOfThatNumberOnly) {
+    // "2" is in Level2, Level12 and Level22, in table order; the number is the
+    // one the name ends in.
+    struct Case {
+        int number;
+        const char* level;
+    } cases[] = {{12, "Level12"}, {2, "Level2"}, {22, "Level22"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_TRUE(lm->LoadLevel(c.number, false, true, 1));
+        WaitLoaded();
+        EXPECT_EQ(lm->currLevelName, c.level);
+        EXPECT_EQ(LogCount("Something called LoadLevel, while already loading level"), 0);
+    }
+    EXPECT_EQ(LevelManager::LevelNumber("Level22"), 22);
+    EXPECT_EQ(LevelManager::LevelNumber("MainMenu"), -1);
     capture.Clear();
-    lm->LoadLevel(99, false, false, 1);
+    EXPECT_FALSE(lm->LoadLevel(99, false, false, 1));
     rt.RunFrames(3);
-    EXPECT_EQ(lm->currLevelName, "Level2") << "a number no level holds loads nothing";
+    EXPECT_EQ(lm->currLevelName, "Level22") << "a number no level holds loads nothing";
     EXPECT_EQ(LogCount("[ERROR]"), 0);
 }
 

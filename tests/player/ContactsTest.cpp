@@ -3,6 +3,7 @@
 // the halt state restored from the respawn point, tractor rays, zombies,
 // breakable tiles, warps and the background save.
 
+#include "engine/scene/level/TiledLevel.hpp"
 #include <cmath>
 
 #include "camera/CameraAreas.hpp"
@@ -255,10 +256,12 @@ TEST_F(Contacts, ADashWithGauntletsBreaksABreakableTileOnce) {
     tile->SetLayer(kSolidLayer);
     tile->transform().SetPosition({11.5f, 1.5f, 0.f});
     tile->AddComponent<engine::BoxCollider2D>();
+    tile->AddComponent<engine::tiled::BreakableTile>()->uid = 1234;  // a tile cut out of a Tiled layer
     tile->SetActive(true);
     Play(Script().Tap(5, "R").Down(8, "R").Up(30, "R"));
     Frames(12);
-    EXPECT_EQ(Count("InteractionsManager.PseudoSaveSolidTile(0)"), 1);
+    EXPECT_EQ(Count("InteractionsManager.PseudoSaveSolidTile(1234)"), 1) << "saved under the id the restore reads";
+    EXPECT_EQ(Count("InteractionsManager.PseudoSaveSolidTile(0)"), 0);
     EXPECT_EQ(Count("SoundManager.PlayAndDestroy(breaker)"), 1);
     EXPECT_EQ(engine::GameObject::Find("Breakable"), nullptr);
     EXPECT_FALSE(pc->_isDashing);

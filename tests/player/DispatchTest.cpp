@@ -25,14 +25,19 @@ DoorSwitch* Switch(engine::GameObject& o, bool locked) {
     s->locked = locked;
     return s;
 }
-/// A portal that counts its departures instead of loading a level.
+/// A portal to a level that exists, counting its departures instead of
+/// loading a level.
 struct Portal : PortalScript {
     int gone = 0;
     Portal() {
         nextTrack = "theme3";
         destinationSpawner = 4;
     }
-    void GotoDestLevel() override { ++gone; }
+    bool DestinationExists() const override { return true; }
+    bool GotoDestLevel() override {
+        ++gone;
+        return true;
+    }
 };
 
 struct Row {

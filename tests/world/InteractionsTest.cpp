@@ -356,6 +356,10 @@ TEST_F(InteractionsTest, WipingZombiesKillsAndCommitsEveryOne) {
 TEST_F(InteractionsTest, ChasingFireballsNearThePlayerStartAndStop) {
     auto* f1 = AddObject("Fireball1", {1, 0, 0}, 51)->AddComponent<AutoFireballBehaviour>();
     auto* f2 = AddObject("Fireball2", {20, 0, 0}, 52)->AddComponent<AutoFireballBehaviour>();
+    for (AutoFireballBehaviour* f : {f1, f2}) {  // waiting for a release
+        f->startsPaused = true;
+        f->canChasePlayer = false;
+    }
     entities.autoFireballs = {f1, f2};
     Apply();
     std::string clip = "Sounds/SFX/fireball";
@@ -364,10 +368,12 @@ TEST_F(InteractionsTest, ChasingFireballsNearThePlayerStartAndStop) {
     EXPECT_FALSE(f2->canChasePlayer);
     EXPECT_EQ(StandIns::Count("SoundManager.PlayAndDestroy(Sounds/SFX/fireball)"), 1);
     im->SetAutofireballState(false, nullptr);
-    EXPECT_FALSE(f1->canChasePlayer);
+    EXPECT_TRUE(f1->stoping()) << "on its way to the halt";
     EXPECT_EQ(ListOf(im->beatenAutoFireballs, "Level3"), (Ids{51}));
+    f1->canChasePlayer = false;  // arrived: halted
     im->SetAutofireballState(true, &clip);
     EXPECT_FALSE(f1->canChasePlayer) << "a stopped fireball is not started again";
+    EXPECT_EQ(StandIns::Count("SoundManager.PlayAndDestroy(Sounds/SFX/fireball)"), 1);
 }
 
 TEST_F(InteractionsTest, FireTilesWithTheIdStart) {
@@ -381,16 +387,19 @@ TEST_F(InteractionsTest, FireTilesWithTheIdStart) {
     engine::GameObject* a = AddObject("TileA");
     a->AddComponent<FireballTileId>()->id = 3;
     auto* sine = a->AddComponent<TestSine>();
+    sine->StopMovement();  // idle until its group starts, as the content leaves it
     sine->SetEnabled(false);
     engine::GameObject* b = AddObject("TileB");
     b->AddComponent<FireballTileId>()->id = 3;
     b->AddComponent<TestTween>()->SetEnabled(false);
     engine::GameObject* c = AddObject("TileC");
     c->AddComponent<FireballTileId>()->id = 4;
-    c->AddComponent<TestSine>()->SetEnabled(false);
+    c->AddComponent<TestSine>()->StopMovement();
+    c->GetComponent<TestSine>()->SetEnabled(false);
     entities.fireballTiles = {a->GetComponent<FireballTileId>(), b->GetComponent<FireballTileId>(),
                               c->GetComponent<FireballTileId>()};
     Apply();
+    Calls().clear();
     im->ActivateFireTiles(3);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"sine.GotoStartingPos", "tween.GotoStartingPos", "tween.DoTween"}));
     EXPECT_TRUE(sine->enabled());

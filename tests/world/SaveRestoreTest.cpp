@@ -32,14 +32,17 @@ struct TestSine : SineBehaviour {};
 
 class SaveRestoreTest : public RegistryFixture {
 protected:
-    /// A moving fire tile (sine mover enabled or not).
+    /// A fire tile whose sine mover is started (moving) or idle.
     FireballTileId* AddFireTile(int id, float time, bool moving) {
         engine::GameObject* go = AddObject("Fire" + std::to_string(id));
         auto* tile = go->AddComponent<FireballTileId>();
         tile->id = id;
         auto* sine = go->AddComponent<TestSine>();
+        if (!moving) {
+            sine->StopMovement();
+            sine->SetEnabled(false);
+        }
         sine->SetTime(time);
-        sine->SetEnabled(moving);
         entities.fireballTiles.push_back(tile);
         return tile;
     }
@@ -105,15 +108,18 @@ TEST_F(SaveRestoreTest, TheFiveRecordsShareTheRespawnStateAndOnlyTheCurrentOneHo
         EXPECT_EQ(r.playerPosition, (SerializableV2{3.f, 4.f}));
         EXPECT_EQ(r.currCameraState, (CameraStateData{true, true, 1.f, 2.f}));
         EXPECT_EQ(r.lastQuickRespawner, gm->currQuickRespawnerData);
-        EXPECT_EQ(r.activeFireballTilesId, (Ids{3}));
-        ASSERT_TRUE(r.activeFireballTilesData);
-        EXPECT_EQ(*r.activeFireballTilesData, (std::vector<MovingFireballSaveData>{{3, 1.5f}}));
         if (std::string(l) == "Level3") {
+            // Fire-tile ids are unique only within a level: the current level's record only.
+            EXPECT_EQ(r.activeFireballTilesId, (Ids{3}));
+            ASSERT_TRUE(r.activeFireballTilesData);
+            EXPECT_EQ(*r.activeFireballTilesData, (std::vector<MovingFireballSaveData>{{3, 1.5f}}));
             ASSERT_TRUE(r.activeZombiesPos);
             EXPECT_EQ(*r.activeZombiesPos, (std::vector<ActiveZombieSaveData>{{7, {4.f, 5.f}}}));
             EXPECT_EQ(r.uncommitedDeadZombieIds, (Ids{8}));
             EXPECT_EQ(r.litTorches, (Ids{1}));
         } else {
+            EXPECT_EQ(r.activeFireballTilesId, std::nullopt);
+            EXPECT_EQ(r.activeFireballTilesData, std::nullopt);
             EXPECT_EQ(r.activeZombiesPos, std::nullopt);
             EXPECT_EQ(r.uncommitedDeadZombieIds, std::nullopt);
             EXPECT_EQ(r.litTorches, std::nullopt);
@@ -572,7 +578,7 @@ TEST_F(SaveRestoreTest, EachChangeBetweenSavesReachesTheNextRecordAndLeavesTheLa
         std::function<void(const SaveData&)> check = nullptr;
         bool changes = true;  ///< whether the stored record changes
     };
-    auto fireOf = [](const SaveData& d) { return *d.perLevelSaveDataDictionary->at("Level2").activeFireballTilesData; };
+    auto fireOf = [](const SaveData& d) { return *d.perLevelSaveDataDictionary->at("Level3").activeFireballTilesData; };
     const Step steps[] = {
         {"nothing", [] {}, nullptr, false},
         {"one id in the middle", [&] { torches3[50] = 7; }},
@@ -586,7 +592,7 @@ TEST_F(SaveRestoreTest, EachChangeBetweenSavesReachesTheNextRecordAndLeavesTheLa
         {"a zombie moved", [&] { zombie->transform().SetPosition({-4, 0.5f, 0}); }},
         {"a zombie asleep", [&] { zombie->isActive = false; }},
         {"an uncommitted dead zombie", [&] { im->deadZombiesToCommit.emplace()["Level3"] = {41}; }},
-        {"a fire tile stopped", [&] { fire->GetComponent<SineBehaviour>()->SetEnabled(false); }},
+        {"a fire tile stopped", [&] { fire->GetComponent<SineBehaviour>()->StopMovement(); }},
         {"the fire tile's mover replaced",
          [&] {
              engine::Destroy(fire->GetComponent<SineBehaviour>());

@@ -13,6 +13,8 @@ Legend (one character a 32 px tile, 0.32 world units):
   w  background wall (decoration)
   1..9  player spawner with that id (standing on the tile below)
   R  quick respawner (a checkpoint area one tile wide, three tall)
+  P  the level's exit (EXITS: a portal to the next level, or a warp), three tiles tall
+  o  a jump bubble
 """
 import json
 import os
@@ -48,10 +50,10 @@ w                                                                               
 w                                                                    ======                    w
 w                                                                                              w
 w                                        =====                              ======             w
-w                                                                                        2     w
+w                                                                                        2  P  w
 w                           ======                    ####                           #######   w
 w                                                     ####       ^^^^                #######   w
-w   1              R                  ab###          #####     #######     R         #######   w
+w   1    o         R                  ab###          #####     #######     R         #######   w
 w  ####       ##########           ab#######cd      ######     #######   ######      #######   w
 w  ####  ^^^  ##########^^^^^^^^ab############cd^^^#######  BB #######   ######  ^^^ #######   w
 ###############################################################################################
@@ -64,11 +66,16 @@ w                                      w
 w                                      w
 w              ======                  w
 w                                      w
-w   1                          2       w
+w   1                          2   P   w
 w  #####      ab####cd      ######     w
 ########################################
 ########################################
 """
+
+# How each level is left: a portal to the next level (at its spawner 1), or
+# a warp of the given type (the endings).
+EXITS = {"Level2": ("portal", 3), "Level3": ("portal", 4), "Level4": ("portal", 5), "Level5": ("portal", 6),
+         "Level6": ("warp", "earth"), "Level7": ("warp", "endimpossible")}
 
 LEVELS = {"Level2": LEVEL2, "Level3": SMALL, "Level4": SMALL, "Level5": SMALL, "Level6": SMALL, "Level7": SMALL}
 
@@ -149,6 +156,20 @@ def build(name, text):
                      "properties": [{"name": "tag", "type": "string", "value": "Spike"},
                                     {"name": "collider", "type": "string", "value": "trigger"},
                                     {"name": "layer", "type": "string", "value": "Trigger"}]})
+            elif ch == "P":
+                kind, where = EXITS[name]
+                if kind == "portal":
+                    props = [{"name": "destinationLevel", "type": "int", "value": where},
+                             {"name": "destinationSpawner", "type": "int", "value": 1}]
+                    add({"name": "Portal", "type": "PortalScript", "x": px, "y": py - 2 * TILE, "width": TILE,
+                         "height": 3 * TILE, "properties": props})
+                else:
+                    add({"name": "Gloomwarp", "type": "GloomwarpScript", "x": px, "y": py - 2 * TILE,
+                         "width": TILE, "height": 3 * TILE,
+                         "properties": [{"name": "warpType", "type": "string", "value": where}]})
+            elif ch == "o":
+                add({"name": "JumpBubble", "type": "JumpBehaviour", "x": px + TILE / 2, "y": py + TILE / 2,
+                     "width": 0, "height": 0, "point": True, "properties": []})
             elif ch == "R":
                 add({"name": "Checkpoint", "type": "", "x": px, "y": py - 2 * TILE, "width": TILE,
                      "height": 3 * TILE,

@@ -84,25 +84,46 @@ void LevelManager::FreeMemory() {
     // their last user.
 }
 
-void LevelManager::LoadLevel(int levelNr, bool fromMenu, bool newGame, int destinationSpawner) {
-    if (isLoadingLevel) {
-        Log.Error(kRefusal);
-        return;
-    }
-    if (!_tableBuilt) BuildTable();
-    std::string digits = std::to_string(levelNr);
-    auto keys = levelsDictionary;  // a load may not change the table, but stay safe
-    for (const auto& [name, layout] : keys)
-        if (name.find(digits) != std::string::npos) LoadLevel(name, fromMenu, newGame, destinationSpawner);
+int LevelManager::LevelNumber(std::string_view levelName) {
+    size_t i = levelName.size();
+    while (i > 0 && levelName[i - 1] >= '0' && levelName[i - 1] <= '9') --i;
+    if (i == levelName.size() || levelName.size() - i > 6) return -1;
+    return std::stoi(std::string(levelName.substr(i)));
 }
 
-void LevelManager::LoadLevel(const std::string& levelName, bool fromMenu, bool newGame, int destinationSpawner) {
+const std::string* LevelManager::LevelNamed(int levelNr) {
+    if (!_tableBuilt) BuildTable();
+    for (const auto& [name, layout] : levelsDictionary)
+        if (LevelNumber(name) == levelNr) return &name;
+    return nullptr;
+}
+
+bool LevelManager::LevelExists(int levelNr) {
+    const std::string* name = LevelNamed(levelNr);
+    return name && SceneManager::Get().SceneExists(*name);
+}
+
+bool LevelManager::LoadLevel(int levelNr, bool fromMenu, bool newGame, int destinationSpawner) {
+    if (isLoadingLevel) {
+        Log.Error(kRefusal);
+        return false;
+    }
+    const std::string* name = LevelNamed(levelNr);
+    if (!name) {
+        Log.Warning("There is no level numbered " + std::to_string(levelNr));
+        return false;
+    }
+    const std::string levelName = *name;  // the load may rebuild the table
+    return LoadLevel(levelName, fromMenu, newGame, destinationSpawner);
+}
+
+bool LevelManager::LoadLevel(const std::string& levelName, bool fromMenu, bool newGame, int destinationSpawner) {
     bool skipIntro = false;
     if (ApplicationManager* app = ApplicationManager::Existing())
         if (GeneralControlActions* in = app->Input()) skipIntro = in->Up.IsPressed() && in->Down.IsPressed();
     if (isLoadingLevel) {
         Log.Error(kRefusal);
-        return;
+        return false;
     }
     // A name that is no level (an old or corrupt save, a bad flag) must not
     // unload the running level and leave the loader waiting forever.
@@ -110,7 +131,7 @@ void LevelManager::LoadLevel(const std::string& levelName, bool fromMenu, bool n
         Log.Error("There is no level named \"" + levelName + "\"; going back to the main menu");
         LevelManager::InLevelTransition = false;
         LoadMainMenu();
-        return;
+        return false;
     }
     OnWillChangeLevel.Raise();
     bool unloadStarted = false;
@@ -121,6 +142,7 @@ void LevelManager::LoadLevel(const std::string& levelName, bool fromMenu, bool n
     }
     StartCoroutine(LoadLevelRoutine(levelName, fromMenu, newGame, destinationSpawner, skipIntro, unloadStarted,
                                     unloadName));
+    return true;
 }
 
 void LevelManager::ActivateLayout(engine::Scene* scene) {

@@ -49,8 +49,16 @@ public:
     std::string currLevelScene;  ///< name of the loaded level scene ("" for none)
     std::string currLevelName;
 
-    void LoadLevel(const std::string& levelName, bool fromMenu, bool newGame, int destinationSpawner);
-    void LoadLevel(int levelNr, bool fromMenu, bool newGame, int destinationSpawner);
+    /// Answers whether the load started (a refused or unknown level is logged).
+    bool LoadLevel(const std::string& levelName, bool fromMenu, bool newGame, int destinationSpawner);
+    /// The level whose number (the number its name ends in) is `levelNr`.
+    bool LoadLevel(int levelNr, bool fromMenu, bool newGame, int destinationSpawner);
+    /// The number a level's name ends in ("Level4": 4); -1 when it has none.
+    static int LevelNumber(std::string_view levelName);
+    /// The name of the level of the table numbered `levelNr`, or none.
+    const std::string* LevelNamed(int levelNr);
+    /// A level of the table numbered `levelNr` whose scene can be loaded.
+    bool LevelExists(int levelNr);
     void LoadCommon();
     void LoadMainMenu();
     void LoadEndgameCredits();

@@ -402,6 +402,14 @@ private:
             go->AddComponentRaw(ct->create(), ct->updateKinds);
         }
         go->transform().SetLocalPosition({p.position.x, p.position.y, 0});
+        // A rectangle drawn in Tiled sizes the box of the object it places
+        // (a portal's or an activator's trigger area); a point keeps the
+        // prefab's own size.
+        if ((o.shape == ObjectShape::Rectangle || o.shape == ObjectShape::Tile) && p.size.x > 0.f && p.size.y > 0.f)
+            if (auto* box = go->GetComponent<BoxCollider2D>()) {
+                box->size = p.size;
+                box->MarkShapeDirty();
+            }
         if (o.properties.Has("tag")) go->SetTag(o.properties.GetString("tag"));
         if (o.properties.Has("layer")) {
             int layer;

@@ -1,0 +1,202 @@
+// Leaving levels, headless, through the whole game: fixture levels placed by
+// class from Tiled (portals, warps, the bonus mode's set-up) over a copy of
+// the game's content, played by input scripts. The state dump and the
+// settings store the run leaves behind are what is checked.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "common/FixtureFile.hpp"
+#include "engine/store/SettingsStore.hpp"
+#include "core/frame/GameManager.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "engine/object/GameObject.hpp"
+#include "game/GameApp.hpp"
+#include "objects/DestinationTeleporter.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LevelExitsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("gv_exits_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // The game's content with the fixture levels in place of its own.
+        fs::copy(fs::path(GV_SOURCE_DIR) / "content", dir / "content", fs::copy_options::recursive);
+        for (const auto& e : fs::directory_iterator(gvtest::FixturePath("levels/chain")))
+            fs::copy_file(e.path(), dir / "content" / "levels" / e.path().filename(),
+                          fs::copy_options::overwrite_existing);
+        opts.headless = true;
+        opts.dataDir = (dir / "data").string();
+        opts.contentDir = (dir / "content").string();
+        opts.dumpState = true;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void Script(const std::string& text) {
+        auto p = dir / "input.txt";
+        std::ofstream(p) << text;
+        opts.inputScript = p.string();
+    }
+    nlohmann::json Run() {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunGame(opts, out, err), 0) << err.str();
+        errText = err.str();
+        return nlohmann::json::parse(out.str());
+    }
+    std::string Log() const {
+        std::ifstream in(dir / "data" / "gloomvault.log");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static bool Loaded(const nlohmann::json& j, const std::string& scene) {
+        for (const auto& s : j["scenes"])
+            if (s == scene) return true;
+        return false;
+    }
+    fs::path dir;
+    GameOptions opts;
+    std::string errText;
+};
+
+// Run right from Level5's spawner into its portal, on in Level6 into the
+// "earth" warp: the main game ends, its best time is stored and the credits
+// come up over the game.
+TEST_F(LevelExitsTest, APortalChainLeadsIntoTheMainEndingWithTheBestTimeStored) {
+    opts.level = "Level5";
+    Script("20 key RightArrow down\n");
+    opts.frames = 900;
+    auto j = Run();
+    EXPECT_TRUE(Loaded(j, "EndingCredits")) << j.dump();
+    EXPECT_FALSE(Loaded(j, "Level6")) << "the ending unloads the last level";
+    EXPECT_FALSE(Loaded(j, "Level5"));
+    EXPECT_EQ(j["paused"], true) << "the ending pauses the game";
+    engine::SettingsStore store(engine::SettingsStore::FileIn(dir / "data"));
+    EXPECT_EQ(store.GetInt("GameBeaten"), 1);
+    EXPECT_EQ(store.GetInt("SentLeaderboard", -1), 0);
+    ASSERT_TRUE(store.Has("BestTime"));
+    EXPECT_FLOAT_EQ(store.GetFloat("BestTime"), j["playTime"].get<float>()) << "the play time is the best time";
+    EXPECT_GT(store.GetFloat("BestTime"), 1.f);
+    EXPECT_NE(Log().find("Touch Gloomwarp:earth. Game ended"), std::string::npos);
+}
+
+// A second, slower finish keeps the better time: the stored time is only
+// replaced by a strictly smaller one.
+TEST_F(LevelExitsTest, ASlowerFinishKeepsTheStoredBestTime) {
+    {
+        engine::SettingsStore store(engine::SettingsStore::FileIn(dir / "data"));
+        store.SetFloat("BestTime", 1.5f);
+        store.Flush();
+    }
+    opts.level = "Level5";
+    Script("20 key RightArrow down\n");
+    opts.frames = 900;
+    auto j = Run();
+    ASSERT_TRUE(Loaded(j, "EndingCredits")) << j.dump();
+    engine::SettingsStore store(engine::SettingsStore::FileIn(dir / "data"));
+    EXPECT_FLOAT_EQ(store.GetFloat("BestTime"), 1.5f);
+    EXPECT_EQ(store.GetInt("GameBeaten"), 1);
+}
+
+// The bonus mode, from the main menu once it is unlocked, into its warp and
+// its own credits.
+TEST_F(LevelExitsTest, TheBonusModeLeadsIntoItsEnding) {
+    {
+        engine::SettingsStore store(engine::SettingsStore::FileIn(dir / "data"));
+        store.SetInt("BonusUnlocked", 1);
+        store.Flush();
+    }
+    // New game, Mabel's dream, Quit: down once to the bonus mode.
+    Script("5 key DownArrow tap\n10 key Return tap\n200 key RightArrow down\n");
+    opts.frames = 1000;
+    auto j = Run();
+    EXPECT_TRUE(Loaded(j, "EndingCreditsMabelsDream")) << j.dump();
+    EXPECT_FALSE(Loaded(j, "Level7"));
+    EXPECT_NE(Log().find("Touch Gloomwarp:endimpossible. Game ended"), std::string::npos);
+    engine::SettingsStore store(engine::SettingsStore::FileIn(dir / "data"));
+    EXPECT_FALSE(store.Has("BestTime")) << "the bonus mode keeps no time";
+}
+
+// A warp of any other type sends the player back to the entrance level, at
+// its first spawner.
+TEST_F(LevelExitsTest, AWarpOfNoEndingTypeSendsThePlayerToTheEntrance) {
+    opts.level = "Level4";
+    Script("20 key RightArrow down\n");
+    opts.frames = 400;
+    auto j = Run();
+    EXPECT_EQ(j["currentLevel"], "Level2") << j.dump();
+    EXPECT_FALSE(Loaded(j, "Level4"));
+    EXPECT_EQ(j["loadingLevel"], false);
+}
+
+// A portal whose destination is no level stays shut: the error names it, the
+// player runs on through it and the game can still be paused.
+TEST_F(LevelExitsTest, APortalToALevelThatDoesNotExistStaysShut) {
+    opts.level = "Level3";
+    Script("20 key RightArrow down\n200 key RightArrow up\n260 key Escape tap\n");
+    opts.frames = 300;
+    auto j = Run();
+    EXPECT_EQ(j["currentLevel"], "Level3");
+    EXPECT_EQ(j["loadingLevel"], false);
+    EXPECT_GT(j["player"]["position"][0].get<float>(), 3.84f) << "through the portal";
+    EXPECT_EQ(j["paused"], true) << "pausing is not blocked by a transition that never started";
+    EXPECT_NE(Log().find("leads to level 9, which is not a level of the game"), std::string::npos) << Log();
+}
+
+// A teleporter (bound by content, here called from the probe) refuses the
+// current level and otherwise loads its destination as a portal does, with
+// the transition flag set once the load has started.
+TEST_F(LevelExitsTest, ATeleporterRefusesTheCurrentLevelAndLoadsAnother) {
+    opts.level = "Level3";
+    opts.frames = 200;
+    bool refused = false, started = false, transition = false, respawnSpawner = false;
+    opts.onFrame = [&](int frame) {
+        if (frame != 60) return;
+        auto* t = engine::GameObject::Create("Teleporter")->AddComponent<DestinationTeleporter>();
+        t->destinationLevel = 3;
+        refused = !t->TeleportToLevel() && !LevelManager::InLevelTransition;
+        t->destinationLevel = 4;
+        t->destinationSpawner = 2;
+        started = t->TeleportToLevel();
+        transition = LevelManager::InLevelTransition;
+        if (GameManager* gm = GameManager::Existing()) respawnSpawner = gm->currQuickRespawnerData.lastDestSpawner == 2;
+    };
+    auto j = Run();
+    EXPECT_TRUE(refused);
+    EXPECT_NE(Log().find("Cannot teleport to current level."), std::string::npos);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(transition);
+    EXPECT_TRUE(respawnSpawner);
+    EXPECT_EQ(j["currentLevel"], "Level4");
+    EXPECT_EQ(j["loadingLevel"], false);
+    EXPECT_FALSE(LevelManager::InLevelTransition) << "cleared by the loader";
+}
+
+}  // namespace
+
+namespace {
+
+// The map checker loads a level as the game would: with the game's
+// components and art, so the prefabs the levels place (portals, warps,
+// bubbles) are known. Every level of the game passes it.
+TEST(LevelCheck, EveryLevelOfTheGameLoadsWithItsPlacedObjects) {
+    for (const char* level : {"Level2", "Level3", "Level4", "Level5", "Level6", "Level7"}) {
+        SCOPED_TRACE(level);
+        GameOptions opts;
+        opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+        opts.checkMap = opts.contentDir + "/levels/" + level + ".tmj";
+        std::ostringstream out, err;
+        EXPECT_EQ(RunGame(opts, out, err), 0) << out.str() << err.str();
+        EXPECT_NE(out.str().find("LevelScript 1"), std::string::npos) << out.str();
+    }
+}
+
+}  // namespace
