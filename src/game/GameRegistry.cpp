@@ -15,6 +15,9 @@
 #include "platform/PlatformManager.hpp"
 #include "world/InteractionsManager.hpp"
 #include "objects/ObjectComponents.hpp"
+#include "objects/Collectibles.hpp"
+#include "objects/Doors.hpp"
+#include "objects/Zombies.hpp"
 #include "player/PlayerController.hpp"
 #include "game/MainMenuEntries.hpp"
 #include "engine/input/TouchButtonControl.hpp"
@@ -44,6 +47,9 @@ void RegisterGameComponents() {
     PlayerController::Register();
     RegisterWorldComponents();
     RegisterMoverAndExitComponents();
+    RegisterDoorComponents();
+    RegisterCollectibleComponents();
+    RegisterZombieComponents();
     RegisterPlatformComponents();
     CameraController::Register();
     RegisterPlayerInputComponents();

@@ -82,6 +82,11 @@ public:
     virtual void DeactivateJetpackBar();
     /// Shows the save mark for one second.
     virtual void ShowSaveIndicator();
+    /// The DVD counter of the HUD, after a DVD was taken.
+    virtual void ShowDvdsCollected() {}
+    /// The text of note `index` (until HideDialog).
+    virtual void ShowDialog(int /*index*/) {}
+    virtual void HideDialog() {}
     virtual void ShowGloomLogo() {}
     virtual void ShowMabelsLogo() {}
     virtual void ActivateWhiteCourtain() {}

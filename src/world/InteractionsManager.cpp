@@ -12,6 +12,7 @@
 #include "engine/object/World.hpp"
 #include "player/PlayerController.hpp"
 #include "world/InteractionsSets.hpp"
+#include "world/LevelEntitiesGather.hpp"
 #include "world/RegistryCalls.hpp"
 
 using namespace interactions;
@@ -43,6 +44,11 @@ void InteractionsManager::OnDisable() {
     _respawnConnection.Disconnect();
 }
 
+void InteractionsManager::SetLevelEntities(const LevelEntities& entities) {
+    levelEntities = entities;
+    LogDoorIdMismatches(levelEntities, CurrLevelName().c_str());
+}
+
 std::string InteractionsManager::CurrLevelName() {
     LevelManager* lm = LevelManager::Existing();
     return lm ? lm->currLevelName : std::string();
@@ -60,10 +66,19 @@ bool InteractionsManager::Contains(const std::vector<int32_t>* list, int32_t id)
     return list && std::find(list->begin(), list->end(), id) != list->end();
 }
 
-void InteractionsManager::PseduoSaveObj(int32_t uid, PerLevelIdSet& set) {
+bool InteractionsManager::PseduoSaveObj(int32_t uid, PerLevelIdSet& set) {
     if (!set) set.emplace();
     std::vector<int32_t>& list = (*set)[CurrLevelName()];
-    if (std::find(list.begin(), list.end(), uid) == list.end()) list.push_back(uid);
+    if (std::find(list.begin(), list.end(), uid) != list.end()) return false;
+    list.push_back(uid);
+    return true;
+}
+
+int32_t InteractionsManager::LitTorchTotal() const {
+    size_t n = 0;
+    if (torchesLit)
+        for (const auto& [level, ids] : *torchesLit) n += ids.size();
+    return static_cast<int32_t>(n);
 }
 
 void InteractionsManager::CommitSaveZombie(int32_t enemyId, ZombieBehaviour*) {
@@ -78,24 +93,36 @@ bool InteractionsManager::IsCommitted(const DoorLockPair& pair, const PerLevelId
 // ---- Doors ----------------------------------------------------------------------
 
 void InteractionsManager::OpenLockedDoor(int32_t doorId, DoorSwitch& doorSwitch) {
+    // Each door that actually opens is remembered under its own id (the id
+    // the reset and the restore look for); a switch with no live door opens
+    // and remembers nothing.
+    int opened = 0;
     for (const auto& h : doorSwitch.doorsToOpen)
         if (DoorLockedBaseBehaviour* door = Live(h)) {
             door->Unlock();
             door->Open(false);
+            PseduoSaveObj(door->doorId, beatenLockedDoorsToCommit);
+            ++opened;
         }
+    if (opened == 0) {
+        Log.Warning("Switch \"{0}\" (door {1}) has no door to open", doorSwitch.gameObject()->Path(), doorId);
+        return;
+    }
     if (doorSwitch.IsVisible())
         if (GameManager* gm = GameManager::Existing()) gm->PlayDoorOpenAudio();
-    PseduoSaveObj(doorId, beatenLockedDoorsToCommit);
     doorSwitch.UnlockDoor(true);
 }
 
 void InteractionsManager::OpenSequentialDoor(int32_t, DoorSeqSwitch& doorSeqSwitch) {
+    // One press, one look and one sound, however many doors the switch serves.
+    bool advanced = false, wrong = false;
     for (const auto& h : doorSeqSwitch.doorsToOpen) {
         auto* door = dynamic_cast<DoorSeqBehaviour*>(Live(h));
         if (!door) continue;
         if (door->lastDoorSwitch == doorSeqSwitch.seqOrder) {
             ++door->lastDoorSwitch;
-            doorSeqSwitch.UnlockDoor(true);
+            if (!advanced) doorSeqSwitch.UnlockDoor(true);
+            advanced = true;
             if (door->lastDoorSwitch == doorSeqSwitch.switchAmount + 1) {
                 door->Unlock();
                 door->Open(true);
@@ -103,20 +130,23 @@ void InteractionsManager::OpenSequentialDoor(int32_t, DoorSeqSwitch& doorSeqSwit
             }
         } else {
             door->ResetSwitchOrder();
-            doorSeqSwitch.WrongSwitch();
+            wrong = true;
         }
     }
+    if (wrong) doorSeqSwitch.WrongSwitch();
 }
 
 void InteractionsManager::OpenTimedDoor(int32_t, DoorSwitch& doorSwitch) {
-    bool first = true;
+    // The ticking sound belongs to the first timed door that opens.
+    bool soundDue = true;
     for (const auto& h : doorSwitch.doorsToOpen) {
         DoorLockedBaseBehaviour* door = Live(h);
-        if (door) {
-            door->Unlock();
-            if (auto* timed = dynamic_cast<DoorTimedBehaviour*>(door)) timed->_Open(false, first);
+        if (!door) continue;
+        door->Unlock();
+        if (auto* timed = dynamic_cast<DoorTimedBehaviour*>(door)) {
+            timed->_Open(false, soundDue);
+            soundDue = false;
         }
-        first = false;
     }
     doorSwitch.UnlockDoor(false);
 }
@@ -258,7 +288,7 @@ std::vector<ZombieBehaviour*> InteractionsManager::UnsavedZombies() const {
 
 void InteractionsManager::ResetZombiesPosition() {
     for (ZombieBehaviour* z : UnsavedZombies())
-        if (z->isActive) z->ResetPosition();
+        if (z->isActive || z->IsDead()) z->ResetPosition();
 }
 
 void InteractionsManager::ResetZombies() {
@@ -266,8 +296,10 @@ void InteractionsManager::ResetZombies() {
         if (ZombieBehaviour* z = Live(h)) z->gameObject()->SetActive(false);
     std::string level = CurrLevelName();
     for (ZombieBehaviour* z : UnsavedZombies()) {
-        if (!z->isActive) continue;
-        if (!z->gameObject()->activeSelf()) z->gameObject()->SetActive(true);
+        // A sleeping zombie a hazard killed comes back too, asleep (its
+        // object stays inactive until it is woken).
+        if (!z->isActive && !z->IsDead()) continue;
+        if (z->isActive && !z->gameObject()->activeSelf()) z->gameObject()->SetActive(true);
         if (deadZombiesToCommit && !deadZombiesToCommit->empty()) {
             auto it = deadZombiesToCommit->find(level);
             if (it != deadZombiesToCommit->end() && !it->second.empty())
@@ -408,19 +440,23 @@ void InteractionsManager::SetPlayerStartingPosition(int destinationSpawner) {
 }
 
 void InteractionsManager::PseudoLoad() {
-    // 1-2. Committed locked and sequential doors stay open.
-    auto openCommitted = [this](const std::vector<DoorLockPair>& pairs, const PerLevelIdSet& set) {
-        const std::vector<int32_t>* ids = LevelList(set);
-        if (!ids || ids->empty()) return;
+    // 1-2. Committed locked and sequential doors stay open, and so do the
+    // ones opened before the level was left and still waiting for a commit
+    // (a death in this level closes those again).
+    auto openBeaten = [this](const std::vector<DoorLockPair>& pairs, const PerLevelIdSet& committed,
+                             const PerLevelIdSet& toCommit) {
+        const std::vector<int32_t>* ids = LevelList(committed);
+        const std::vector<int32_t>* waiting = LevelList(toCommit);
+        if ((!ids || ids->empty()) && (!waiting || waiting->empty())) return;
         for (const DoorLockPair& pair : pairs) {
             DoorLockedBaseBehaviour* door = Live(pair.door);
-            if (!door || !Contains(ids, door->doorId)) continue;
+            if (!door || !(Contains(ids, door->doorId) || Contains(waiting, door->doorId))) continue;
             door->ForceOpen();
             if (DoorSwitch* sw = Live(pair.doorSwitch)) sw->ForceOpen();
         }
     };
-    openCommitted(levelEntities.lockedDoorList, beatenLockedDoorsId);
-    openCommitted(levelEntities.seqDoorList, beatenSeqDoorsId);
+    openBeaten(levelEntities.lockedDoorList, beatenLockedDoorsId, beatenLockedDoorsToCommit);
+    openBeaten(levelEntities.seqDoorList, beatenSeqDoorsId, beatenSeqDoorsIdToCommit);
     // 3. Notes.
     if (const auto* ids = LevelList(notesRead))
         for (const auto& h : levelEntities.notes)
@@ -430,7 +466,7 @@ void InteractionsManager::PseudoLoad() {
     // 4. Golden notes, wherever they are in the loaded scenes.
     if (const auto* ids = LevelList(goldenNotesRead); ids && world) {
         std::vector<NotesGoldenBehaviour*> golden;
-        world->FindObjectsOfType<NotesGoldenBehaviour>(golden);
+        world->FindObjectsOfType<NotesGoldenBehaviour>(golden, true);  // golden notes are often inactive
         for (NotesGoldenBehaviour* g : golden)
             if (Contains(ids, g->index)) g->loadRead();
     }
@@ -447,7 +483,7 @@ void InteractionsManager::PseudoLoad() {
     // 7. Used disposable autosave points go.
     if (const auto* ids = LevelList(usedAutosaves); ids && world) {
         std::vector<AutoSaveTriggerScript*> triggers;
-        world->FindObjectsOfType<AutoSaveTriggerScript>(triggers);
+        world->FindObjectsOfType<AutoSaveTriggerScript>(triggers, true);
         for (AutoSaveTriggerScript* t : triggers)
             if (t->isDisposble && Contains(ids, UidOf(*t))) DestroyObjectOf(t);
     }
@@ -468,6 +504,12 @@ void InteractionsManager::PseudoLoad() {
                     DestroyObjectOf(z);
                 }
     }
+    // Zombies that died in this level and wait for a commit are dead in the
+    // new scene too (a death here brings them back, a commit removes them).
+    if (const std::vector<int32_t>* waiting = LevelList(deadZombiesToCommit))
+        for (const auto& h : levelEntities.zombies)
+            if (ZombieBehaviour* z = Live(h))
+                if (Contains(waiting, z->enemyId)) z->LoadDead();
     // 10. The level's pickup, when its power-up is held already.
     SetLevelPUPState(PlayerPupLevel());
     // 11. Halted chasing fireballs stay gone; 12. started bubbles move again.

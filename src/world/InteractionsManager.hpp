@@ -80,7 +80,7 @@ public:
     void OnDisable() override;
 
     // ---- The level loader's calls ----------------------------------------
-    virtual void SetLevelEntities(const LevelEntities& entities) { levelEntities = entities; }
+    virtual void SetLevelEntities(const LevelEntities& entities);
     virtual void ResetPseudoSave();
     virtual void ProcessLoadedSaveData(const SaveData* saveData);
     virtual void PseudoLoad();
@@ -88,9 +88,16 @@ public:
     virtual void SaveGame();
 
     // ---- Pseudo-saves ------------------------------------------------------
-    void PseudoSaveNote(int32_t index) { PseduoSaveObj(index, notesRead); }
-    void PseudoSaveDvd(int32_t uid) { PseduoSaveObj(uid, dvdsCollected); }
-    void PseudoSaveTorch(int32_t uid) { PseduoSaveObj(uid, torchesLit); }
+    // Each answers true when the id was new to the current level's list:
+    // the object's counter rises only then.
+    bool PseudoSaveNote(int32_t index) { return PseduoSaveObj(index, notesRead); }
+    /// Golden notes are kept apart from the plain ones (a save stores them as goldenNotesRead).
+    bool PseudoSaveGoldenNote(int32_t index) { return PseduoSaveObj(index, goldenNotesRead); }
+    bool PseudoSaveDvd(int32_t uid) { return PseduoSaveObj(uid, dvdsCollected); }
+    bool PseudoSaveTorch(int32_t uid) { return PseduoSaveObj(uid, torchesLit); }
+    /// The number of lit torches over every level's list: the torch counter
+    /// after a restore (the save stores the lists, not the count).
+    int32_t LitTorchTotal() const;
     virtual void PseudoSaveAutoSave(int32_t uid) { PseduoSaveObj(uid, usedAutosaves); }
     /// 0 is no tile's id (an object without one) and is not saved.
     virtual void PseudoSaveSolidTile(int32_t uid) {
@@ -100,7 +107,7 @@ public:
     /// The zombie argument is not used.
     void CommitSaveZombie(int32_t enemyId, ZombieBehaviour* zombie = nullptr);
     /// Adds `uid` to the current level's list of `set` unless it is there.
-    void PseduoSaveObj(int32_t uid, PerLevelIdSet& set);
+    bool PseduoSaveObj(int32_t uid, PerLevelIdSet& set);
 
     // ---- Doors ------------------------------------------------------------
     void OpenLockedDoor(int32_t doorId, DoorSwitch& doorSwitch);

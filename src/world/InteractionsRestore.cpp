@@ -153,7 +153,7 @@ void InteractionsManager::ProcessLoadedSaveData(const SaveData* saveData) {
             DoorLockedBaseBehaviour* door = Live(pair.door);
             if (!door || !Contains(ids(beaten), door->doorId)) continue;
             door->ForceOpen();
-            if (DoorSwitch* sw = Live(pair.doorSwitch)) sw->UnlockDoor(false);
+            if (DoorSwitch* sw = Live(pair.doorSwitch)) sw->ForceOpen();
         }
     };
     restoreDoors(levelEntities.seqDoorList, record.beatenSeqDoorIds);
@@ -189,7 +189,7 @@ void InteractionsManager::ProcessLoadedSaveData(const SaveData* saveData) {
     // 5. Used autosave points lose their autosave behaviour (the object stays).
     if (world && record.autosavesUsed) {
         std::vector<AutoSaveTriggerScript*> triggers;
-        world->FindObjectsOfType<AutoSaveTriggerScript>(triggers);
+        world->FindObjectsOfType<AutoSaveTriggerScript>(triggers, true);
         for (AutoSaveTriggerScript* t : triggers)
             if (Contains(ids(record.autosavesUsed), UidOf(*t))) engine::Destroy(t);
     }
@@ -247,6 +247,8 @@ void InteractionsManager::ProcessLoadedSaveData(const SaveData* saveData) {
         gm->logoShown = saveData->logoShown;
         gm->SetDvdsCollected(saveData->collectibleCount);
         gm->SetNotesShown(saveData->notesShown);
+        // The count is stored as 0: it is what the restored lists hold.
+        gm->SetTorchesLitCount(LitTorchTotal());
         gm->playTime = saveData->playTime;
         gm->deathCounter = saveData->deathCount;
     } else {

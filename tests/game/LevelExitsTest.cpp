@@ -81,7 +81,7 @@ TEST_F(LevelExitsTest, APortalChainLeadsIntoTheMainEndingWithTheBestTimeStored) 
     EXPECT_EQ(j["paused"], true) << "the ending pauses the game";
     engine::SettingsStore store(engine::SettingsStore::FileIn(dir / "data"));
     EXPECT_EQ(store.GetInt("GameBeaten"), 1);
-    EXPECT_EQ(store.GetInt("SentLeaderboard", -1), 0);
+    EXPECT_EQ(store.GetInt("SentLeaderboard", -1), 1) << "the game service took the score";
     ASSERT_TRUE(store.Has("BestTime"));
     EXPECT_FLOAT_EQ(store.GetFloat("BestTime"), j["playTime"].get<float>()) << "the play time is the best time";
     EXPECT_GT(store.GetFloat("BestTime"), 1.f);

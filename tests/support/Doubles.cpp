@@ -74,6 +74,9 @@ void RecordingUIManager::ShowMabelIntroZerada() { Rec("UIManager.ShowMabelIntroZ
 void RecordingUIManager::ShowPupHint(PUP_TYPE t) { Rec("UIManager.ShowPupHint(" + std::to_string(static_cast<int>(t)) + ")"); }
 void RecordingUIManager::DeactivateJetpackBar() { Rec("UIManager.DeactivateJetpackBar"); }
 void RecordingUIManager::ShowSaveIndicator() { Rec("UIManager.ShowSaveIndicator"); }
+void RecordingUIManager::ShowDvdsCollected() { Rec("UIManager.ShowDvdsCollected"); }
+void RecordingUIManager::ShowDialog(int index) { Rec("UIManager.ShowDialog(" + std::to_string(index) + ")"); }
+void RecordingUIManager::HideDialog() { Rec("UIManager.HideDialog"); }
 void RecordingUIManager::ShowGloomLogo() { Rec("UIManager.ShowGloomLogo"); }
 void RecordingUIManager::ShowMabelsLogo() { Rec("UIManager.ShowMabelsLogo"); }
 void RecordingUIManager::ActivateWhiteCourtain() { Rec("UIManager.ActivateWhiteCourtain"); }

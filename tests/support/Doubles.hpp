@@ -73,6 +73,9 @@ public:
     void ShowPupHint(PUP_TYPE type) override;
     void DeactivateJetpackBar() override;
     void ShowSaveIndicator() override;
+    void ShowDvdsCollected() override;
+    void ShowDialog(int index) override;
+    void HideDialog() override;
     void ShowGloomLogo() override;
     void ShowMabelsLogo() override;
     void ActivateWhiteCourtain() override;

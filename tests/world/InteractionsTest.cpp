@@ -167,7 +167,9 @@ TEST_F(InteractionsTest, SequentialSwitchesOpenTheDoorOnlyInOrder) {
     TestSeqDoor* door = AddSeqDoor(4, 3, sw);
     Apply();
     im->OpenSequentialDoor(4, *sw[1]);  // wrong: expects 1
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"door4.ResetSwitchOrder", "switch4.2.WrongSwitch"}));
+    // The door's reset of its order resets every switch of the door.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"door4.ResetSwitchOrder", "switch4.1.Reset", "switch4.2.Reset",
+                                                 "switch4.3.Reset", "switch4.2.WrongSwitch"}));
     Calls().clear();
     for (TestSeqSwitch* s : sw) im->OpenSequentialDoor(4, *s);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"switch4.1.UnlockDoor(true)", "switch4.2.UnlockDoor(true)",
@@ -275,8 +277,8 @@ TEST_F(InteractionsTest, EnteringALevelReappliesItsSets) {
     EXPECT_TRUE(Has("door1.ForceOpen"));
     EXPECT_TRUE(Has("switch1.0.ForceOpen"));
     EXPECT_FALSE(door->isLocked);
-    EXPECT_TRUE(note->read);
-    EXPECT_TRUE(golden->read);
+    EXPECT_TRUE(note->wasRead);
+    EXPECT_TRUE(golden->wasRead);
     EXPECT_TRUE(dvd->collected);
     EXPECT_TRUE(torch->isLit);
     EXPECT_TRUE(z->isBeaten);
@@ -463,4 +465,27 @@ TEST_F(InteractionsTest, DestroyedObjectsOfTheListsAreSkipped) {
 }
 
 }  // namespace
+TEST_F(InteractionsTest, ASwitchNoneOfWhoseDoorsHasItsIdIsLoggedAtLoad) {
+    struct Case {
+        int switchId;
+        bool logged;
+    };
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{7, true}}) {
+        SCOPED_TRACE(c.switchId);
+        entities = {};
+        TestLockedSwitch* sw = nullptr;
+        AddLockedPair(1, &sw);
+        // The same switch opens a second door with its own id.
+        auto* second = AddObject("Door2")->AddComponent<TestLockedDoor>();
+        second->doorId = 2;
+        sw->doorsToOpen.push_back(second);
+        entities.lockedDoorList.push_back({second, sw});
+        sw->doorId = c.switchId;
+        capture.Clear();
+        Apply();
+        EXPECT_EQ(capture.Dump().find("none of its doors has that id") != std::string::npos, c.logged)
+            << capture.Dump();
+    }
+}
+
 }  // namespace registry_test

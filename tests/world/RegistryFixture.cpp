@@ -79,6 +79,7 @@ TestZombie* RegistryFixture::AddZombie(int enemyId, engine::Vec3 at) {
     auto* z = AddObject("Zombie" + std::to_string(enemyId), at)->AddComponent<TestZombie>();
     z->enemyId = enemyId;
     z->initialPosition = at;
+    z->isActive = true;  // awake: a zombie starts asleep
     entities.zombies.push_back(z);
     return z;
 }

@@ -70,7 +70,7 @@ struct TestTimedSwitch : RecSwitch<DoorTimedSwitch> {
 
 struct TestZombie : ZombieBehaviour {
     std::string Name() const { return "zombie" + std::to_string(enemyId); }
-    void SetDead(bool d) { _dead = d; }
+    void SetDead(bool d) { _isDead = d; }
     void AwakeZombie() override { Rec(Name() + ".AwakeZombie"); ZombieBehaviour::AwakeZombie(); }
     void DisableZombie() override { Rec(Name() + ".DisableZombie"); ZombieBehaviour::DisableZombie(); }
     void Stop() override { Rec(Name() + ".Stop"); ZombieBehaviour::Stop(); }

@@ -240,7 +240,7 @@ TEST_F(SaveRestoreTest, ARestoreReplacesEverySetAndRestoresTheLevelsObjects) {
     EXPECT_EQ(im->activeActiveMovingFireballs, (PerLevelIds{{"Level3", {3}}, {"Level5", {}}}));
     EXPECT_TRUE(torch->isLit);
     EXPECT_TRUE(Has("door1.ForceOpen"));
-    EXPECT_TRUE(Has("switch1.0.UnlockDoor(false)"));
+    EXPECT_TRUE(Has("switch1.0.ForceOpen"));
     EXPECT_FALSE(door->isLocked);
     EXPECT_TRUE(beaten->isBeaten);
     EXPECT_FALSE(uncommitted->isActive);

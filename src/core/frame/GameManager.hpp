@@ -17,6 +17,7 @@ namespace engine {
 class InputDevice;
 }
 class AchievementController;
+class EffectSoundSource;
 class CameraController;
 class PlayerController;
 
@@ -46,9 +47,9 @@ public:
     std::string pupPickupClip = "Sounds/SFX/puppickup";
     bool CanPause = false;
     bool InSaveBlocker = false;
-    /// The single looping tractor-ray sound shared by all zombies (owned by
-    /// the sound pools; opaque here).
-    void* ZombieTractorRaySource = nullptr;
+    /// The single looping tractor-ray sound shared by all zombies, or none
+    /// (a pooled source: a handle, as the pool may take it back).
+    engine::Handle<EffectSoundSource> ZombieTractorRaySource;
 
     int32_t TorchesLitCount() const { return _torchesLitCount; }
     void SetTorchesLitCount(int32_t v);

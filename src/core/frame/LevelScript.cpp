@@ -5,6 +5,7 @@
 #include "engine/object/GameObject.hpp"
 #include "engine/object/Scene.hpp"
 #include "engine/scene/Prefab.hpp"
+#include "world/LevelEntitiesGather.hpp"
 
 void LevelScript::Awake() {
     if (levelEntities.playerSpawners.empty())
@@ -13,6 +14,8 @@ void LevelScript::Awake() {
             for (engine::GameObject* r : s->rootObjects()) r->GetComponentsInChildren(found, true);
             for (PlayerSpawner* sp : found) levelEntities.playerSpawners.push_back(sp->Data());
         }
+    if (engine::Scene* s = gameObject()->scene(); s && HasNoObjectLists(levelEntities))
+        GatherLevelEntities(*s, levelEntities);
     if (engine::Scene* s = gameObject()->scene())
         if (engine::GameObject* layout = s->FindRoot("Layout")) {
             std::vector<engine::Transform*> kids = layout->transform().children();

@@ -360,13 +360,19 @@ private:
         return base;
     }
 
-    /// The component of `go`'s tree root that has field `field` (or the one
-    /// named in "Component.field").
+    /// The component that has field `field` (or the one named in
+    /// "Component.field"): the root's components first, then those of the
+    /// prefab's children, depth first (a door's fields live on the door, a
+    /// child of its doorway sensor).
     static Component* FieldOwner(GameObject* go, const std::string& property, std::string& field,
                                  const ComponentType*& type) {
         size_t dot = property.find('.');
         std::string comp = dot == std::string::npos ? std::string() : property.substr(0, dot);
         field = dot == std::string::npos ? property : property.substr(dot + 1);
+        return FieldOwnerIn(go, comp, field, type);
+    }
+    static Component* FieldOwnerIn(GameObject* go, const std::string& comp, const std::string& field,
+                                   const ComponentType*& type) {
         for (const auto& c : go->components()) {
             const ComponentType* ct = ComponentRegistry::Get().FindFor(*c);
             if (!ct) continue;
@@ -376,6 +382,8 @@ private:
                 return c.get();
             }
         }
+        for (Transform* child : go->transform().children())
+            if (Component* c = FieldOwnerIn(child->gameObject(), comp, field, type)) return c;
         return nullptr;
     }
 

@@ -1,0 +1,142 @@
+// Zombies on the fixture level, through the frame loop, the player's
+// contacts and the registry.
+
+#include "core/frame/GameManager.hpp"
+#include "engine/object/Transform.hpp"
+#include "objects/ObjectsRig.hpp"
+#include "objects/Zombies.hpp"
+
+using namespace objectstest;
+
+namespace {
+
+using Ids = std::vector<int32_t>;
+
+Ids ListOf(const PerLevelIdSet& set, const std::string& level = "Level3") {
+    if (!set) return {};
+    auto it = set->find(level);
+    return it == set->end() ? Ids{} : it->second;
+}
+
+constexpr const char* kTractorHum = "SoundManager.PlayAndLoop(Sounds/SFX/tractorray,1)";
+
+class ZombiesTest : public ObjectsRig {
+protected:
+    /// The player touches the awakener (both zombies are within 8 units)
+    /// and goes back to the start, far from them.
+    void Wake() {
+        Touch("Awakener");
+        Away();
+    }
+    /// Puts the zombie at `at` and lets it take a few physics steps there.
+    void Put(const std::string& zombie, engine::Vec3 at) {
+        Obj(zombie)->transform().SetPosition(at);
+        Frames(3);
+    }
+    engine::Vec3 At(const std::string& name) { return Obj(name)->transform().position(); }
+};
+
+TEST_F(ZombiesTest, AnAwakenerWakesTheZombiesNearThePlayer) {
+    auto* z1 = Get<ZombieBehaviour>("Zombie1");
+    ASSERT_NE(z1, nullptr);
+    EXPECT_FALSE(z1->isActive) << "a zombie starts asleep";
+    Touch("Awakener");
+    EXPECT_TRUE(z1->isActive);
+    EXPECT_TRUE(Get<ZombieBehaviour>("Zombie2")->isActive);
+    // Awake and near: it walks at the player.
+    float before = At("Zombie1").x;
+    Frames(20);
+    EXPECT_LT(At("Zombie1").x, before) << "towards the player on its left";
+}
+
+TEST_F(ZombiesTest, APausedGameHoldsItsZombiesStill) {
+    Touch("Awakener");
+    gm()->paused = true;
+    engine::Vec3 before = At("Zombie1");
+    Frames(30);
+    EXPECT_EQ(At("Zombie1"), before);
+    gm()->paused = false;
+    Frames(10);
+    EXPECT_NE(At("Zombie1"), before);
+}
+
+std::string WayName(const ::testing::TestParamInfo<Between>& info) {
+    static const char* const ways[] = {"Death", "Portal", "Checkpoint", "SaveContinue"};
+    return ways[static_cast<int>(info.param)];
+}
+
+class ZombieKillTest : public ZombiesTest, public ::testing::WithParamInterface<Between> {};
+
+TEST_P(ZombieKillTest, AKilledZombieStaysDeadOnlyOnceCommitted) {
+    const Between b = GetParam();
+    SCOPED_TRACE(Name(b));
+    Wake();
+    auto* z = Get<ZombieBehaviour>("Zombie1");
+    const engine::Vec3 home = z->initialPosition;
+    Put("Zombie1", At("Spikes"));
+    EXPECT_TRUE(z->IsDead());
+    EXPECT_FALSE(Obj("Zombie1")->activeSelf());
+    EXPECT_EQ(ListOf(im()->deadZombiesToCommit), (Ids{1}));
+
+    Apply(b);
+    Frames(5);
+    const bool committed = b == Between::CheckpointCommit;
+    if (committed) {
+        EXPECT_EQ(Obj("Zombie1"), nullptr) << "a committed death removes the zombie";
+        EXPECT_EQ(ListOf(im()->deadZombies), (Ids{1}));
+    } else if (b == Between::DeathBeforeCommit) {
+        ASSERT_NE(Obj("Zombie1"), nullptr);
+        EXPECT_FALSE(Get<ZombieBehaviour>("Zombie1")->IsDead()) << "back after the death";
+        EXPECT_EQ(Get<ZombieBehaviour>("Zombie1")->transform().position().x, home.x);
+        EXPECT_EQ(ListOf(im()->deadZombiesToCommit), Ids{});
+    } else {
+        ASSERT_NE(Obj("Zombie1"), nullptr);
+        EXPECT_TRUE(Get<ZombieBehaviour>("Zombie1")->IsDead()) << "still dead in the new scene";
+        EXPECT_FALSE(Obj("Zombie1")->activeSelf());
+        EXPECT_EQ(ListOf(im()->deadZombiesToCommit), (Ids{1}));
+    }
+    EXPECT_NE(Obj("Zombie2"), nullptr) << "the other zombie is untouched";
+
+    // A later death brings back what is not committed; a commit after that
+    // never removes a living zombie.
+    Die();
+    if (committed) {
+        EXPECT_EQ(Obj("Zombie1"), nullptr);
+    } else {
+        ASSERT_NE(Obj("Zombie1"), nullptr);
+        EXPECT_FALSE(Get<ZombieBehaviour>("Zombie1")->IsDead());
+        Checkpoint();
+        Away();
+        EXPECT_NE(Obj("Zombie1"), nullptr) << "the commit found no death to commit";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWayOn, ZombieKillTest,
+                         ::testing::Values(Between::DeathBeforeCommit, Between::PortalRoundTrip,
+                                           Between::CheckpointCommit, Between::SaveAndContinue),
+                         WayName);
+
+TEST_F(ZombiesTest, TwoOverlappingTractorRaysCountAZombieOnceAndADeathStopsTheHum) {
+    Wake();
+    auto* z = Get<ZombieBehaviour>("Zombie2");
+    z->Stop();  // standing, not walking on in its last direction
+    // Between the two rays' centres: inside both.
+    engine::Vec3 r1 = At("Ray1"), r2 = At("Ray2");
+    Put("Zombie2", {(r1.x + r2.x) * 0.5f, 0.6f, 0.f});
+    Frames(5);
+    EXPECT_TRUE(z->InTractorRay());
+    EXPECT_EQ(gm()->ZombieInTractorCount, 1) << "two rays, one zombie";
+    EXPECT_EQ(Count(kTractorHum), 1);
+    float y = At("Zombie2").y;
+    Frames(10);
+    EXPECT_GT(At("Zombie2").y, y) << "it floats up";
+
+    Die();  // the respawn's reset takes the zombie out of the rays
+    EXPECT_FALSE(z->InTractorRay());
+    EXPECT_EQ(gm()->ZombieInTractorCount, 0);
+    EXPECT_EQ(Count("SoundManager.StopSound"), Count(kTractorHum)) << "every hum started is stopped";
+    EXPECT_EQ(Count(kTractorHum), 1);
+    EXPECT_FALSE(gm()->ZombieTractorRaySource);
+}
+
+}  // namespace
