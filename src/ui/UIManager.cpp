@@ -211,6 +211,8 @@ void UIManager::ShowPause() {
     if (_quit) _quit->SetActive(!bonus);
     if (_pauseMenuHandler) _pauseMenuHandler->SelectMenuItem(0, false);
     _canHandlePauseInput = false;
+    // Pointer and touch presses wait for the hold as the keys do.
+    SetPauseButtonsInteractable(false);
     // The hold runs on real time (the game's time scale is 0 while paused);
     // a reopen restarts it rather than letting an older one open the gate.
     auto& rs = engine::RoutineScheduler::Get();
@@ -222,6 +224,13 @@ void UIManager::ShowPause() {
 engine::Routine UIManager::OpenPauseInputAfterHold() {
     co_await engine::WaitForSecondsRealtime{kPauseInputHold};
     _canHandlePauseInput = true;
+    SetPauseButtonsInteractable(true);
+}
+
+void UIManager::SetPauseButtonsInteractable(bool on) {
+    for (GameObject* entry : {_resume.Get(), _options.Get(), _quit.Get(), _giveUp.Get()})
+        if (entry)
+            if (auto* b = entry->GetComponent<ui::Button>()) b->interactable = on;
 }
 
 void UIManager::Update() {

@@ -136,6 +136,7 @@ protected:
 private:
     void Build();
     void PlaceJetpackBar();
+    void SetPauseButtonsInteractable(bool on);
     engine::Routine OpenPauseInputAfterHold();
     engine::Routine QuitWhenSaved();
 

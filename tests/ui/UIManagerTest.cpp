@@ -96,6 +96,7 @@ TEST_F(UIManagerTest, BonusLevelOffersGiveUpWithoutTheDvdCountAndLeavesWithoutSa
         EXPECT_EQ(ui->giveUpButton()->activeInHierarchy(), c.bonus);
         EXPECT_EQ(ui->quitButton()->activeInHierarchy(), !c.bonus);
         EXPECT_EQ(ui->dvdsText()->gameObject()->activeInHierarchy(), !c.bonus);
+        Frames(20);  // past the input hold
         Click(c.bonus ? ui->giveUpButton() : ui->quitButton());
         Frames(3);
         EXPECT_EQ(StandIns::Count("InteractionsManager.SaveGame"), c.bonus ? 0 : 1);
@@ -136,6 +137,16 @@ TEST_F(UIManagerTest, PauseMenuIgnoresInputForAQuarterSecondAndResumesAfter) {
     Frames(3);
     EXPECT_FALSE(gm->paused);
     EXPECT_FALSE(ui->pauseMenu()->activeInHierarchy());
+}
+
+TEST_F(UIManagerTest, PauseButtonsTakeNoPressDuringTheInputHold) {
+    gm->PauseGame(true, true, 0.f);
+    Frames(2);
+    Click(ui->resumeButton());
+    EXPECT_TRUE(gm->paused) << "a click in the first 0.25 s";
+    Frames(16);
+    Click(ui->resumeButton());
+    EXPECT_FALSE(gm->paused);
 }
 
 TEST_F(UIManagerTest, ReopeningThePauseMenuRestartsTheInputHold) {
