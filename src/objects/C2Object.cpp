@@ -6,13 +6,11 @@
 void C2Object::Register() {
     engine::ComponentRegistry::Get()
         .Extend<C2Object>("C2Object")
-        .Custom("Uid", "int", [](C2Object& c, const engine::Value& v, engine::LoadContext&, std::string& err) {
-            if (!v.IsNumber() || v.AsNumber() != static_cast<double>(static_cast<int32_t>(v.AsNumber()))) {
-                err = std::string("expected a 32-bit whole number, got ") + v.TypeName();
-                return false;
-            }
+        .Custom("Uid", "int", [](C2Object& c, const engine::Value& v, engine::LoadContext&) -> engine::Result<void> {
+            if (!v.IsNumber() || v.AsNumber() != static_cast<double>(static_cast<int32_t>(v.AsNumber())))
+                return engine::Error{"", std::string("expected a 32-bit whole number, got ") + v.TypeName()};
             c.SetUid(static_cast<int32_t>(v.AsNumber()));
-            return true;
+            return {};
         });
 }
 

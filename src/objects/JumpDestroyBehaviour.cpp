@@ -12,8 +12,8 @@ void JumpDestroyBehaviour::Register() {
     engine::ComponentRegistry::Get()
         .Register<JumpDestroyBehaviour>("JumpDestroyBehaviour")
         .Custom("jumpId", "int",
-                [](JumpDestroyBehaviour& j, const engine::Value& v, engine::LoadContext& ctx, std::string& err) {
-                    return engine::FieldTraits<int32_t>::Read(v, j.jumpId, ctx, err);
+                [](JumpDestroyBehaviour& j, const engine::Value& v, engine::LoadContext& ctx) {
+                    return engine::FieldTraits<int32_t>::Read(v, j.jumpId, ctx);
                 });
 }
 

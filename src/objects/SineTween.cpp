@@ -28,16 +28,14 @@ void SineTween::Register() {
         .Field("magnitude", &SineTween::magnitude)
         .Field("direction", &SineTween::direction)
         .Custom("easeType", "Ease",
-                [](SineTween& t, const engine::Value& v, engine::LoadContext&, std::string& err) {
-                    if (v.IsString() && engine::ParseEase(v.AsString().c_str(), t.easeType)) return true;
-                    err = "expected the name of an ease (\"InOutSine\", \"Linear\", ...)";
-                    return false;
+                [](SineTween& t, const engine::Value& v, engine::LoadContext&) -> engine::Result<void> {
+                    if (v.IsString() && engine::ParseEase(v.AsString().c_str(), t.easeType)) return {};
+                    return engine::Error{"", "expected the name of an ease (\"InOutSine\", \"Linear\", ...)"};
                 })
         .Custom("loopType", "LoopType",
-                [](SineTween& t, const engine::Value& v, engine::LoadContext&, std::string& err) {
-                    if (v.IsString() && ParseLoopType(v.AsString(), t.loopType)) return true;
-                    err = "expected \"Restart\", \"Yoyo\" or \"Incremental\"";
-                    return false;
+                [](SineTween& t, const engine::Value& v, engine::LoadContext&) -> engine::Result<void> {
+                    if (v.IsString() && ParseLoopType(v.AsString(), t.loopType)) return {};
+                    return engine::Error{"", "expected \"Restart\", \"Yoyo\" or \"Incremental\""};
                 });
 }
 

@@ -103,6 +103,7 @@ TEST(EffectSynth, BrokenDefinitionsNameTheEffectAndTheField) {
     };
     const Case cases[] = {
         {"{", "t.json: not JSON"},
+        {R"({"effects": [{"name": "a", "length": 1e999, "layers": [{}]}]})", "t.json: not JSON (" },
         {R"({"sounds": []})", "t.json: expected {\"effects\": [...]}"},
         {R"({"effects": [{"length": 1, "layers": [{}]}]})", "t.json: effect 1: field \"name\": missing"},
         {R"({"effects": [{"name": "a", "layers": []}]})", "effect \"a\": field \"layers\""},

@@ -50,20 +50,10 @@ struct LoadContext {
     class DeferredList {
     public:
         using Work = std::function<Result<void>()>;
-        /// Adds work; `fn` returns Result<void>. Work of the older shape,
-        /// `bool(std::string& error)` with a whole message, is still taken
-        /// while the world registration moves over.
+        /// Adds work; `fn` returns Result<void>.
         template <class F>
         void push_back(F fn) {
-            if constexpr (std::is_invocable_r_v<bool, F&, std::string&>) {
-                _work.push_back([fn]() mutable -> Result<void> {
-                    std::string e;
-                    if (fn(e)) return {};
-                    return Error{"", std::move(e)};
-                });
-            } else {
-                _work.push_back(Work(std::move(fn)));
-            }
+            _work.push_back(Work(std::move(fn)));
         }
         size_t size() const { return _work.size(); }
         bool empty() const { return _work.empty(); }
@@ -82,9 +72,6 @@ struct LoadContext {
     std::string Place() const;
     /// An error at the current place.
     Error Fail(std::string message) const { return Error{Place(), std::move(message)}; }
-    /// Place() with ": " after it, for messages pasted by hand (the world
-    /// registration, until it returns Results).
-    std::string Where() const { return Place() + ": "; }
 };
 
 template <class M, class Enable = void>
@@ -120,24 +107,13 @@ public:
     /// A field read by a function of the component's own:
     /// Result<void>(T&, const Value&, LoadContext&). The error's place is
     /// within the field (the loader puts file, object and field in front).
-    /// Readers of the older shape, bool(T&, const Value&, LoadContext&,
-    /// std::string& error), are still taken while the world registration
-    /// moves over.
     template <class F>
     TypeBuilder& Custom(const char* name, const char* typeName, F fn) {
-        if constexpr (std::is_invocable_r_v<bool, F&, T&, const Value&, LoadContext&, std::string&>) {
-            _type.fields.push_back({name, typeName, [fn](Component& c, const Value& v, LoadContext& ctx) -> Result<void> {
-                                        std::string e;
-                                        if (fn(static_cast<T&>(c), v, ctx, e)) return {};
-                                        return Error{"", std::move(e)};
-                                    }});
-        } else {
-            static_assert(std::is_invocable_r_v<Result<void>, F&, T&, const Value&, LoadContext&>,
-                          "a custom field reader is Result<void>(T&, const Value&, LoadContext&)");
-            _type.fields.push_back({name, typeName, [fn](Component& c, const Value& v, LoadContext& ctx) {
-                                        return fn(static_cast<T&>(c), v, ctx);
-                                    }});
-        }
+        static_assert(std::is_invocable_r_v<Result<void>, F&, T&, const Value&, LoadContext&>,
+                      "a custom field reader is Result<void>(T&, const Value&, LoadContext&)");
+        _type.fields.push_back({name, typeName, [fn](Component& c, const Value& v, LoadContext& ctx) {
+                                    return fn(static_cast<T&>(c), v, ctx);
+                                }});
         return *this;
     }
 
@@ -207,18 +183,6 @@ Result<void> ReadColor(const Value& v, Color& out);
 Result<std::string> ReadPath(const Value& v);
 Result<PrefabAsset> ReadPrefab(const Value& v);
 
-/// The older shape of FieldTraits<M>::Read, bool(..., std::string& error)
-/// with the whole message, for callers not yet on Result (the world
-/// registration).
-template <class Traits, class M>
-struct LegacyRead {
-    static bool Read(const Value& v, M& out, LoadContext& ctx, std::string& err) {
-        Result<void> r = Traits::Read(v, out, ctx);
-        if (!r) err = r.error().ToString();
-        return r.ok();
-    }
-};
-
 /// A whole number that fits M: anything else (2.5, 1e300, -1 for an unsigned
 /// field) is refused, never cast out of range.
 template <class M>
@@ -238,8 +202,7 @@ Result<M> ReadWhole(const Value& v) {
 }
 }  // namespace detail
 
-template <> struct FieldTraits<bool> : detail::LegacyRead<FieldTraits<bool>, bool> {
-    using LegacyRead::Read;
+template <> struct FieldTraits<bool> {
     static const char* Name() { return "bool"; }
     static Result<void> Read(const Value& v, bool& out, LoadContext&) {
         if (v.IsBool()) { out = v.AsBool(); return {}; }
@@ -249,9 +212,7 @@ template <> struct FieldTraits<bool> : detail::LegacyRead<FieldTraits<bool>, boo
 };
 
 template <class M>
-struct FieldTraits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<M, bool>>>
-    : detail::LegacyRead<FieldTraits<M>, M> {
-    using detail::LegacyRead<FieldTraits<M>, M>::Read;
+struct FieldTraits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<M, bool>>> {
     static const char* Name() { return "int"; }
     static Result<void> Read(const Value& v, M& out, LoadContext&) {
         Result<M> d = detail::ReadWhole<M>(v);
@@ -262,8 +223,7 @@ struct FieldTraits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<
 };
 
 template <class M>
-struct FieldTraits<M, std::enable_if_t<std::is_enum_v<M>>> : detail::LegacyRead<FieldTraits<M>, M> {
-    using detail::LegacyRead<FieldTraits<M>, M>::Read;
+struct FieldTraits<M, std::enable_if_t<std::is_enum_v<M>>> {
     static const char* Name() { return "enum"; }
     static Result<void> Read(const Value& v, M& out, LoadContext&) {
         Result<std::underlying_type_t<M>> u = detail::ReadWhole<std::underlying_type_t<M>>(v);
@@ -274,8 +234,7 @@ struct FieldTraits<M, std::enable_if_t<std::is_enum_v<M>>> : detail::LegacyRead<
 };
 
 template <class M>
-struct FieldTraits<M, std::enable_if_t<std::is_floating_point_v<M>>> : detail::LegacyRead<FieldTraits<M>, M> {
-    using detail::LegacyRead<FieldTraits<M>, M>::Read;
+struct FieldTraits<M, std::enable_if_t<std::is_floating_point_v<M>>> {
     static const char* Name() { return "float"; }
     static Result<void> Read(const Value& v, M& out, LoadContext&) {
         Result<double> d = detail::ReadNumber(v);
@@ -285,8 +244,7 @@ struct FieldTraits<M, std::enable_if_t<std::is_floating_point_v<M>>> : detail::L
     }
 };
 
-template <> struct FieldTraits<std::string> : detail::LegacyRead<FieldTraits<std::string>, std::string> {
-    using LegacyRead::Read;
+template <> struct FieldTraits<std::string> {
     static const char* Name() { return "string"; }
     static Result<void> Read(const Value& v, std::string& out, LoadContext&) {
         if (v.IsString()) { out = v.AsString(); return {}; }
@@ -295,8 +253,7 @@ template <> struct FieldTraits<std::string> : detail::LegacyRead<FieldTraits<std
     }
 };
 
-template <> struct FieldTraits<Vec2> : detail::LegacyRead<FieldTraits<Vec2>, Vec2> {
-    using LegacyRead::Read;
+template <> struct FieldTraits<Vec2> {
     static const char* Name() { return "Vector2"; }
     static Result<void> Read(const Value& v, Vec2& out, LoadContext&) {
         float f[2];
@@ -306,8 +263,7 @@ template <> struct FieldTraits<Vec2> : detail::LegacyRead<FieldTraits<Vec2>, Vec
     }
 };
 
-template <> struct FieldTraits<Vec3> : detail::LegacyRead<FieldTraits<Vec3>, Vec3> {
-    using LegacyRead::Read;
+template <> struct FieldTraits<Vec3> {
     static const char* Name() { return "Vector3"; }
     static Result<void> Read(const Value& v, Vec3& out, LoadContext&) {
         float f[3] = {0, 0, 0};
@@ -317,14 +273,12 @@ template <> struct FieldTraits<Vec3> : detail::LegacyRead<FieldTraits<Vec3>, Vec
     }
 };
 
-template <> struct FieldTraits<Color> : detail::LegacyRead<FieldTraits<Color>, Color> {
-    using LegacyRead::Read;
+template <> struct FieldTraits<Color> {
     static const char* Name() { return "Color"; }
     static Result<void> Read(const Value& v, Color& out, LoadContext&) { return detail::ReadColor(v, out); }
 };
 
-template <> struct FieldTraits<PrefabAsset> : detail::LegacyRead<FieldTraits<PrefabAsset>, PrefabAsset> {
-    using LegacyRead::Read;
+template <> struct FieldTraits<PrefabAsset> {
     static const char* Name() { return "Prefab"; }
     static Result<void> Read(const Value& v, PrefabAsset& out, LoadContext&) {
         Result<PrefabAsset> p = detail::ReadPrefab(v);
@@ -335,8 +289,7 @@ template <> struct FieldTraits<PrefabAsset> : detail::LegacyRead<FieldTraits<Pre
 };
 
 template <class E>
-struct FieldTraits<std::vector<E>> : detail::LegacyRead<FieldTraits<std::vector<E>>, std::vector<E>> {
-    using detail::LegacyRead<FieldTraits<std::vector<E>>, std::vector<E>>::Read;
+struct FieldTraits<std::vector<E>> {
     static std::string& NameStore() { static std::string n = std::string(FieldTraits<E>::Name()) + "[]"; return n; }
     static const char* Name() { return NameStore().c_str(); }
     static Result<void> Read(const Value& v, std::vector<E>& out, LoadContext& ctx) {
@@ -371,8 +324,7 @@ Result<void> DeferReference(const Value& v, LoadContext& ctx, Assign assign) {
 }  // namespace detail
 
 /// A reference to an object: a path resolved after the build.
-template <> struct FieldTraits<Handle<GameObject>> : detail::LegacyRead<FieldTraits<Handle<GameObject>>, Handle<GameObject>> {
-    using LegacyRead::Read;
+template <> struct FieldTraits<Handle<GameObject>> {
     static const char* Name() { return "GameObject"; }
     static Result<void> Read(const Value& v, Handle<GameObject>& out, LoadContext& ctx) {
         out = nullptr;
@@ -385,9 +337,7 @@ template <> struct FieldTraits<Handle<GameObject>> : detail::LegacyRead<FieldTra
 
 /// A reference to a component: the component of type C on the object at a path.
 template <class C>
-struct FieldTraits<Handle<C>, std::enable_if_t<std::is_base_of_v<Component, C>>>
-    : detail::LegacyRead<FieldTraits<Handle<C>>, Handle<C>> {
-    using detail::LegacyRead<FieldTraits<Handle<C>>, Handle<C>>::Read;
+struct FieldTraits<Handle<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     static const char* Name() { return "Component"; }
     static Result<void> Read(const Value& v, Handle<C>& out, LoadContext& ctx) {
         out = nullptr;

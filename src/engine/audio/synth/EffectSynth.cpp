@@ -148,7 +148,7 @@ Result<std::vector<EffectDef>> ParseEffects(const std::string& text, const std::
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error, or a number too large for a double
         return Error{file, std::string("not JSON (") + e.what() + ")"};
     }
     if (!root.is_object() || !root.contains("effects") || !root["effects"].is_array())
