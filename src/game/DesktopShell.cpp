@@ -17,11 +17,13 @@ DesktopShell::DesktopShell(engine::Runtime& rt, engine::InputSystem& input, engi
     _hook = _rt.ConnectHook(engine::Phase::Update, 500, [this] { OnFrame(); });
     _detachConnection = _input.OnDeviceDetached.Connect([this](const engine::InputDevice& d) {
         // The game state pauses itself on a detach; the notice says why.
-        _reason = "Paused: " + d.Name() + " was disconnected";
+        _reason = d.Name() + " was disconnected";
+        if (_pauseShown)
+            if (UIManager* ui = _ui.Get()) ui->SetPauseReason(_reason);
     });
     if (_front) {
         _front->onFocusChanged = [this](bool focused) {
-            if (!focused) PauseFor("Paused: the window lost focus");
+            if (!focused) PauseFor("The window lost focus");
         };
         _front->onDrawOverlay = [this](SDL_Renderer*) { Draw(); };
     }
@@ -54,8 +56,7 @@ void DesktopShell::PauseFor(const std::string& reason) {
 
 void DesktopShell::ShowPause() {
     _pauseShown = true;
-    _shownFrame = _rt.frame();
-    if (_reason.empty()) _reason = "Paused";
+    if (UIManager* ui = _ui.Get()) ui->SetPauseReason(_reason);
 }
 
 void DesktopShell::OnFrame() {
@@ -65,18 +66,6 @@ void DesktopShell::OnFrame() {
     if (!gm || !gm->paused) {
         _pauseShown = false;
         _reason.clear();
-        return;
-    }
-    ApplicationManager* app = ApplicationManager::Existing();
-    if (!app || !app->Input() || _rt.frame() == _shownFrame) return;
-    if (app->Input()->Confirm.WasPressed() || app->Input()->Pause.WasPressed()) {
-        _pauseShown = false;
-        _reason.clear();
-        gm->UnpauseGame(true);
-        // The press that closed the notice does not also move the
-        // character: the player waits for the next change of any input.
-        app->Input()->ClearInputState();
-        if (PlayerController* p = gm->PlayerController.Get()) p->HACKjustUnlockedInput = true;
     }
 }
 
@@ -93,16 +82,12 @@ void DesktopShell::Draw() {
         float y = view.y + view.height * 0.5f;
         for (const std::string& line : menu->Lines()) {
             bool sel = line.rfind("> ", 0) == 0;
-            text.Draw(line, cx, y, big, sel ? engine::Color{1.f, 0.9f, 0.4f, 1.f} : engine::Color{0.8f, 0.8f, 0.85f, 1.f},
+            text.Draw(line, cx, y, big,
+                      sel ? engine::Color{1.f, 0.9f, 0.4f, 1.f} : engine::Color{0.8f, 0.8f, 0.85f, 1.f},
                       engine::TextAlign::Center);
             y += big * 1.4f;
         }
-        text.Draw("Up/Down to choose, Return to start", cx, view.y + view.height * 0.9f, small,
-                  {0.6f, 0.6f, 0.7f, 1.f}, engine::TextAlign::Center);
-    }
-    if (_pauseShown) {
-        text.Draw(_reason, cx, view.y + view.height * 0.4f, big, {1.f, 1.f, 1.f, 1.f}, engine::TextAlign::Center);
-        text.Draw("Return to continue, F9 for the main menu", cx, view.y + view.height * 0.52f, small,
-                  {0.8f, 0.8f, 0.85f, 1.f}, engine::TextAlign::Center);
+        text.Draw("Up/Down to choose, Return to start", cx, view.y + view.height * 0.9f, small, {0.6f, 0.6f, 0.7f, 1.f},
+                  engine::TextAlign::Center);
     }
 }

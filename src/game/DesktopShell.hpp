@@ -1,9 +1,8 @@
 #pragma once
 // The desktop game around the engine's window: draws the main menu's entry
-// list and the pause notice over the game view, pauses the game when the
-// window loses focus or a controller goes away (and says why), and offers
-// the plain pause notice the game uses until its menu screens exist (it
-// follows UIManager's ShowPause).
+// list over the game view, pauses the game when the window loses focus or a
+// controller goes away, and has the pause menu say why (it follows
+// UIManager's ShowPause).
 
 #include <memory>
 #include <string>
@@ -28,7 +27,7 @@ public:
     const std::string& pauseReason() const { return _reason; }
     bool pauseShown() const { return _pauseShown; }
 
-    /// Shows the plain pause notice (UIManager's ShowPause raises it).
+    /// Gives the pause menu the reason of this pause (UIManager's ShowPause raises it).
     void ShowPause();
 
 private:
@@ -43,7 +42,6 @@ private:
     engine::SdlFrontEnd* _front;
     std::string _reason;
     bool _pauseShown = false;
-    int64_t _shownFrame = -1;
     engine::Connection _hook;
     engine::Connection _detachConnection;
     engine::Handle<UIManager> _ui;

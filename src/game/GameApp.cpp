@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <signal.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,7 @@ std::string GameUsage() {
            "  --mobile-layout        use the phone layouts and input paths\n"
            "  --trace FILE           write one CSV row per player update\n"
            "  --screenshot FILE      with --frames N: write frame N as PNG and exit\n"
+           "  --window-size WxH      the window's size in pixels (default 1280x720)\n"
            "  --check-map FILE       load one Tiled map as the game would and print a summary\n"
            "  --power-up N           give the player these power-up bits (as in the save: 1 dash, 2 gauntlets,\n"
            "                         4 jetpack, 8 armour, 16 endless jetpack; 31 all) whenever a level loads\n"
@@ -142,42 +144,71 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
             return {};
         };
         engine::Result<void> e;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--mobile-layout") o.mobileLayout = true;
-        else if (a == "--dump-state") o.dumpState = true;
-        else if (a == "--save") o.saveFromLevel = true;
-        else if (a == "--data-dir") e = value(o.dataDir);
-        else if (a == "--content") e = value(o.contentDir);
-        else if (a == "--level") e = value(o.level);
-        else if (a == "--spawner") e = intValue(o.spawner, 0);
-        else if (a == "--input-script") e = value(o.inputScript);
-        else if (a == "--frames") e = intValue(o.frames, 0);
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--mobile-layout")
+            o.mobileLayout = true;
+        else if (a == "--dump-state")
+            o.dumpState = true;
+        else if (a == "--save")
+            o.saveFromLevel = true;
+        else if (a == "--data-dir")
+            e = value(o.dataDir);
+        else if (a == "--content")
+            e = value(o.contentDir);
+        else if (a == "--level")
+            e = value(o.level);
+        else if (a == "--spawner")
+            e = intValue(o.spawner, 0);
+        else if (a == "--input-script")
+            e = value(o.inputScript);
+        else if (a == "--frames")
+            e = intValue(o.frames, 0);
         else if (a == "--language") {
             // Any letter case; stored as the enumeration name the game reads.
             if ((e = value(o.language))) {
                 if (std::optional<Localization> l = LocalizationLanguage::ParseName(o.language))
                     o.language = LocalizationName(*l);
                 else
-                    e = engine::Error{a, "\"" + o.language + "\" is not a language; use one of " +
-                                             LocalizationLanguage::NameList()};
+                    e = engine::Error{
+                        a, "\"" + o.language + "\" is not a language; use one of " + LocalizationLanguage::NameList()};
             }
-        }
-        else if (a == "--check-map") e = value(o.checkMap);
-        else if (a == "--trace") e = value(o.traceFile);
-        else if (a == "--screenshot") e = value(o.screenshot);
-        else if (a == "--monkey") e = intValue(o.monkey, 0);
-        else if (a == "--record") e = value(o.record);
+        } else if (a == "--check-map")
+            e = value(o.checkMap);
+        else if (a == "--trace")
+            e = value(o.traceFile);
+        else if (a == "--screenshot")
+            e = value(o.screenshot);
+        else if (a == "--window-size") {
+            std::string size;
+            if ((e = value(size))) {
+                int w = 0, h = 0;
+                char rest = 0;
+                if (std::sscanf(size.c_str(), "%dx%d%c", &w, &h, &rest) != 2 || w < 320 || h < 240 || w > 7680 ||
+                    h > 4320)
+                    e = engine::Error{
+                        a, "\"" + size + "\" is not a window size; use WIDTHxHEIGHT from 320x240 to 7680x4320"};
+                else
+                    o.windowWidth = w, o.windowHeight = h;
+            }
+        } else if (a == "--monkey")
+            e = intValue(o.monkey, 0);
+        else if (a == "--record")
+            e = value(o.record);
         else if (a == "--power-up") {
             e = intValue(o.powerUp, 0);
-            if (e && o.powerUp > 31) return engine::Error{a, "\"" + std::to_string(o.powerUp) + "\" has bits past the five power-ups (31 is all)"};
-        }
-        else if (a == "--help" || a == "-h") {
+            if (e && o.powerUp > 31)
+                return engine::Error{
+                    a, "\"" + std::to_string(o.powerUp) + "\" has bits past the five power-ups (31 is all)"};
+        } else if (a == "--help" || a == "-h") {
             o.help = true;
             return o;  // the usage is all that is asked for: the rest is not read
-        } else return engine::Error{"", "unknown option " + a};
+        } else
+            return engine::Error{"", "unknown option " + a};
         if (!e) return std::move(e).error();
     }
-    if (!o.screenshot.empty() && o.frames < 1) return engine::Error{"", "--screenshot needs --frames N (N of 1 or more)"};
+    if (!o.screenshot.empty() && o.frames < 1)
+        return engine::Error{"", "--screenshot needs --frames N (N of 1 or more)"};
     if (o.monkey >= 0 && (!o.headless || o.frames < 1))
         return engine::Error{"", "--monkey needs --headless and --frames N (N of 1 or more)"};
     return o;
@@ -261,7 +292,8 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         if (auto display = engine::SdlFrontEnd::DisplayAvailable(); !display) {
             if (o.screenshot.empty()) {
                 out << "No display here (" << display.error().ToString()
-                    << "): run headless with  bash tools/run-game.sh --headless --input-script FILE --frames N --dump-state\n";
+                    << "): run headless with  bash tools/run-game.sh --headless --input-script FILE --frames N "
+                       "--dump-state\n";
                 return 0;
             }
             setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -373,12 +405,15 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             front = std::make_unique<engine::SdlFrontEnd>();
             engine::FrontEndConfig cfg;
             cfg.hidden = !o.screenshot.empty();
+            cfg.width = o.windowWidth;
+            cfg.height = o.windowHeight;
             cfg.fullScreen = realTime && store->GetInt(GameSettings::Keys::Fullscreen, 0) == 1;
             cfg.vsync = store->GetInt(GameSettings::Keys::Vsync, 0);
             if (auto e = front->Open(cfg); !e) {
                 err << "gloomvault: cannot open the window: " << e.error().ToString() << "\n";
                 front.reset();
-                if (!o.screenshot.empty()) status = 1;
+                if (!o.screenshot.empty())
+                    status = 1;
                 else {
                     out << "Run headless with  bash tools/run-game.sh --headless\n";
                 }

@@ -13,18 +13,19 @@
 struct GameOptions {
     bool headless = false;
     bool mobileLayout = false;
-    std::string dataDir;            ///< --data-dir (else env / XDG default)
-    std::string contentDir;         ///< --content (else the built-in path)
-    std::string level;              ///< --level: open this level scene directly
-    int spawner = 1;                ///< --spawner
-    std::string inputScript;        ///< --input-script FILE
-    int frames = -1;                ///< --frames N: stop after N frames (-1 = until quit)
-    bool dumpState = false;         ///< --dump-state: game state as JSON on stdout at exit
-    std::string language;           ///< --language
-    std::string checkMap;           ///< --check-map FILE
-    std::string traceFile;          ///< --trace FILE
-    std::string screenshot;         ///< --screenshot FILE (with --frames N)
-    bool saveFromLevel = false;     ///< --save: a run opened with --level saves the game as usual
+    std::string dataDir;                         ///< --data-dir (else env / XDG default)
+    std::string contentDir;                      ///< --content (else the built-in path)
+    std::string level;                           ///< --level: open this level scene directly
+    int spawner = 1;                             ///< --spawner
+    std::string inputScript;                     ///< --input-script FILE
+    int frames = -1;                             ///< --frames N: stop after N frames (-1 = until quit)
+    bool dumpState = false;                      ///< --dump-state: game state as JSON on stdout at exit
+    std::string language;                        ///< --language
+    std::string checkMap;                        ///< --check-map FILE
+    std::string traceFile;                       ///< --trace FILE
+    std::string screenshot;                      ///< --screenshot FILE (with --frames N)
+    int windowWidth = 1280, windowHeight = 720;  ///< --window-size WxH
+    bool saveFromLevel = false;                  ///< --save: a run opened with --level saves the game as usual
     int powerUp = -1;               ///< --power-up N: the player's power-up bits from the start (-1: the game's own)
     int monkey = -1;                ///< --monkey SEED: seeded random play with checks (-1 = none)
     std::string record;             ///< --record FILE: write the run's input as an input script

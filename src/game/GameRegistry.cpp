@@ -40,7 +40,6 @@ void RegisterGameComponents() {
     LevelScript::Register();
     PlayerSpawner::Register();
     MainMenuEntries::Register();
-    DevShortcuts::Register();
     engine::RegisterInputComponents();
     engine::RegisterPhysicsComponents();
     CharacterController2D::Register();

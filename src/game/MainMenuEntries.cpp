@@ -70,33 +70,3 @@ void MainMenuEntries::Activate(Entry e) {
 }
 
 void MainMenuEntries::Register() { engine::ComponentRegistry::Get().Register<MainMenuEntries>("MainMenuEntries"); }
-
-namespace {
-// The in-game quit: save, wait until the save handler is idle, then the menu.
-engine::Routine QuitToMenu() {
-    Hob::LogSystem::HobLog<DevShortcuts>{}.Debug("Quit to the main menu: saving");
-    if (InteractionsManager* im = InteractionsManager::Existing()) im->SaveGame();
-    while (IPlatformSaveLoadHandler* saves = PlatformManager::SaveLoadHandler()) {
-        if (!saves->IsBusy()) break;
-        co_await engine::WaitForNextFrame{};
-    }
-    // "saved" once the value is on disk, not only handed to the store's writer.
-    if (Prefs::HasStore()) Prefs::Store().WaitForPendingWrites();
-    Hob::LogSystem::HobLog<DevShortcuts>{}.Debug("Quit to the main menu: saved");
-    if (LevelManager* lm = LevelManager::instance()) lm->LoadMainMenu();
-}
-}  // namespace
-
-DevShortcuts::DevShortcuts() : _actions(std::make_unique<engine::InputActionSet>()) {
-    _quitToMenu = &_actions->CreateAction("Quit to menu");
-    _quitToMenu->AddKeyBinding(engine::Key::F9);
-}
-
-DevShortcuts::~DevShortcuts() = default;
-
-void DevShortcuts::Update() {
-    if (_quitToMenu->WasPressed() && engine::RoutineScheduler::Get().CountByTag("quit-to-menu") == 0)
-        engine::RoutineScheduler::Get().Start(QuitToMenu(), "quit-to-menu");
-}
-
-void DevShortcuts::Register() { engine::ComponentRegistry::Get().Register<DevShortcuts>("DevShortcuts"); }

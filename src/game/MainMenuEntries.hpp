@@ -28,18 +28,3 @@ public:
 
     static void Register();
 };
-
-/// Developer shortcuts while a level runs: F9 goes back to the main menu
-/// (the way the pause menu's quit does, with its save), so an input script can
-/// leave a level before the pause menu exists.
-class DevShortcuts : public engine::Component {
-public:
-    DevShortcuts();
-    ~DevShortcuts() override;
-    void Update() override;
-    static void Register();
-
-private:
-    std::unique_ptr<engine::InputActionSet> _actions;
-    engine::InputAction* _quitToMenu = nullptr;
-};

@@ -56,6 +56,10 @@ void Monkey::Tap(engine::InputSystem& sys, int key) {
 }
 
 void Monkey::Poll(engine::InputSystem& sys, std::int64_t frame) {
+    if (_downHeld) {
+        sys.QueueKey(engine::Key::DownArrow, false);
+        _downHeld = false;
+    }
     // In the main menu: move through the entries and start one, never Quit.
     if (auto* menu = engine::World::Get().FindObjectOfType<MainMenuEntries>()) {
         Press(sys, Hold::None);
@@ -68,9 +72,7 @@ void Monkey::Poll(engine::InputSystem& sys, std::int64_t frame) {
             case 1:
                 if (!onQuit) Tap(sys, static_cast<int>(engine::Key::DownArrow));
                 break;
-            default:
-                Tap(sys, static_cast<int>(onQuit ? engine::Key::UpArrow : engine::Key::Return));
-                break;
+            default: Tap(sys, static_cast<int>(onQuit ? engine::Key::UpArrow : engine::Key::Return)); break;
         }
         return;
     }
@@ -78,18 +80,18 @@ void Monkey::Poll(engine::InputSystem& sys, std::int64_t frame) {
     if (GameManager* gm = GameManager::Existing(); gm && gm->paused) {
         Press(sys, Hold::None);
         const std::uint64_t r = _rng() % 600;
-        if (r < 10) Tap(sys, static_cast<int>(engine::Key::Return));
-        else if (r < 11) Tap(sys, static_cast<int>(engine::Key::F9));
+        if (r < 10)
+            Tap(sys, static_cast<int>(engine::Key::Return));
+        else if (r < 11) {
+            sys.QueueKey(engine::Key::DownArrow, true);  // to the menu's quit
+            _downHeld = true;
+        }
         return;
     }
     // Rare visits: the pause screen, the main menu.
     const std::uint64_t roll = _rng() % 10000;
-    if (roll < 15) {
-        Tap(sys, static_cast<int>(engine::Key::Escape));
-        return;
-    }
     if (roll < 17) {
-        Tap(sys, static_cast<int>(engine::Key::F9));
+        Tap(sys, static_cast<int>(engine::Key::Escape));
         return;
     }
     if (frame < _segmentEnd) return;
@@ -139,7 +141,8 @@ std::optional<std::string> Monkey::CheckPlayer(std::int64_t frame) {
     if (_outsideSince < 0) _outsideSince = frame;
     if (frame - _outsideSince <= kOutsideFrames) return std::nullopt;
     char where[160];
-    std::snprintf(where, sizeof where, "the character is at (%.2f, %.2f), outside the level (%.2f, %.2f)..(%.2f, %.2f), since frame %lld",
+    std::snprintf(where, sizeof where,
+                  "the character is at (%.2f, %.2f), outside the level (%.2f, %.2f)..(%.2f, %.2f), since frame %lld",
                   p.x, p.y, x0, y0, x1, y1, static_cast<long long>(_outsideSince));
     return std::string(where);
 }

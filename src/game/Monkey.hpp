@@ -51,6 +51,8 @@ private:
     engine::SettingsStore& _store;
     Hold _held = Hold::None;
     std::int64_t _segmentEnd = 0;
+    /// Down held since the last poll (the pause menu reads a held Down, not a tap).
+    bool _downHeld = false;
     int _listener = -1;
     std::mutex _errorMutex;  ///< lines may be logged on the store's writer thread
     std::string _firstError;

@@ -20,8 +20,9 @@ namespace {
 class GameFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("gv_flow_" + std::to_string(::getpid()) + "_" +
-                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            std::filesystem::temp_directory_path() / ("gv_flow_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         opts.headless = true;
@@ -74,7 +75,9 @@ protected:
 };
 
 TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
-    opts.inputScript = Script("5 key Return tap   # New game\n300 key F9 tap    # back to the menu\n");
+    opts.inputScript = Script(
+        "5 key Return tap   # New game\n300 key Escape tap  # the pause menu\n"
+        "330 key DownArrow down\n333 key DownArrow up\n345 key Return tap  # quit to the menu\n");
     opts.frames = 150;
     auto mid = Run();
     EXPECT_EQ(mid["scene"], "Level2");
@@ -83,7 +86,7 @@ TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
     EXPECT_EQ(mid["paused"], false);
     EXPECT_GT(mid["playTime"].get<double>(), 0.5);
     EXPECT_TRUE(mid["musicTheme"] == "level2intro" || mid["musicTheme"] == "level2loop") << mid["musicTheme"];
-    opts.frames = 450;
+    opts.frames = 500;
     auto end = Run();
     EXPECT_EQ(end["scene"], "MainMenu");
     EXPECT_EQ(end["currentLevel"], "");
@@ -112,8 +115,10 @@ struct SavedLineWatch {
 
 TEST_F(GameFlowTest, TheQuitToTheMenuSavesAndContinueGoesBack) {
     // New game, 1.5 s of play with the character run to the right, back to
-    // the menu (saving) at frame 120; Continue at 240.
-    const std::string play = "5 key Return tap\n60 key RightArrow down\n70 key RightArrow up\n120 key F9 tap\n";
+    // the menu through the pause menu's Quit (saving) from frame 120;
+    // Continue at 285.
+    const std::string play = "5 key Return tap\n60 key RightArrow down\n70 key RightArrow up\n"
+                             "120 key Escape tap\n150 key DownArrow down\n153 key DownArrow up\n165 key Return tap\n";
     opts.inputScript = Script(play);
     opts.frames = 119;
     const auto before = Run();  // the game as it is just before the quit
@@ -125,8 +130,8 @@ TEST_F(GameFlowTest, TheQuitToTheMenuSavesAndContinueGoesBack) {
     SavedLineWatch watch;
     watch.storeFile = engine::SettingsStore::FileIn(opts.dataDir);
     const int listener = engine::Log::AddListener(&SavedLineWatch::OnLine, &watch);
-    opts.inputScript = Script(play + "240 key Return tap   # Continue\n");
-    opts.frames = 260;
+    opts.inputScript = Script(play + "285 key Return tap   # Continue\n");
+    opts.frames = 305;
     const auto j = Run();
     engine::Log::RemoveListener(listener);
     EXPECT_EQ(watch.seen, 1);
@@ -180,8 +185,9 @@ TEST_F(GameFlowTest, StartingAtALevelDirectly) {
 
 TEST_F(GameFlowTest, ALevelOpenedDirectlyLeavesTheSavedGameAloneUnlessAskedToSave) {
     // A saved game from a normal run: new game, back to the menu.
-    opts.inputScript = Script("5 key Return tap\n120 key F9 tap\n");
-    opts.frames = 200;
+    opts.inputScript = Script(
+        "5 key Return tap\n120 key Escape tap\n150 key DownArrow down\n153 key DownArrow up\n165 key Return tap\n");
+    opts.frames = 260;
     Run();
     auto storedSave = [&] {
         engine::SettingsStore store(engine::SettingsStore::FileIn(opts.dataDir));
@@ -367,6 +373,10 @@ TEST_F(GameFlowTest, OptionsAreCheckedByName) {
         {{"gv", "--power-up", "32"}, "past the five power-ups"},
         {{"gv", "--power-up", "-1"}, "--power-up"},
         {{"gv", "--level", "Level2", "--save"}, nullptr},
+        {{"gv", "--window-size", "800x600"}, nullptr},
+        {{"gv", "--window-size", "800"}, "is not a window size"},
+        {{"gv", "--window-size", "800x600x2"}, "is not a window size"},
+        {{"gv", "--window-size", "10x10"}, "is not a window size"},
         {{"gv", "--headless", "--monkey", "7", "--frames", "100", "--record", "r.txt"}, nullptr},
         {{"gv", "--monkey", "7", "--frames", "100"}, "--monkey needs --headless"},
         {{"gv", "--headless", "--monkey", "7"}, "--monkey needs --headless and --frames"},

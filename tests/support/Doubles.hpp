@@ -138,10 +138,11 @@ public:
 struct MemorySaveLoadHandler : IPlatformSaveLoadHandler {
     void Save(const SaveData* data, std::function<void()> onDone) override;
     void Load(std::function<void(const SaveData*)> onLoaded) override;
-    bool IsBusy() const override { return false; }
+    bool IsBusy() const override { return busy; }
     void RunUpdate() override {}
     void FinishAllPending() override {}
     std::shared_ptr<SaveData> stored;
+    bool busy = false;  ///< a test holds a save "being written"
 };
 
 /// Records vibration requests instead of rumbling a pad.
