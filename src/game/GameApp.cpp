@@ -381,6 +381,8 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         // silent backend elsewhere, and wherever no sound device opens.
         engine::AudioSystem audio(window && realTime && o.screenshot.empty() ? engine::AudioOutput::Auto
                                                                              : engine::AudioOutput::Silent);
+        // The record of what played is for tests: a long run keeps none.
+        audio.SetRecording(false);
         audio.AttachToRuntime(rt);
         engine::InputSystem input;
         engine::InputSystem::SetCurrent(&input);

@@ -194,3 +194,26 @@ TEST_F(AudioSourceTest, RunningOutOfVoicesIsWarnedAndSilent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game turns the record off: a long headless run on the silent backend
+// keeps nothing of what played, however many sounds it plays.
+TEST_F(AudioSourceTest, WithRecordingOffNothingOfWhatPlayedIsKept) {
+    audio.SetRecording(false);
+    auto* src = Source();
+    src->SetClip(Ramp("blip", 44100, 5));
+    for (int i = 0; i < 50; ++i) {
+        src->Play();
+        rt.RunFrames(2);
+        src->Stop();
+        rt.RunFrame();
+    }
+    EXPECT_TRUE(audio.history().empty());
+    audio.SetRecording(true);
+    src->Play();
+    rt.RunFrame();
+    EXPECT_EQ(audio.PlaysOf("blip").size(), 1u) << "recording on again records again";
+}
+
+}  // namespace
