@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Recorder.hpp"
 #include "engine/object/World.hpp"
 #include "engine/runtime/Runtime.hpp"
@@ -53,6 +55,24 @@ TEST_F(LifecycleTest, HandlesReadNoneOnlyAfterTeardown) {
     auto* other = GameObject::Create("B");
     EXPECT_FALSE(h);
     EXPECT_NE(h.Get(), other);
+}
+
+// A scene unloaded in the frame its objects were made (a level left at
+// once) takes the components still waiting for their first frame with it:
+// the next frame starts nothing of them and reads nothing freed.
+TEST_F(LifecycleTest, ComponentsWaitingForTheirFirstFrameGoWithAnUnloadedScene) {
+    Scene* base = rt.world().CreateScene("Base");
+    Scene* level = rt.world().CreateScene("Level");
+    auto* kept = GameObject::Create("Kept", base)->AddComponent<Recorder>();
+    kept->id = "kept";
+    for (int i = 0; i < 3; ++i) GameObject::Create("Gone" + std::to_string(i), level)->AddComponent<Recorder>();
+    Take();
+    rt.world().UnloadScene(level);
+    Take();
+    rt.RunFrame();
+    const auto log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "kept.Start"), 1) << ::testing::PrintToString(log);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "r.Start"), 0) << "nothing of the unloaded scene starts";
 }
 
 TEST_F(LifecycleTest, InactiveObjectWakesOnActivation) {

@@ -246,6 +246,12 @@ void World::TearDownComponent(Component* c, bool objectGoing) {
     if (c->_destroyed) return;
     DisableComponent(c, c->_awoken);
     c->_destroyed = true;
+    // A component waiting for its first-frame handler leaves the queue before
+    // it is freed (a scene unloaded in the frame it was built).
+    if (c->_startQueued) {
+        std::replace(_startQueue.begin(), _startQueue.end(), c, static_cast<Component*>(nullptr));
+        c->_startQueued = false;
+    }
     if (c->_awoken) c->OnDestroy();
     if (!objectGoing) {
         for (size_t i = 0; i < _tornDownListeners.size(); ++i) _tornDownListeners[i].first(*c, _tornDownListeners[i].second);
@@ -383,7 +389,8 @@ void World::RunStarts() {
     size_t n = _startQueue.size();
     std::vector<Handle<Component>> pending;
     pending.reserve(n);
-    for (size_t i = 0; i < n; ++i) pending.emplace_back(_startQueue[i]);
+    for (size_t i = 0; i < n; ++i)
+        if (_startQueue[i]) pending.emplace_back(_startQueue[i]);
     _startQueue.erase(_startQueue.begin(), _startQueue.begin() + static_cast<long>(n));
     for (auto& h : pending) {
         Component* c = h.Get();
