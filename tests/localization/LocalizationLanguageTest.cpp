@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/ScopedEnv.hpp"
 #include "../world/WorldFixture.hpp"
 #include "core/frame/GameSettings.hpp"
 #include "core/frame/Prefs.hpp"
@@ -17,26 +18,7 @@
 
 namespace {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : _name(name) {
-        if (const char* old = std::getenv(name)) _old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (_old)
-            ::setenv(_name, _old->c_str(), 1);
-        else
-            ::unsetenv(_name);
-    }
-
-private:
-    const char* _name;
-    std::optional<std::string> _old;
-};
+using gvtest::ScopedEnv;
 
 class LocalizationLanguageTest : public WorldFixture {
 protected:

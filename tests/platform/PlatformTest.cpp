@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/ScopedEnv.hpp"
 #include "../world/WorldFixture.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/time/Time.hpp"
@@ -16,27 +17,7 @@
 
 namespace {
 
-/// Sets (or unsets) an environment variable for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : _name(name) {
-        if (const char* old = std::getenv(name)) _old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (_old)
-            ::setenv(_name, _old->c_str(), 1);
-        else
-            ::unsetenv(_name);
-    }
-
-private:
-    const char* _name;
-    std::optional<std::string> _old;
-};
+using gvtest::ScopedEnv;
 
 std::vector<std::string>* gOrder = nullptr;
 
