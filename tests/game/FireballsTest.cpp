@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "ContentCopy.hpp"
 #include "common/FixtureFile.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "engine/object/GameObject.hpp"
@@ -30,18 +31,9 @@ std::vector<int32_t> Beaten(const char* level) {
 
 TEST(FireballsInTheGame, AFireballReleasedAndHaltedStaysHaltedAfterAPortalRoundTrip) {
     const fs::path dir = fs::temp_directory_path() / ("gv_fireballs_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(fs::path(GV_SOURCE_DIR) / "content", dir / "content", fs::copy_options::recursive);
-    for (const char* l : {"Level5.tmj", "Level6.tmj"})
-        fs::copy_file(gvtest::FixturePath(std::string("levels/fireballs/") + l), dir / "content" / "levels" / l,
-                      fs::copy_options::overwrite_existing);
+    gvtest::CopyContentWithLevels(dir, {"levels/fireballs/Level5.tmj", "levels/fireballs/Level6.tmj"});
     std::ofstream(dir / "input.txt") << "20 key RightArrow down\n";
-    GameOptions opts;
-    opts.headless = true;
-    opts.dataDir = (dir / "data").string();
-    opts.contentDir = (dir / "content").string();
-    opts.dumpState = true;
+    GameOptions opts = gvtest::ContentCopyOptions(dir);
     opts.level = "Level5";
     opts.inputScript = (dir / "input.txt").string();
     opts.frames = 900;

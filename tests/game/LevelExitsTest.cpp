@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "ContentCopy.hpp"
 #include "common/FixtureFile.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "core/frame/GameManager.hpp"
@@ -27,17 +28,9 @@ protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("gv_exits_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         // The game's content with the fixture levels in place of its own.
-        fs::copy(fs::path(GV_SOURCE_DIR) / "content", dir / "content", fs::copy_options::recursive);
-        for (const auto& e : fs::directory_iterator(gvtest::FixturePath("levels/chain")))
-            fs::copy_file(e.path(), dir / "content" / "levels" / e.path().filename(),
-                          fs::copy_options::overwrite_existing);
-        opts.headless = true;
-        opts.dataDir = (dir / "data").string();
-        opts.contentDir = (dir / "content").string();
-        opts.dumpState = true;
+        gvtest::CopyContentWithLevels(dir, {"levels/chain"});
+        opts = gvtest::ContentCopyOptions(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
     void Script(const std::string& text) {

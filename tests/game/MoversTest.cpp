@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "ContentCopy.hpp"
 #include "common/FixtureFile.hpp"
 #include "core/frame/GameManager.hpp"
 #include "engine/object/GameObject.hpp"
@@ -56,15 +57,8 @@ protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("gv_movers_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(fs::path(GV_SOURCE_DIR) / "content", dir / "content", fs::copy_options::recursive);
-        fs::copy_file(gvtest::FixturePath("levels/movers/Level3.tmj"), dir / "content" / "levels" / "Level3.tmj",
-                      fs::copy_options::overwrite_existing);
-        opts.headless = true;
-        opts.dataDir = (dir / "data").string();
-        opts.contentDir = (dir / "content").string();
-        opts.dumpState = true;
+        gvtest::CopyContentWithLevels(dir, {"levels/movers/Level3.tmj"});
+        opts = gvtest::ContentCopyOptions(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
     void Script(const std::string& text) {
