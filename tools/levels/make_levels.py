@@ -36,6 +36,12 @@ TILES = {
     8: ("tile_breakable", {"breakable": True, "tag": "SolidTileBreakable"}, None),
     9: ("tile_spikes", {}, None),
     10: ("tile_wall", {}, None),
+    # Added after the first ten, so the maps' tile ids stay as they were.
+    11: ("tile_slope_up", {"slope": True}, [(0, 32), (32, 32), (32, 0)]),
+    12: ("tile_slope_down", {"slope": True}, [(0, 32), (32, 32), (0, 0)]),
+    13: ("tile_fire", {}, None),
+    14: ("tile_moving_block", {}, None),
+    15: ("background", {}, None),
 }
 
 GROUND = {"#": 1, "a": 4, "b": 5, "c": 6, "d": 7, "B": 8}
