@@ -138,6 +138,9 @@ void GameManager::InternalUpdate() {
 
 void GameManager::PauseGame(bool openPauseMenu, bool pauseAudio, float timeScale) {
     if (!CanPause) return;
+    // No pause menu over the slides, a level load or an ending.
+    if (openPauseMenu)
+        if (UIManager* ui = UIManager::Existing(); ui && !ui->CanOpenPauseMenu()) return;
     Log.Debug("XXX Pause game called");
     engine::Vibration::StopVibration();
     paused = true;
@@ -227,6 +230,11 @@ void GameManager::OnDeviceChanged(const engine::InputDevice& d) {
 }
 void GameManager::OnDeviceDetached(const engine::InputDevice& d) {
     Log.Debug("XXX OnDeviceDetached Device:" + d.Name() + " GUID:" + d.Guid());
+    // During a load or the slides the menu cannot open: it opens when it can.
+    if (UIManager* ui = UIManager::Existing(); ui && CanPause && !ui->CanOpenPauseMenu()) {
+        ui->DeferPauseMenu();
+        return;
+    }
     PauseGame(true, true, 0.f);
 }
 
