@@ -105,6 +105,9 @@ void UIManager::ShowEndgameZerada() {
 void UIManager::InitFirstSlide() {
     ShowBlackCourtain(false, 0.f, 0.f);
     _curtainOwned = true;
+    // Whatever lifted the curtain before (a respawn flash, the level's
+    // start-up) allowed the next slide; the first one waits for its fade.
+    _canGoNextSlide = false;
     SlideScreen& s = _currentSlideScreen;
     _isShowingSlides = true;
     s.currSlide = 0;
