@@ -217,6 +217,7 @@ TEST_F(UIScreensTest, QuittingDuringAHintRunsNothingAfterAndStillCountsTheHint) 
 // ---- Dialog, pop-up, logos -----------------------------------------------------------------
 
 TEST_F(UIScreensTest, ANoteShowsItsTextAndAMissingNoteIsLoggedOnce) {
+    LocalizationManager::notesDictionary.clear();
     CodeOptions note;
     note.code = "note_3";
     note.english = "The torches remember who lit them.";
