@@ -8,8 +8,9 @@
 //                    list, without SDL's draw calls
 //   Visibility/N     the visibility pass with N renderers on the map
 // Each reports the median and 99th percentile frame time; Frame/Ours also the
-// heap allocations per steady-state frame, counted by a replaced global
-// operator new (ours) and by SDL's memory functions (SDL's own).
+// heap allocations per steady-state frame, counted by the shared counter
+// (every malloc of the process) less SDL's memory functions (SDL's own,
+// reported apart).
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -177,8 +178,10 @@ void BM_Frame_Ours(benchmark::State& state) {
         double t0 = Now();
         scene.rt.RunFrame();
         double dt = Now() - t0;
-        news += static_cast<long long>(benchsupport::Allocations()) - n0;
-        sdl += gSdlAllocs.load() - s0;
+        // The shared counter sees SDL's allocations too: ours are the rest.
+        const long long sdlNow = gSdlAllocs.load() - s0;
+        news += static_cast<long long>(benchsupport::Allocations()) - n0 - sdlNow;
+        sdl += sdlNow;
         ++frames;
         times.push_back(dt);
         state.SetIterationTime(dt);
