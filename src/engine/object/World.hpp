@@ -152,7 +152,7 @@ T* World::FindObjectOfType(bool includeInactive) const {
         if (!includeInactive && !go->activeInHierarchy()) continue;
         for (const auto& c : go->components())
             if (!c->IsBeingDestroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = detail::ComponentAs<T>(c.get())) return t;
     }
     return nullptr;
 }
@@ -164,7 +164,7 @@ void World::FindObjectsOfType(std::vector<T*>& out, bool includeInactive) const 
         if (!includeInactive && !go->activeInHierarchy()) continue;
         for (const auto& c : go->components())
             if (!c->IsBeingDestroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
     }
 }
 

@@ -35,7 +35,8 @@ Vec2 XY(Vec3 v) { return {v.x, v.y}; }
 /// The current box of a collider: boxes from their transform (blocks move
 /// between physics steps), others as last synced.
 Bounds CurrentBounds(const Collider2D* c) {
-    if (const auto* box = dynamic_cast<const BoxCollider2D*>(c)) {
+    if (c->kind() == engine::ColliderKind::Box) {
+        const auto* box = static_cast<const BoxCollider2D*>(c);
         const Transform& t = box->transform();
         Vec3 s = t.lossyScale();
         Vec3 p = t.position();

@@ -46,6 +46,7 @@ void RegisterPhysicsComponents() {
     edge.Field("points", static_cast<std::vector<Vec2> EdgeCollider2D::*>(&PointsCollider2D::points));
     ColliderFields(edge);
     reg.Name<TilemapCollider2D>("TilemapCollider2D");  // made by the level build, not by content
+    reg.Name<TileCellCollider2D>("TileCellCollider2D");  // the same (breakable tiles)
 }
 
 }  // namespace engine
