@@ -59,7 +59,11 @@ void* AlignedNewOrThrow(std::size_t n, std::size_t align) {
 
 namespace benchsupport {
 uint64_t Allocations() { return gAllocations.load(std::memory_order_relaxed); }
-TraceScope::TraceScope() { gTracing = std::getenv("GV_BENCH_TRACE_ALLOCS") != nullptr; }
+TraceScope::TraceScope() {
+    const char* env = std::getenv("GV_BENCH_TRACE_ALLOCS");
+    gTracing = env != nullptr;
+    if (env && std::atoi(env) > 1) gTracesLeft = std::atoi(env);  // GV_BENCH_TRACE_ALLOCS=N: the first N stacks
+}
 TraceScope::~TraceScope() { gTracing = false; }
 }  // namespace benchsupport
 

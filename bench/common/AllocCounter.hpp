@@ -10,7 +10,8 @@
 //   state.counters["allocs"] = benchsupport::Allocations() - before;
 //
 // With GV_BENCH_TRACE_ALLOCS set, the first allocations inside a TraceScope
-// print their call stacks to stderr (to find who allocates per frame).
+// print their call stacks to stderr (to find who allocates per frame): five,
+// or N with GV_BENCH_TRACE_ALLOCS=N.
 
 #include <cstdint>
 

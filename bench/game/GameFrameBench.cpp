@@ -14,8 +14,8 @@
 //                each figure is the lowest of the rounds' median frame times.
 //
 // Usage: bench_game [--frames N] [--scale-frames N] [--rounds N] [--only allocations|scaling]
-// GV_BENCH_TRACE_ALLOCS=1 prints the call stacks of the first allocations
-// of the steady frames.
+// GV_BENCH_TRACE_ALLOCS=N prints the call stacks of the first N allocations
+// of the steady frames (from frame GV_BENCH_TRACE_FROM_FRAME, default 60).
 
 #include <algorithm>
 #include <functional>
@@ -46,7 +46,13 @@ constexpr int kSteadyAfter = 60;  // frames of the first second (60 frames a sec
 /// dash left, again and again: the character stays around the start.
 std::string PlayScript(int frames) {
     std::ostringstream s;
-    for (int f = 10; f + 240 < frames; f += 240) {
+    // Within the first second, once quickly: every first time (the first
+    // dash's achievement, the jetpack's clip, pools growing) falls in it.
+    // The run right takes the character through the level's jump bubble.
+    s << "5 key RightArrow down\n36 key RightArrow up\n38 key RightArrow tap\n41 key RightArrow tap\n";
+    s << "44 key RightArrow down\n44 key LeftArrow down\n52 key RightArrow up\n52 key LeftArrow up\n";
+    s << "53 key LeftArrow down\n55 key LeftArrow up\n56 key LeftArrow tap\n58 key LeftArrow tap\n";
+    for (int f = 70; f + 240 < frames; f += 240) {
         s << f << " key RightArrow down\n" << f + 50 << " key RightArrow up\n";
         s << f + 60 << " key RightArrow tap\n" << f + 64 << " key RightArrow tap\n";
         s << f + 100 << " key RightArrow down\n" << f + 100 << " key LeftArrow down\n";
@@ -131,6 +137,8 @@ Run Play(const fs::path& dir, const std::string& script, int frames) {
     Clock::time_point last = Clock::now();
     uint64_t lastAllocs = benchsupport::Allocations();
     std::optional<benchsupport::TraceScope> trace;
+    const char* from = std::getenv("GV_BENCH_TRACE_FROM_FRAME");
+    const int traceFrom = from ? std::atoi(from) : kSteadyAfter;
     o.onFrame = [&](int frame) {
         const Clock::time_point now = Clock::now();
         const uint64_t a = benchsupport::Allocations();
@@ -138,7 +146,8 @@ Run Play(const fs::path& dir, const std::string& script, int frames) {
             r.frameNs[static_cast<size_t>(frame)] = std::chrono::duration<double, std::nano>(now - last).count();
             r.allocs[static_cast<size_t>(frame)] = a - lastAllocs;
         }
-        if (frame == kSteadyAfter) trace.emplace();
+        if (trace && a != lastAllocs) std::fprintf(stderr, "==== the stacks above: frame %d\n", frame);
+        if (frame == traceFrom) trace.emplace();
         last = now;
         lastAllocs = a;
     };
@@ -166,12 +175,14 @@ int Allocations(const fs::path& root, const Json& level, int frames) {
     uint64_t total = 0, first = 0;
     int framesWithAllocs = 0;
     std::vector<int> sample;
+    int last = 0;
     for (int f = kSteadyAfter + 1; f <= frames; ++f) {
         const uint64_t a = r.allocs[static_cast<size_t>(f)];
         total += a;
         if (a > 0) {
             ++framesWithAllocs;
-            if (sample.size() < 10) sample.push_back(f);
+            last = f;
+            if (sample.size() < 40) sample.push_back(f);
         }
     }
     for (int f = 1; f <= kSteadyAfter; ++f) first += r.allocs[static_cast<size_t>(f)];
@@ -185,6 +196,7 @@ int Allocations(const fs::path& root, const Json& level, int frames) {
     std::printf("  frames that allocated %d", framesWithAllocs);
     for (size_t i = 0; i < sample.size(); ++i) std::printf("%s%d", i ? ", " : " (first: ", sample[i]);
     std::printf("%s\n", sample.empty() ? "" : ")");
+    std::printf("  last that allocated   %d (none allocated in the %d frames after it)\n", last, frames - last);
     return 0;
 }
 

@@ -135,6 +135,7 @@ private:
     Scene* _persistent = nullptr;
     std::vector<GameObject*> _objects;  // owned; creation order
     std::vector<Component*> _startQueue;
+    std::vector<Handle<Component>> _startPending;  ///< RunStarts' list, kept for its capacity
     std::vector<Object*> _destroyQueue;
     UpdateList _fixedList, _frameList, _lateList;
     std::vector<std::pair<ComponentStoppedFn, void*>> _stoppedListeners;

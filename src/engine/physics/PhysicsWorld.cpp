@@ -41,6 +41,11 @@ PhysicsWorld::PhysicsWorld(Runtime* runtime) : _b2(std::make_unique<b2World>(b2V
     _previous = gCurrent;
     gCurrent = this;
     _b2->SetAutoClearForces(false);  // no forces are ever applied
+    // Room for a level's worth of contacts from the start, so that the
+    // first crowded step of a run does not grow them.
+    for (auto* v : {&_contacts, &_scratch}) v->reserve(64);
+    _pending.reserve(64);
+    _candidates.reserve(64);
     Transform::SetMoveHook(&PhysicsWorld::OnWatchedTransformMoved);
     if (_runtime) _hook = _runtime->ConnectHook(Phase::PhysicsStep, 0, [this] { Step(); });
     // Colliders enabled while no world existed join now.
