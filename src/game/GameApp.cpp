@@ -52,6 +52,7 @@
 #include "game/RunVerifier.hpp"
 #include "leaderboard/RunRecorder.hpp"
 #include "leaderboard/RunReplay.hpp"
+#include "leaderboard/ServerClient.hpp"
 
 #include <SDL.h>
 
@@ -128,6 +129,8 @@ std::string GameUsage() {
            "                         4 jetpack, 8 armour, 16 endless jetpack; 31 all) whenever a level loads\n"
            "  --monkey SEED          with --headless --frames N: random play, checking the game each frame\n"
            "  --record FILE          write the run's input as an input script (replays it)\n"
+"  --leaderboard-server URL  send new best times with their run logs to this leaderboard server\n"
+           "                         (http://host:port; kept for later runs; \"none\" sends nowhere)\n"
            "  --verify-run FILE      play a run log again, headless, from a new game, and confirm its\n"
            "                         ending and time (status 0), or say why not (status 1)\n";
 }
@@ -200,6 +203,8 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
             e = intValue(o.monkey, 0);
         else if (a == "--record")
             e = value(o.record);
+        else if (a == "--leaderboard-server")
+            e = value(o.leaderboardServer);
         else if (a == "--verify-run")
             e = value(o.verifyRun);
         else if (a == "--power-up") {
@@ -340,6 +345,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     // The language flag chooses the interface language as the language
     // selection does: it is kept for later runs.
     if (!o.language.empty()) store->SetString(GameSettings::Keys::GameLanguage, o.language);
+    // So does the leaderboard server.
+    if (!o.leaderboardServer.empty())
+        store->SetString(leaderboard::ServerClient::kServerOption, o.leaderboardServer == "none" ? "" : o.leaderboardServer);
     auto finish = [&](int status) {
         store->Flush();
         store->Shutdown();
@@ -415,6 +423,22 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             o.replay->Attach(rt);
         else
             runLog = std::make_unique<leaderboard::RunRecorder>(rt, dataDir);
+        // New best times go to the leaderboard server when one is set;
+        // without one the game service's local file is the leaderboard.
+        std::unique_ptr<leaderboard::ServerClient> server;
+        if (runLog && !store->GetString(leaderboard::ServerClient::kServerOption, "").empty()) {
+            leaderboard::ServerClient::Config sc;
+            sc.url = store->GetString(leaderboard::ServerClient::kServerOption, "");
+            sc.dataDir = dataDir;
+            sc.playerName = store->GetString(leaderboard::ServerClient::kNameOption, "");
+            server = std::make_unique<leaderboard::ServerClient>(sc);
+            runLog->onNewBest = [client = server.get()](const leaderboard::RunLog& log) {
+                if (auto e = client->Submit(log); !e)
+                    engine::Log::Error("ServerClient - [ERROR] - the run is not kept for the server: " +
+                                       e.error().ToString());
+            };
+            server->StartBackground();
+        }
 
         std::unique_ptr<engine::SdlFrontEnd> front;
         if (window) {

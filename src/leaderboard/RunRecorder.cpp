@@ -133,7 +133,10 @@ void RunRecorder::End(float playTime) {
     const std::optional<float> best = PlatformManager::StoredBestTime();
     if (best && *best == playTime) {
         auto old = RunLog::LoadFile((_dataDir / kBestFile).string());
-        if (!old || old->playTime != playTime) note(WriteFileAtomically(_dataDir / kBestFile, bytes));
+        if (!old || old->playTime != playTime) {
+            note(WriteFileAtomically(_dataDir / kBestFile, bytes));
+            if (onNewBest) onNewBest(_log);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 // frame holds exactly what the game's code then reads of the logged actions.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,8 @@ public:
     bool Recording() const { return _recording; }
     /// The last finished main game's log.
     const std::optional<RunLog>& Finished() const { return _finished; }
+    /// Called with the log of a finished run whose time is the new best.
+    std::function<void(const RunLog&)> onNewBest;
     /// Where the last write went wrong ("" when it did not).
     const std::string& WriteError() const { return _writeError; }
 

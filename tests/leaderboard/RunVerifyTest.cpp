@@ -17,6 +17,7 @@
 #include "game/RunVerifier.hpp"
 #include "leaderboard/RunLog.hpp"
 #include "leaderboard/RunRecorder.hpp"
+#include "RouteRun.hpp"
 
 namespace {
 
@@ -26,23 +27,7 @@ using leaderboard::RunRecorder;
 
 fs::path SuiteDir() { return fs::temp_directory_path() / ("gv_runlog_" + std::to_string(::getpid())); }
 
-/// Plays a new game from the menu (below "Continue" once there is a saved
-/// game), then `script`; by default right held from frame 200 to the
-/// ending. The frame times are uneven, as on a real clock.
-int PlayRoute(const fs::path& dir, const std::string& script = "200 key RightArrow down\n") {
-    const bool saved = engine::SettingsStore(engine::SettingsStore::FileIn(dir / "data")).Has("GloomvaultSaveData");
-    std::ofstream(dir / "input.txt") << (saved ? "5 key DownArrow tap\n10 key Return tap\n" : "5 key Return tap\n")
-                                     << script;
-    GameOptions opts = gvtest::ContentCopyOptions(dir);
-    opts.dumpState = false;
-    opts.inputScript = (dir / "input.txt").string();
-    opts.frames = 1200;
-    opts.onFrame = [](int frame) {
-        engine::Runtime::Current()->clock().SetVirtualFrameTime(0.012 + (frame * 7919 % 11) * 0.0011);
-    };
-    std::ostringstream out, err;
-    return RunGame(opts, out, err);
-}
+using gvtest::PlayRoute;
 
 class RunVerifyTest : public ::testing::Test {
 protected:
