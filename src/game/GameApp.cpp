@@ -478,7 +478,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                 if (LevelManager* lm = LevelManager::Existing(); lm && lm->isCommonLoaded) {
                     if (InteractionsManager* im = InteractionsManager::Existing())
                         im->SetPlayerStartingPosition(o.spawner);
-                    if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
+                    // Paused as a load leaves it; the level's start-up resumes.
+                    if (GameManager* gm = GameManager::Existing()) gm->PauseGame(false, false, 1.f);
+                    LevelManager::LevelReady();
                     placed = true;
                 }
             if (powerUpDue && placed)
