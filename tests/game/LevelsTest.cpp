@@ -84,7 +84,7 @@ TEST_P(GameLevels, TheCameraNeverShowsBeyondTheMap) {
     };
     std::ostringstream out, err;
     ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
-    EXPECT_GT(checked, run.frames / 2) << "the level was played";
+    EXPECT_GT(checked, 300) << "the level was played";
     EXPECT_EQ(first, "");
 }
 
