@@ -26,6 +26,7 @@ struct LevelRun {
     const char* level;
     int powerUp;  ///< what the player holds on arriving there in a new game
     int frames;
+    const char* script = "20 key RightArrow down\n";  ///< the run
 };
 
 class GameLevels : public ::testing::TestWithParam<LevelRun> {
@@ -38,8 +39,8 @@ protected:
         opts.dataDir = (dir / "data").string();
         opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
         opts.dumpState = true;
-        std::ofstream(dir / "right.txt") << "20 key RightArrow down\n";
-        opts.inputScript = (dir / "right.txt").string();
+        std::ofstream(dir / "run.txt") << GetParam().script;
+        opts.inputScript = (dir / "run.txt").string();
     }
     void TearDown() override { fs::remove_all(dir); }
     fs::path dir;
@@ -90,7 +91,12 @@ TEST_P(GameLevels, TheCameraNeverShowsBeyondTheMap) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, GameLevels,
                          ::testing::Values(LevelRun{"Level2", 0, 900}, LevelRun{"Level3", 1, 900},
-                                           LevelRun{"Level4", 3, 900}, LevelRun{"Level5", 7, 900},
+                                           LevelRun{"Level4", 3, 900},
+                                           LevelRun{"Level5", 7, 1800,
+                                                    // right along the lower floor, up the tractor ray at its
+                                                    // end, back left along the upper floor to the portal
+                                                    "20 key RightArrow down\n700 key RightArrow up\n"
+                                                    "700 key LeftArrow down\n"},
                                            LevelRun{"Level6", 15, 900}, LevelRun{"Level7", 0, 900}),
                          [](const ::testing::TestParamInfo<LevelRun>& i) { return std::string(i.param.level); });
 
