@@ -108,7 +108,7 @@ TEST_F(LevelExitsTest, TheBonusModeLeadsIntoItsEnding) {
         store.Flush();
     }
     // New game, Mabel's dream, Quit: down once to the bonus mode.
-    Script("5 key DownArrow tap\n10 key Return tap\n200 key RightArrow down\n");
+    Script("5 key DownArrow down\n8 key DownArrow up\n12 key Return tap\n200 key RightArrow down\n");
     opts.frames = 1000;
     auto j = Run();
     EXPECT_TRUE(Loaded(j, "EndingCreditsMabelsDream")) << j.dump();
