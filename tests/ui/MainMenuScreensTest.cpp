@@ -1,0 +1,292 @@
+// The out-of-play screens on the game frame with recording stand-ins: the
+// main menu's start, its entries and choices, the options rows, the splash
+// and the credits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "MenuFixture.hpp"
+#include "core/frame/GameSettings.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "core/frame/Prefs.hpp"
+#include "core/utils/PlatformUtils.hpp"
+#include "engine/time/Time.hpp"
+#include "platform/GameServiceClient.hpp"
+#include "platform/PlatformManager.hpp"
+#include "ui/menu/CreditsScript.hpp"
+#include "ui/menu/MainMenuUiManager.hpp"
+#include "ui/menu/OptionsRows.hpp"
+#include "ui/menu/OptionsScreen.hpp"
+#include "ui/menu/ScreenBits.hpp"
+#include "ui/menu/SplashController.hpp"
+#include "world/saveload/SaveData.hpp"
+
+namespace {
+
+class MainMenuScreensTest : public MenuFixture {
+protected:
+    MainMenuScreensTest() { RegisterMenuScreens(); }
+    ~MainMenuScreensTest() override { Hob::PlataformUtils::PlatformUtils::SetMobileLayout(false); }
+
+    void StoreSave(const char* level) {
+        auto data = std::make_shared<SaveData>();
+        data->currLevel = std::string(level);
+        MemorySaves::Handler()->stored = data;
+    }
+    MainMenuUiManager* Menu() {
+        menu = engine::GameObject::Create("MainMenuCanvas")->AddComponent<MainMenuUiManager>();
+        rt.RunFrame();
+        rt.RunFrame();
+        return menu;
+    }
+    size_t LastIndexOf(const std::string& call) const {
+        const auto& calls = StandIns::Calls();
+        for (size_t i = calls.size(); i-- > 0;)
+            if (calls[i] == call) return i;
+        return std::string::npos;
+    }
+    MainMenuUiManager* menu = nullptr;
+};
+
+TEST_F(MainMenuScreensTest, ContinueIsOfferedOnlyWithASavedGameOnBothLayouts) {
+    for (bool mobile : {false, true})
+        for (const char* level : {"", "Level3"}) {
+            SCOPED_TRACE(std::string(mobile ? "touch " : "desktop ") + level);
+            Hob::PlataformUtils::PlatformUtils::SetMobileLayout(mobile);
+            MemorySaves::Handler()->stored = nullptr;
+            if (*level) StoreSave(level);
+            MainMenuUiManager* m = Menu();
+            ASSERT_TRUE(m->ready());
+            std::vector<std::string> names = m->EntryNames();
+            ASSERT_FALSE(names.empty());
+            EXPECT_EQ(names.front(), *level ? "Continue" : "New game");
+            EXPECT_EQ(std::count(names.begin(), names.end(), "Quit"), mobile ? 0 : 1);
+            EXPECT_EQ(m->SelectedEntryName(), *level ? "Continue" : "NewGame");
+            // Continue without a save is refused, never a crash.
+            if (!*level) m->Continue();
+            EXPECT_FALSE(m->optionSelected);
+            engine::Destroy(m->gameObject());
+            rt.RunFrame();
+        }
+}
+
+TEST_F(MainMenuScreensTest, ANewGameOverASavedGameAsksAndOnlyYesErasesIt) {
+    StoreSave("Level4");
+    MainMenuUiManager* m = Menu();
+    m->CheckNewGameConfirmation();
+    ASSERT_TRUE(m->confirmationDialog->activeSelf());
+    EXPECT_FALSE(StandIns::Called("SaveLoad.Save(none)"));
+    // No: the dialog goes, the column is back with its cursor where it was.
+    m->Find("ConfirmationStandaloneNo")->GetComponent<engine::ui::Button>()->Press();
+    EXPECT_FALSE(m->confirmationDialog->activeSelf());
+    EXPECT_FALSE(StandIns::Called("SaveLoad.Save(none)"));
+    EXPECT_EQ(m->SelectedEntryName(), "Continue");
+    EXPECT_TRUE(m->Entry("Continue")->activeInHierarchy());
+    m->CheckNewGameConfirmation();
+    m->Find("ConfirmationStandaloneYes")->GetComponent<engine::ui::Button>()->Press();
+    EXPECT_TRUE(StandIns::Called("SaveLoad.Save(none)")) << "the new game erases the save";
+    EXPECT_TRUE(m->optionSelected);
+    // A second choice before the scene changes does nothing.
+    m->Quit();
+    EXPECT_FALSE(rt.quitRequested());
+}
+
+TEST_F(MainMenuScreensTest, WithoutASaveNewGameStartsAtOnce) {
+    MainMenuUiManager* m = Menu();
+    m->CheckNewGameConfirmation();
+    EXPECT_FALSE(m->confirmationDialog->activeSelf());
+    EXPECT_TRUE(StandIns::Called("SaveLoad.Save(none)"));
+    EXPECT_TRUE(StandIns::Called("SoundManager.PlayAndDestroy(Sounds/SFX/menuconfirm)"));
+}
+
+TEST_F(MainMenuScreensTest, TheMenuThemeStartsAfterAResetInTheFrameOfTheMenusStart) {
+    menu = engine::GameObject::Create("MainMenuCanvas")->AddComponent<MainMenuUiManager>();
+    rt.RunFrame();  // the menu's first frame
+    // The application's reset on a return from a game, later in that frame.
+    SoundDouble()->StopMusicTheme();
+    rt.RunFrame();
+    const size_t stop = LastIndexOf("SoundManager.StopMusicTheme");
+    const size_t play = LastIndexOf("SoundManager.PlayMusicTheme(Sounds/Level/menuintro,Sounds/Level/menuloop)");
+    ASSERT_NE(play, std::string::npos);
+    EXPECT_GT(play, stop) << "the theme came before the reset that stops it";
+}
+
+TEST_F(MainMenuScreensTest, TheBonusEntryIsShownOnlyOnceUnlocked) {
+    for (int stored : {-1, 0, 1, 2}) {
+        SCOPED_TRACE(stored);
+        if (stored < 0)
+            store->Delete(GameSettings::Keys::BonusUnlocked);
+        else
+            store->SetInt(GameSettings::Keys::BonusUnlocked, stored);
+        MainMenuUiManager* m = Menu();
+        std::vector<std::string> names = m->EntryNames();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Mabel's dream"), stored == 1 ? 1 : 0);
+        engine::Destroy(m->gameObject());
+        rt.RunFrame();
+    }
+}
+
+TEST_F(MainMenuScreensTest, TheMenuStartRetriesTheUnsentBestTime) {
+    GameServiceClient::Initialize({});
+    store->SetFloat(GameSettings::Keys::BestTime, 1799.9996f);
+    store->SetInt(GameSettings::Keys::SentLeaderboard, 0);
+    Menu();
+    EXPECT_EQ(store->GetInt(GameSettings::Keys::SentLeaderboard), 1);
+    std::vector<long long> best = GameServiceClient::BestScores(PlatformManager::LeaderboardId);
+    ASSERT_EQ(best.size(), 1u);
+    EXPECT_EQ(best[0], PlatformManager::LeaderboardMilliseconds(1799.9996f));
+}
+
+// ---- Options -------------------------------------------------------------------------------
+
+TEST_F(MainMenuScreensTest, ShowingTheOptionsWritesNothingAndKeepsAVsyncCountOf2) {
+    store->SetInt(GameSettings::Keys::Vsync, 2);
+    store->SetFloat(GameSettings::Keys::MusicVolume, 0.3f);
+    MainMenuUiManager* m = Menu();
+    StandIns::Clear();
+    m->OpenOptionsScreen();
+    rt.RunFrame();
+    OptionsScreen* o = m->optionScreen.Get();
+    ASSERT_TRUE(o->gameObject()->activeSelf());
+    EXPECT_EQ(store->GetInt(GameSettings::Keys::Vsync), 2);
+    EXPECT_TRUE(o->Row("VsyncRow")->GetComponent<VsyncToggleHandler>()->Toggle->isOn());
+    EXPECT_FLOAT_EQ(o->Row("MusicRow")->GetComponent<MusicVolumeSliderHandler>()->mainSlider->value(), 0.3f);
+    EXPECT_FALSE(StandIns::Called("SoundManager.SetMusicVolume(0.075,false)"));
+    EXPECT_EQ(StandIns::Count("Vibration.Haptic(3)"), 0);
+    // Shown twice: one navigator, back on the first row.
+    UiMenuHandler* h = o->menuHandler();
+    o->ToggleOptionsMenuVisibility(false);
+    o->ToggleOptionsMenuVisibility(true);
+    EXPECT_EQ(o->menuHandler(), h);
+    EXPECT_EQ(h->selectedIndex(), 0);
+}
+
+TEST_F(MainMenuScreensTest, EachOptionsRowWritesItsSettingAndClosingFlushesIt) {
+    struct Case {
+        bool mobile;
+        const char* row;
+        const char* key;
+        float expected;
+    } cases[] = {{false, "MusicRow", "MusicVolume", 0.4f},      {false, "SfxRow", "SFXVolume", 0.4f},
+                 {false, "FullscreenRow", "Fullscreen", 1.f},   {false, "VsyncRow", "Vsync", 1.f},
+                 {false, "AnalyticsRow", "AnalyticsOptIn", 1.f}, {true, "VibrationRow", "TouchVibration", 1.f},
+                 {true, "ThumbRow", "ThumbControl", 1.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        Hob::PlataformUtils::PlatformUtils::SetMobileLayout(c.mobile);
+        store->Delete(c.key);
+        MainMenuUiManager* m = Menu();
+        m->OpenOptionsScreen();
+        rt.RunFrame();
+        engine::GameObject* row = m->optionScreen->Row(c.row);
+        ASSERT_TRUE(row && row->activeInHierarchy());
+        UiMenuItem* item = row->GetComponent<UiMenuItem>();
+        if (item->Slider)
+            item->Slider->SetValue(c.expected);
+        else
+            item->Toggle->SetIsOn(true);
+        const bool isFloat = item->Slider.Get() != nullptr;
+        EXPECT_FLOAT_EQ(isFloat ? store->GetFloat(c.key) : static_cast<float>(store->GetInt(c.key)), c.expected);
+        // Closing flushes: the value is in the file, as a kill right after would find it.
+        m->optionScreen->ToggleOptionsMenuVisibility(false);
+        store->WaitForPendingWrites();
+        std::ifstream f(engine::SettingsStore::FileIn(dir));
+        std::stringstream text;
+        text << f.rdbuf();
+        EXPECT_NE(text.str().find(c.key), std::string::npos) << text.str();
+        engine::Destroy(m->gameObject());
+        rt.RunFrame();
+    }
+    EXPECT_EQ(StandIns::Count("Vibration.Haptic(3)"), 1) << "switching vibration on buzzes once";
+}
+
+TEST_F(MainMenuScreensTest, AKeyboardStepOnTheMusicRowWritesTenthsAtOnce) {
+    store->SetFloat(GameSettings::Keys::MusicVolume, 0.5f);
+    MainMenuUiManager* m = Menu();
+    m->OpenOptionsScreen();
+    Idle();
+    for (float expected : {0.6f, 0.7f}) {
+        input.QueueKey(engine::Key::RightArrow, true);
+        rt.RunFrame();
+        input.QueueKey(engine::Key::RightArrow, false);
+        Idle();
+        EXPECT_NEAR(store->GetFloat(GameSettings::Keys::MusicVolume), expected, 1e-5f);
+    }
+}
+
+// ---- Splash, loading camera, credits -------------------------------------------------------------
+
+TEST_F(MainMenuScreensTest, AnEmptySplashLogsAndGoesOnToTheMenu) {
+    AddScene("MainMenu", R"([{"name": "MenuMarker"}])");
+    auto* splash = engine::GameObject::Create("SplashCanvas")->AddComponent<Gloom::SplashController>();
+    RunUntil([] { return engine::GameObject::Find("MenuMarker") != nullptr; }, 30);
+    EXPECT_NE(engine::GameObject::Find("MenuMarker"), nullptr);
+    EXPECT_EQ(LogCount("The splash has no images"), 1);
+    (void)splash;
+}
+
+TEST_F(MainMenuScreensTest, TheMenuComesOnlyAfterTheLastSplashHasFaded) {
+    AddScene("MainMenu", R"([{"name": "MenuMarker"}])");
+    auto* go = engine::GameObject::Create("SplashCanvas");
+    go->SetActive(false);
+    auto* splash = go->AddComponent<Gloom::SplashController>();
+    splash->splashes = {{"ui_logo", "One", 0.2f, 0.2f, 0.2f}, {"", "Two", 0.2f, 0.2f, 0.2f}};
+    go->SetActive(true);
+    int frames = 0;
+    while (!engine::GameObject::Find("MenuMarker") && frames < 200) {
+        rt.RunFrame();
+        ++frames;
+    }
+    // Two pictures of 0.6 s each at 60 frames a second.
+    EXPECT_GE(frames, 70);
+    EXPECT_LT(frames, 90);
+}
+
+TEST_F(MainMenuScreensTest, ALoadingCameraThatIsGoneIsNotCalled) {
+    auto* go = engine::GameObject::Create("LoadingCamera");
+    go->AddComponent<LoadingCamera>();
+    rt.RunFrame();
+    const size_t listeners = LevelManager::OnWillChangeLevel.ListenerCount();
+    LevelManager::OnWillChangeLevel.Raise();
+    EXPECT_TRUE(go->activeSelf()) << "shown from the announcement";
+    LevelManager::OnLevelLoaded.Raise();
+    EXPECT_FALSE(go->activeSelf());
+    engine::Destroy(go);
+    rt.RunFrame();
+    EXPECT_EQ(LevelManager::OnWillChangeLevel.ListenerCount(), listeners - 1);
+    LevelManager::OnWillChangeLevel.Raise();  // a destroyed camera would be touched here
+}
+
+TEST_F(MainMenuScreensTest, TheCreditsRollInTheSameTimeAt60And144HzAndAPressLeavesOnlyAfterTheEnd) {
+    for (double hz : {60.0, 144.0}) {
+        SCOPED_TRACE(hz);
+        engine::Runtime local{engine::RuntimeConfig{1.0 / hz}};
+        engine::SceneManager localScenes{local};
+        local.AddHook(engine::Phase::PollInput, 0, [this] { input.BeginFrame(); });
+        auto* c = engine::GameObject::Create("CreditsCanvas")->AddComponent<CreditsScript>();
+        const float start = c->roll()->anchoredPosition.y;
+        local.RunFrame();
+        double seconds = 0.0;
+        bool pressedEarly = false;
+        while (!c->creditsOver && seconds < 120.0) {
+            // One press early on: it must not leave the roll.
+            if (!pressedEarly && seconds > 1.0) {
+                input.QueueKey(engine::Key::Space, true);
+                pressedEarly = true;
+            } else if (pressedEarly) {
+                input.QueueKey(engine::Key::Space, false);
+            }
+            local.RunFrame();
+            seconds += 1.0 / hz;
+        }
+        EXPECT_TRUE(c->isActiveAndEnabled()) << "a press before the end does not leave";
+        const double expected = (c->rollEnd() - start) / c->scrollSpeed;
+        EXPECT_NEAR(seconds, expected, 0.2);
+        engine::Destroy(c->gameObject());
+        local.RunFrame();
+    }
+}
+
+}  // namespace
