@@ -1,5 +1,7 @@
 #include "game/GameApp.hpp"
 
+#include "game/ContentCheck.hpp"
+
 #include <csignal>
 #include <signal.h>
 #include <cstdio>
@@ -124,6 +126,8 @@ std::string GameUsage() {
            "  --screenshot FILE      with --frames N: write frame N as PNG and exit\n"
            "  --window-size WxH      the window's size in pixels (default 1280x720)\n"
            "  --check-map FILE       load one Tiled map as the game would and print a summary\n"
+           "  --check-content        load every map and scene of the content and check what joins them\n"
+           "  --write-tileset FILE   paint a tileset's picture (its image) from the art definitions\n"
            "  --power-up N           give the player these power-up bits (as in the save: 1 dash, 2 gauntlets,\n"
            "                         4 jetpack, 8 armour, 16 endless jetpack; 31 all) whenever a level loads\n"
            "  --monkey SEED          with --headless --frames N: random play, checking the game each frame\n"
@@ -182,6 +186,10 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
             }
         } else if (a == "--check-map")
             e = value(o.checkMap);
+        else if (a == "--check-content")
+            o.checkContent = true;
+        else if (a == "--write-tileset")
+            e = value(o.writeTileset);
         else if (a == "--trace")
             e = value(o.traceFile);
         else if (a == "--screenshot")
@@ -283,6 +291,8 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm, int frame) {
 int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     GameOptions o = options;
     if (!o.contentDir.empty()) engine::Resources::SetRoot(o.contentDir);
+    if (o.checkContent) return ContentCheck::CheckContentMain(engine::Resources::Root(), out);
+    if (!o.writeTileset.empty()) return ContentCheck::WriteTilesetMain(engine::Resources::Root(), o.writeTileset, out);
     if (!o.checkMap.empty()) {
         // The map is checked against the game's own layer table and with the
         // game's components, which the prefabs its objects name are made of.
@@ -480,7 +490,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                 if (LevelManager* lm = LevelManager::Existing(); lm && lm->isCommonLoaded) {
                     if (InteractionsManager* im = InteractionsManager::Existing())
                         im->SetPlayerStartingPosition(o.spawner);
-                    if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
+                    // Paused as a load leaves it; the level's start-up resumes.
+                    if (GameManager* gm = GameManager::Existing()) gm->PauseGame(false, false, 1.f);
+                    LevelManager::LevelReady();
                     placed = true;
                 }
             if (powerUpDue && placed)

@@ -26,6 +26,8 @@ struct GameOptions {
     bool dumpState = false;                      ///< --dump-state: game state as JSON on stdout at exit
     std::string language;                        ///< --language
     std::string checkMap;                        ///< --check-map FILE
+    bool checkContent = false;                   ///< --check-content: check the whole content folder
+    std::string writeTileset;                    ///< --write-tileset FILE.tsj: paint its picture from the art
     std::string traceFile;                       ///< --trace FILE
     std::string screenshot;                      ///< --screenshot FILE (with --frames N)
     int windowWidth = 1280, windowHeight = 720;  ///< --window-size WxH

@@ -235,6 +235,7 @@ void RenderWorld::SetVisible(int slot, bool v) {
         s.visibleIndex = -1;
         ++_stats.becameInvisible;
     }
+    s.renderer->_stateReported = true;
     _pending.push_back({Handle<GameObject>(s.renderer->gameObject()), v});
 }
 
@@ -245,6 +246,11 @@ void RenderWorld::Test(int slot, const Rect* view) {
     bool v = view && !s.empty && s.minX <= view->xMax() && s.maxX >= view->xMin() && s.minY <= view->yMax() &&
              s.maxY >= view->yMin();
     SetVisible(slot, v);
+    if (!v && !s.renderer->_stateReported) {
+        // Never seen: told once that it is out of view (its initial state).
+        s.renderer->_stateReported = true;
+        _pending.push_back({Handle<GameObject>(s.renderer->gameObject()), false});
+    }
 }
 
 void RenderWorld::RebinIfMoved(int slot) {
