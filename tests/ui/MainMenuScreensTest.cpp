@@ -266,8 +266,8 @@ TEST_F(MainMenuScreensTest, TheCreditsRollInTheSameTimeAt60And144HzAndAPressLeav
         engine::SceneManager localScenes{local};
         local.AddHook(engine::Phase::PollInput, 0, [this] { input.BeginFrame(); });
         auto* c = engine::GameObject::Create("CreditsCanvas")->AddComponent<CreditsScript>();
+        local.RunFrame();  // its first frame puts the roll under the bottom edge
         const float start = c->roll()->anchoredPosition.y;
-        local.RunFrame();
         double seconds = 0.0;
         bool pressedEarly = false;
         while (!c->creditsOver && seconds < 120.0) {

@@ -118,6 +118,10 @@ void CreditsScript::Start() {
         if (PlayerController* p = gm->PlayerController.Get()) p->LockInput();
     if (SoundManager* sm = SoundManager::Existing()) sm->PlayMusicTheme(creditsIntro, creditsLoop);
     creditsOver = false;
+    // The roll starts just under the window's bottom edge (a 4:3 window shows
+    // more of the canvas than 16:9).
+    if (ui::Canvas* canvas = GetComponent<ui::Canvas>())
+        if (ui::RectTransform* r = _roll.Get()) r->anchoredPosition.y = -canvas->size().y * 0.5f - 60.f;
     if (ui::Text* t = time.Get()) t->SetText(Utils::FormatTime(gm ? gm->playTime : 0.f));
     if (ui::Text* t = dvds.Get()) {
         std::string format = LocalizationJsonParser::RetrieveLocalizedHUDText("credits_dvds_of");

@@ -507,6 +507,7 @@ void MainMenuUiManager::CheckNewGameConfirmation() {
     for (size_t i = 0; i < menuItemsList.size(); ++i)
         if (menuItemsList[i].Get() && menuItemsList[i]->name() == selected) selectedItemIndex = static_cast<int>(i);
     DisableButtons();
+    HideCursors();
     if (GameObject* d = confirmationDialog.Get()) d->SetActive(true);
     // The cursor on Yes, the mark of No off.
     if (_dialogHandler) _dialogHandler->SelectMenuItem(0, false);
@@ -567,6 +568,7 @@ void MainMenuUiManager::Quit() {
 void MainMenuUiManager::OpenOptionsScreen() {
     Log.Warning("OpenOptionsScreen");
     if (optionSelected) return;
+    HideCursors();
     if (OptionsScreen* o = optionScreen.Get()) o->ToggleOptionsMenuVisibility(true);
 }
 
@@ -637,6 +639,7 @@ void MainMenuUiManager::ShowServiceList(const std::string& title, const std::vec
     for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
     if (ui::Text* t = servicePanelText.Get()) t->SetText(text);
     DisableButtons();
+    HideCursors();  // the column's cursor stays under the panel otherwise
     if (GameObject* p = servicePanel.Get()) p->SetActive(true);
     if (_panelHandler) _panelHandler->SelectMenuItem(0, false);
     (void)selected;

@@ -17,13 +17,29 @@ namespace ui = engine::ui;
 
 namespace Hob::UI {
 
+namespace {
+/// The picture's words fade with it.
+void SetAlphaWithWords(ui::Image& image, float a) {
+    image.SetAlpha(a);
+    std::vector<ui::Text*> words;
+    image.gameObject()->GetComponentsInChildren(words, true);
+    for (ui::Text* t : words) t->SetAlpha(a);
+}
+engine::Tween FadeWithWords(ui::Image& image, float a, float secs) {
+    std::vector<ui::Text*> words;
+    image.gameObject()->GetComponentsInChildren(words, true);
+    for (ui::Text* t : words) ui::FadeTo(*t, a, secs).SetUpdate(true);
+    return ui::FadeTo(image, a, secs);
+}
+}  // namespace
+
 SplashSystem::SplashSystem(SplashSystemConfig config, std::function<void()> onSplashFinished)
     : _config(std::move(config)), _onSplashFinishedListener(std::move(onSplashFinished)) {}
 
 void SplashSystem::Play() {
     for (SplashData& d : _config.SplashDatas)
         if (ui::Image* i = d.Image.Get()) {
-            i->SetAlpha(0.f);
+            SetAlphaWithWords(*i, 0.f);
             i->gameObject()->SetActive(false);
         }
     if (_config.SplashDatas.empty()) {
@@ -43,7 +59,7 @@ void SplashSystem::FadeIn() {
         return;
     }
     image->gameObject()->SetActive(true);
-    ui::FadeTo(*image, 1.f, d.InSecs).SetEase(d.EaseFcnIn).SetUpdate(true).OnComplete([this] { FadeOut(); });
+    FadeWithWords(*image, 1.f, d.InSecs).SetEase(d.EaseFcnIn).SetUpdate(true).OnComplete([this] { FadeOut(); });
 }
 
 void SplashSystem::FadeOut() {
@@ -53,6 +69,9 @@ void SplashSystem::FadeOut() {
         PlayNext();
         return;
     }
+    std::vector<ui::Text*> words;
+    image->gameObject()->GetComponentsInChildren(words, true);
+    for (ui::Text* t : words) ui::FadeTo(*t, 0.f, d.OutSecs).SetDelay(d.DelayToFadeOut).SetUpdate(true);
     ui::FadeTo(*image, 0.f, d.OutSecs)
         .SetDelay(d.DelayToFadeOut)
         .SetEase(d.EaseFcnOut)
@@ -107,6 +126,17 @@ void SplashController::Register() {
                         return engine::Error{"", std::string("\"") + key + "\" is not an ease name"};
                     return {};
                 };
+                if (const engine::Value* f = e.Find("size")) {
+                    const auto& xy = f->items();
+                    if (!f->IsArray() || xy.size() != 2 || !xy[0].IsNumber() || !xy[1].IsNumber() ||
+                        xy[0].AsNumber() <= 0 || xy[1].AsNumber() <= 0)
+                        return engine::Error{"", "\"size\" must be [width, height] in canvas units, both above 0"};
+                    s.size = {static_cast<float>(xy[0].AsNumber()), static_cast<float>(xy[1].AsNumber())};
+                }
+                if (const engine::Value* f = e.Find("textY")) {
+                    if (!f->IsNumber()) return engine::Error{"", "\"textY\" must be a number (canvas units)"};
+                    s.textY = static_cast<float>(f->AsNumber());
+                }
                 str("sprite", s.sprite);
                 str("text", s.text);
                 for (auto r : {num("inSecs", s.inSecs), num("delay", s.delay), num("outSecs", s.outSecs),
@@ -133,7 +163,7 @@ void SplashController::Awake() {
         else
             image->sprite = a.sprite;
         if (!a.text.empty()) {
-            ui::Text* t = MenuWidgets::Label(rt->gameObject(), "Words", {0.f, -a.size.y * 0.28f}, {a.size.x - 40.f, a.size.y * 0.3f},
+            ui::Text* t = MenuWidgets::Label(rt->gameObject(), "Words", {0.f, a.textY}, {a.size.x - 40.f, 110.f},
                                              48, MenuWidgets::kInk);
             t->SetText(a.text);
         }

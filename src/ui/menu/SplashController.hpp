@@ -75,6 +75,7 @@ public:
         float inSecs = 0.5f, delay = 1.f, outSecs = 0.5f;
         engine::Ease easeIn = engine::Ease::OutSine, easeOut = engine::Ease::InSine;
         engine::Vec2 size{640.f, 360.f};
+        float textY = -100.f;  ///< the words' height from the picture's middle
     };
     std::vector<AuthoredSplash> splashes;
     Hob::UI::SplashSystemConfig SplashSystemConfig;
