@@ -48,6 +48,7 @@
 #include "game/DesktopShell.hpp"
 #include "ui/menu/MainMenuUiManager.hpp"
 #include "ui/menu/OptionsScreen.hpp"
+#include "ui/menu/CreditsScript.hpp"
 #include "engine/ui/UiSystem.hpp"
 #include "engine/ui/sdl/UiSdlRenderer.hpp"
 #include "localization/LocalizationLanguage.hpp"
@@ -271,6 +272,8 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm, int frame) {
         OptionsScreen* options = menu->optionScreen.Get();
         j["optionsShown"] = options && options->gameObject()->activeSelf();
     }
+    if (auto* credits = engine::World::Get().FindObjectOfType<CreditsScript>())
+        j["credits"] = {{"over", credits->creditsOver}, {"speed", credits->animationSpeed()}};
     if (SoundManager* sound = SoundManager::Existing()) {
         std::optional<std::string> theme = sound->CurrentMusicThemeClip();
         j["musicTheme"] = theme ? nlohmann::ordered_json(*theme) : nlohmann::ordered_json(nullptr);

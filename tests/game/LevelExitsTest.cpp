@@ -99,6 +99,26 @@ TEST_F(LevelExitsTest, ASlowerFinishKeepsTheStoredBestTime) {
     EXPECT_EQ(store.GetInt("GameBeaten"), 1);
 }
 
+// After the main ending: the credits roll over the game with the credits
+// theme (held buttons speed them up), and a press after their end goes back
+// to the main menu, whose theme plays again.
+TEST_F(LevelExitsTest, TheCreditsRollToTheirEndAndAPressGoesBackToTheMenuAndItsTheme) {
+    opts.level = "Level5";
+    // Right is held until 1800 (it is also "any button": the roll runs fast);
+    // Return at 1900 comes after the roll's end.
+    Script("20 key RightArrow down\n1800 key RightArrow up\n1900 key Return tap\n");
+    opts.frames = 1010;
+    auto rolling = Run();
+    ASSERT_TRUE(Loaded(rolling, "EndingCredits")) << rolling.dump();
+    EXPECT_TRUE(rolling["musicTheme"] == "creditsintro" || rolling["musicTheme"] == "creditsloop")
+        << rolling["musicTheme"];
+    opts.frames = 2000;
+    auto back = Run();
+    EXPECT_EQ(back["scene"], "MainMenu") << back.dump();
+    EXPECT_FALSE(Loaded(back, "EndingCredits"));
+    EXPECT_TRUE(back["musicTheme"] == "menuintro" || back["musicTheme"] == "menuloop") << back["musicTheme"];
+}
+
 // The bonus mode, from the main menu once it is unlocked, into its warp and
 // its own credits.
 TEST_F(LevelExitsTest, TheBonusModeLeadsIntoItsEnding) {
