@@ -14,6 +14,7 @@
 #include "core/utils/PlatformUtils.hpp"
 #include "engine/time/Time.hpp"
 #include "platform/GameServiceClient.hpp"
+#include "platform/MobileServiceAchievement.hpp"
 #include "platform/PlatformManager.hpp"
 #include "ui/menu/CreditsScript.hpp"
 #include "ui/menu/MainMenuUiManager.hpp"
@@ -139,6 +140,133 @@ TEST_F(MainMenuScreensTest, TheMenuStartRetriesTheUnsentBestTime) {
     EXPECT_EQ(best[0], PlatformManager::LeaderboardMilliseconds(1799.9996f));
 }
 
+namespace {
+/// A save handler that answers a load only when the test says so.
+struct LateSaves : IPlatformSaveLoadHandler {
+    void Save(const SaveData*, std::function<void()> onDone) override {
+        if (onDone) onDone();
+    }
+    void Load(std::function<void(const SaveData*)> onLoaded) override { pending.push_back(std::move(onLoaded)); }
+    bool IsBusy() const override { return false; }
+    void RunUpdate() override {}
+    void FinishAllPending() override {}
+    void Answer(const SaveData* data) {
+        auto waiting = std::move(pending);
+        for (auto& f : waiting) f(data);
+    }
+    std::vector<std::function<void(const SaveData*)>> pending;
+};
+
+/// The window pixel at the middle of a UI element (the fixture's canvas is 1280 x 720).
+engine::Vec2 Middle(engine::GameObject* go) {
+    engine::Rect r = go->GetComponent<engine::ui::RectTransform>()->CanvasRect();
+    return {r.x + r.width * 0.5f, 720.f - (r.y + r.height * 0.5f)};
+}
+}  // namespace
+
+TEST_F(MainMenuScreensTest, TheMenuStaysBlackUntilTheSavedGameLookupAnswers) {
+    PlatformManager* pm = PlatformManager::Existing();
+    ASSERT_NE(pm, nullptr);
+    auto late = std::make_unique<LateSaves>();
+    LateSaves* saves = late.get();
+    pm->PlatformSaveLoad = std::move(late);
+    menu = engine::GameObject::Create("MainMenuCanvas")->AddComponent<MainMenuUiManager>();
+    for (int i = 0; i < 90; ++i) rt.RunFrame();
+    EXPECT_FALSE(menu->ready());
+    EXPECT_FLOAT_EQ(menu->blackCourtain->color.a, 1.f) << "black while the lookup is out";
+    // A press while black does nothing.
+    input.QueueKey(engine::Key::Return, true);
+    rt.RunFrame();
+    input.QueueKey(engine::Key::Return, false);
+    rt.RunFrame();
+    EXPECT_FALSE(menu->optionSelected);
+    ASSERT_EQ(saves->pending.size(), 1u);
+    SaveData data;
+    data.currLevel = std::string("Level5");
+    saves->Answer(&data);
+    rt.RunFrame();
+    EXPECT_TRUE(menu->ready());
+    EXPECT_EQ(menu->EntryNames().front(), "Continue");
+    for (int i = 0; i < 70; ++i) rt.RunFrame();  // the 1 s fade
+    EXPECT_NEAR(menu->blackCourtain->color.a, 0.f, 1e-3f);
+    EXPECT_FALSE(menu->blackCourtain->raycastTarget) << "the clear curtain lets the pointer through";
+}
+
+TEST_F(MainMenuScreensTest, ThePointerPressesTheEntriesOnBothLayouts) {
+    for (bool mobile : {false, true}) {
+        SCOPED_TRACE(mobile ? "touch" : "desktop");
+        Hob::PlataformUtils::PlatformUtils::SetMobileLayout(mobile);
+        MainMenuUiManager* m = Menu();
+        for (int i = 0; i < 70; ++i) rt.RunFrame();
+        engine::ui::UiSystem& ui = engine::ui::UiSystem::Get();
+        const engine::Vec2 at = Middle(m->Entry("Options"));
+        ui.PointerDown(at);
+        ui.PointerUp(at);
+        EXPECT_TRUE(m->optionScreen->gameObject()->activeSelf()) << at.x << "," << at.y;
+        m->optionScreen->ToggleOptionsMenuVisibility(false);
+        engine::Destroy(m->gameObject());
+        rt.RunFrame();
+    }
+}
+
+TEST_F(MainMenuScreensTest, TheKeysWalkTheColumnWithTheMoveSoundAndCancelStepsBack) {
+    StoreSave("Level2");
+    MainMenuUiManager* m = Menu();
+    Idle();
+    StandIns::Clear();
+    // Down, Down: Continue, New game, Options (the bonus is locked and skipped).
+    for (int i = 0; i < 2; ++i) {
+        input.QueueKey(engine::Key::DownArrow, true);
+        rt.RunFrame();
+        input.QueueKey(engine::Key::DownArrow, false);
+        Idle();
+    }
+    EXPECT_EQ(m->SelectedEntryName(), "Options");
+    EXPECT_EQ(StandIns::Count("SoundManager.PlayAndDestroy(Sounds/SFX/menumove)"), 2);
+    input.QueueKey(engine::Key::Return, true);
+    rt.RunFrame();
+    input.QueueKey(engine::Key::Return, false);
+    Idle();
+    ASSERT_TRUE(m->optionScreen->gameObject()->activeSelf());
+    // Escape closes the options; the column is back on Options, and the same
+    // press does not reach it.
+    input.QueueKey(engine::Key::Escape, true);
+    rt.RunFrame();
+    input.QueueKey(engine::Key::Escape, false);
+    Idle();
+    EXPECT_FALSE(m->optionScreen->gameObject()->activeSelf());
+    EXPECT_EQ(m->SelectedEntryName(), "Options");
+    EXPECT_FALSE(m->optionSelected);
+}
+
+TEST_F(MainMenuScreensTest, AFailedSignInLeavesTheSignInButtonAndASuccessShowsTheLists) {
+    (void)GameServiceClient::Initialize({});
+    GameServiceClient::SignOut();
+    GameServiceClient::SetFailures(true, false);
+    MainMenuUiManager* m = Menu();
+    EXPECT_TRUE(m->notSignedBottonButtons->activeSelf());
+    EXPECT_FALSE(m->signedBottonButtons->activeSelf());
+    EXPECT_GE(LogCount("Failed to authenticate"), 1);
+    m->OpenAchievements();  // not signed in: asks to sign in instead
+    EXPECT_FALSE(m->servicePanel->activeSelf());
+    GameServiceClient::SetFailures(false, false);
+    m->OpenLogin();
+    EXPECT_TRUE(m->signedBottonButtons->activeSelf());
+    EXPECT_FALSE(m->notSignedBottonButtons->activeSelf());
+    GameServiceClient::ReportAchievementProgress(
+        MobileServiceAchievement::ServiceId(AchievementController::GloomAchievement::Collect10), 100, nullptr);
+    m->OpenAchievements();
+    ASSERT_TRUE(m->servicePanel->activeSelf());
+    const std::string& list = m->servicePanelText->text();
+    EXPECT_NE(list.find("1 of 13"), std::string::npos) << list;
+    EXPECT_NE(list.find("Ten DVDs"), std::string::npos) << list;
+    m->CloseDialog();
+    GameServiceClient::ReportScore(PlatformManager::LeaderboardMilliseconds(1799.9996f), PlatformManager::LeaderboardId,
+                                   nullptr);
+    m->OpenLeaderboard();
+    EXPECT_NE(m->servicePanelText->text().find("1.  00h 29m 59s"), std::string::npos) << m->servicePanelText->text();
+}
+
 // ---- Options -------------------------------------------------------------------------------
 
 TEST_F(MainMenuScreensTest, ShowingTheOptionsWritesNothingAndKeepsAVsyncCountOf2) {
@@ -217,6 +345,50 @@ TEST_F(MainMenuScreensTest, AKeyboardStepOnTheMusicRowWritesTenthsAtOnce) {
 }
 
 // ---- Splash, loading camera, credits -------------------------------------------------------------
+
+TEST_F(MainMenuScreensTest, TheLanguageRowSetsAndStoresTheLanguage) {
+    MainMenuUiManager* m = Menu();
+    m->OpenOptionsScreen();
+    rt.RunFrame();
+    auto* carousel = m->optionScreen->Row("LanguageRow")->GetComponent<OneItemCarousel>();
+    ASSERT_EQ(carousel->CurrentValue(), "english");
+    EXPECT_EQ(carousel->CurrentText->text(), "English");
+    carousel->SelectLeft();  // wraps to the last language
+    EXPECT_EQ(carousel->CurrentValue(), "spanish");
+    EXPECT_EQ(carousel->CurrentText->text(), "Español");
+    EXPECT_EQ(store->GetString(GameSettings::Keys::GameLanguage), "SPANISH");
+}
+
+TEST_F(MainMenuScreensTest, ASuspendOrAQuitFlushesTheSettings) {
+    for (bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "suspend");
+        engine::GameObject::Create("Flusher")->AddComponent<SettingsFlushOnSuspend>();
+        rt.RunFrame();
+        const std::string key = quit ? "QuitMark" : "SuspendMark";
+        store->SetInt(key, 7);  // a write no one flushed
+        if (quit)
+            rt.SendApplicationQuit();
+        else
+            rt.SendApplicationPause(true);
+        store->WaitForPendingWrites();
+        std::ifstream f(engine::SettingsStore::FileIn(dir));
+        std::stringstream text;
+        text << f.rdbuf();
+        EXPECT_NE(text.str().find(key), std::string::npos);
+    }
+}
+
+TEST_F(MainMenuScreensTest, TheVersionLabelReadsVAndTheProjectVersion) {
+    auto* t = Element(canvas, "Version")->gameObject()->AddComponent<engine::ui::Text>();
+    t->gameObject()->AddComponent<ProjectVersion>();
+    rt.RunFrame();
+    ASSERT_GE(t->text().size(), 6u);
+    EXPECT_EQ(t->text()[0], 'v');
+    EXPECT_EQ(t->text(), ProjectVersion::VersionText());
+    EXPECT_NE(t->text(), "v0.0.0") << "the build's version reached the label";
+}
+
+
 
 TEST_F(MainMenuScreensTest, AnEmptySplashLogsAndGoesOnToTheMenu) {
     AddScene("MainMenu", R"([{"name": "MenuMarker"}])");

@@ -481,6 +481,14 @@ void MainMenuUiManager::SetupCursor() {
         if (GameObject* e = menuItemsList[static_cast<size_t>(selectedItemIndex)].Get())
             for (size_t i = 0; i < menuItems.size(); ++i)
                 if (menuItems[i].Get() == e) index = static_cast<int>(i);
+    // A game-service button (past the column) gets the cursor back too.
+    int bottom = static_cast<int>(menuItems.size());
+    for (const char* name : {"Achievements", "Leaderboard", "SignIn"})
+        if (Find(name)) {
+            if (_rememberedButton == name) index = bottom;
+            ++bottom;
+        }
+    _rememberedButton.clear();
     if (!_columnHandler->SelectMenuItem(index, false)) _columnHandler->SelectItem(index, +1);
     if (!optionSelected)
         if (GameObject* e = Entry(SelectedEntryName()))
@@ -502,10 +510,7 @@ void MainMenuUiManager::CheckNewGameConfirmation() {
         NewGame();
         return;
     }
-    // Remember the entry, then ask.
-    const std::string selected = SelectedEntryName();
-    for (size_t i = 0; i < menuItemsList.size(); ++i)
-        if (menuItemsList[i].Get() && menuItemsList[i]->name() == selected) selectedItemIndex = static_cast<int>(i);
+    RememberCursor();
     DisableButtons();
     HideCursors();
     if (GameObject* d = confirmationDialog.Get()) d->SetActive(true);
@@ -568,6 +573,7 @@ void MainMenuUiManager::Quit() {
 void MainMenuUiManager::OpenOptionsScreen() {
     Log.Warning("OpenOptionsScreen");
     if (optionSelected) return;
+    RememberCursor();
     HideCursors();
     if (OptionsScreen* o = optionScreen.Get()) o->ToggleOptionsMenuVisibility(true);
 }
@@ -632,7 +638,7 @@ void MainMenuUiManager::OpenLeaderboard() {
 }
 
 void MainMenuUiManager::ShowServiceList(const std::string& title, const std::vector<std::string>& lines) {
-    const std::string selected = SelectedEntryName();
+    RememberCursor();
     PlayAcceptSFX();
     if (ui::Text* t = servicePanelTitle.Get()) t->SetText(title);
     std::string text;
@@ -642,7 +648,14 @@ void MainMenuUiManager::ShowServiceList(const std::string& title, const std::vec
     HideCursors();  // the column's cursor stays under the panel otherwise
     if (GameObject* p = servicePanel.Get()) p->SetActive(true);
     if (_panelHandler) _panelHandler->SelectMenuItem(0, false);
-    (void)selected;
+}
+
+void MainMenuUiManager::RememberCursor() {
+    // Where the cursor goes back when the dialog, a list or the options close.
+    const std::string selected = SelectedEntryName();
+    for (size_t i = 0; i < menuItemsList.size(); ++i)
+        if (menuItemsList[i].Get() && menuItemsList[i]->name() == selected) selectedItemIndex = static_cast<int>(i);
+    _rememberedButton = selected;
 }
 
 // ---- Sounds and the curtain ---------------------------------------------------------------

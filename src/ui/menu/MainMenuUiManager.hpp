@@ -145,6 +145,7 @@ private:
     void OnSaveLookup(const SaveData* data);
     void _SetContinueButtonState();
     void DropSwitchedOffEntries();
+    void RememberCursor();
     void RebuildColumnHandler();
     void ShowServiceList(const std::string& title, const std::vector<std::string>& lines);
     engine::Routine MenuSequence();
@@ -154,6 +155,7 @@ private:
     std::unique_ptr<UiMenuHandler> _columnHandler, _dialogHandler, _panelHandler;
     std::vector<engine::Handle<engine::GameObject>> _dialogButtons;
     bool _ready = false;
+    std::string _rememberedButton;
     int64_t _inputBlockedFrame = -1;
     engine::Connection _optionsClosed;
 };
