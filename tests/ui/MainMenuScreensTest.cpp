@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "MenuFixture.hpp"
+#include "core/frame/GameManager.hpp"
 #include "core/frame/GameSettings.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "core/frame/Prefs.hpp"
@@ -375,6 +376,56 @@ TEST_F(MainMenuScreensTest, ASuspendOrAQuitFlushesTheSettings) {
         std::stringstream text;
         text << f.rdbuf();
         EXPECT_NE(text.str().find(key), std::string::npos);
+    }
+}
+
+TEST_F(MainMenuScreensTest, ThePointerHidesThreeSecondsAfterTheLastMove) {
+    MainMenuUiManager* m = Menu();
+    engine::ui::UiSystem& ui = engine::ui::UiSystem::Get();
+    m->HandleMouseCursorVisibility();
+    EXPECT_TRUE(ui.cursorVisible());
+    for (int i = 0; i < 120; ++i) rt.RunFrame();  // 2 s: a new move restarts the wait
+    m->HandleMouseCursorVisibility();
+    for (int i = 0; i < 150; ++i) rt.RunFrame();
+    EXPECT_TRUE(ui.cursorVisible()) << "hidden by the first call's wait";
+    for (int i = 0; i < 40; ++i) rt.RunFrame();
+    EXPECT_FALSE(ui.cursorVisible());
+}
+
+TEST_F(MainMenuScreensTest, TheCreditsShowThePlayersStatisticsAndPlayTheirTheme) {
+    struct Case {
+        float playTime;
+        int dvds, deaths;
+        bool showDvds;
+        const char* time;
+        const char* dvdText;
+    } cases[] = {{1799.9f, 14, 3, true, "00h 29m 59s", "14 of 20"},
+                 {90061.f, 20, 0, true, "25h 01m 01s", "20 of 20"},
+                 {360000.f, 0, 120, false, "100h 00m 00s", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        auto* gmObject = engine::GameObject::Create("GameManager");
+        auto* gm = gmObject->AddComponent<GameManager>();
+        gm->playTime = c.playTime;
+        gm->deathCounter = c.deaths;
+        gm->SetDvdsCollected(static_cast<uint16_t>(c.dvds));
+        StandIns::Clear();
+        auto* go = engine::GameObject::Create("CreditsCanvas");
+        go->SetActive(false);
+        auto* credits = go->AddComponent<CreditsScript>();
+        credits->showDvds = c.showDvds;
+        go->SetActive(true);
+        rt.RunFrame();
+        EXPECT_EQ(credits->time->text(), c.time);
+        EXPECT_EQ(credits->respawn->text(), std::to_string(c.deaths));
+        if (c.dvdText)
+            EXPECT_EQ(credits->dvds->text(), c.dvdText);
+        else
+            EXPECT_FALSE(credits->dvds) << "the bonus mode's credits have no DVD line";
+        EXPECT_TRUE(StandIns::Called("SoundManager.PlayMusicTheme(Sounds/Level/creditsintro,Sounds/Level/creditsloop)"));
+        engine::Destroy(go);
+        engine::Destroy(gmObject);
+        rt.RunFrame();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/ui/Graphic.hpp"
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/Selectable.hpp"
+#include "engine/ui/UiSystem.hpp"
 #include "engine/ui/UiTweens.hpp"
 #include "platform/AchievementController.hpp"
 #include "platform/GameServiceClient.hpp"
@@ -319,7 +320,7 @@ void MainMenuUiManager::Start() {
 
 void MainMenuUiManager::OnDestroy() {
     _optionsClosed.Disconnect();
-    if (auto* rs = engine::RoutineScheduler::Current()) rs->StopByTag("cursor-visibility");
+    if (auto* rs = engine::RoutineScheduler::Current()) rs->StopByTag(kCursorTag);
 }
 
 void MainMenuUiManager::OnSaveLookup(const SaveData* data) {
@@ -659,6 +660,18 @@ void MainMenuUiManager::RememberCursor() {
 }
 
 // ---- Sounds and the curtain ---------------------------------------------------------------
+
+engine::Routine MainMenuUiManager::HideCursorLater() {
+    co_await engine::WaitForSecondsRealtime{kCursorHideDelay};
+    engine::ui::UiSystem::Get().SetCursorVisible(false);
+}
+
+void MainMenuUiManager::HandleMouseCursorVisibility() {
+    engine::ui::UiSystem::Get().SetCursorVisible(true);
+    auto& rs = engine::RoutineScheduler::Get();
+    rs.StopByTag(kCursorTag);
+    rs.StartRealtime(HideCursorLater(), kCursorTag);
+}
 
 void MainMenuUiManager::PlayAcceptSFX() { PlayClip(menuAcceptClip); }
 void MainMenuUiManager::PlayCancelClip() { PlayClip(menuCancelClip); }

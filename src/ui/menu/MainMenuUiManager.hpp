@@ -106,6 +106,11 @@ public:
     void SetupCursor();
     void HideCursors();
     void SetContinueButtonSate(bool isNewGame);
+    /// Shows the mouse pointer, and hides it again after 3 s (real time)
+    /// without another call.
+    void HandleMouseCursorVisibility();
+    static constexpr float kCursorHideDelay = 3.f;
+    static constexpr const char* kCursorTag = "cursor-visibility";
     void PlayAcceptSFX();
     void PlayCancelClip();
     /// Called by ApplicationManager before loading a game: white, then a
@@ -150,6 +155,7 @@ private:
     void ShowServiceList(const std::string& title, const std::vector<std::string>& lines);
     engine::Routine MenuSequence();
     engine::Routine FlashRoutine(std::function<void()> onComplete);
+    static engine::Routine HideCursorLater();
     engine::ui::Image* Courtain();
 
     std::unique_ptr<UiMenuHandler> _columnHandler, _dialogHandler, _panelHandler;
