@@ -125,7 +125,7 @@ void MainMenuUiManager::Build() {
     auto* plaque = logo->gameObject()->AddComponent<ui::Image>();
     plaque->sprite = "ui_logo";
     plaque->raycastTarget = false;
-    W::Localize(W::Label(logo->gameObject(), "Title", {0.f, 4.f}, {500.f, 100.f}, 76, W::kInk), HUDTextMap::MENU_TITLE,
+    W::Localize(W::Label(logo->gameObject(), "Title", {0.f, 4.f}, {440.f, 100.f}, 76, W::kInk), HUDTextMap::MENU_TITLE,
                 "Gloomvault");
     gloomLogo = logo;
 

@@ -34,12 +34,12 @@ RowParts MakeRow(GameObject* panel, const std::string& name, float y, HUDTextMap
                  bool localized = true) {
     ui::RectTransform* rt = W::Element(panel, name, {0.f, y}, {kRowWidth, kRowHeight});
     GameObject* row = rt->gameObject();
-    ui::Text* arrow = W::Label(row, name + "Arrow", {-kRowWidth * 0.5f - 4.f, 0.f}, {36.f, kRowHeight}, 34,
+    ui::Text* arrow = W::Label(row, name + "Arrow", {-kRowWidth * 0.5f - 30.f, 0.f}, {36.f, kRowHeight}, 34,
                                W::kHighlight);
     arrow->bestFit = false;
     arrow->SetText(">");
     arrow->gameObject()->SetActive(false);
-    ui::Text* label = W::Label(row, name + "Label", {-150.f, 0.f}, {330.f, kRowHeight}, 30, W::kInk);
+    ui::Text* label = W::Label(row, name + "Label", {-130.f, 0.f}, {400.f, kRowHeight}, 30, W::kInk);
     label->align = engine::TextAlign::Left;
     if (localized)
         W::Localize(label, code, fallback);
