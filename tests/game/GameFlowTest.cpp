@@ -76,7 +76,8 @@ protected:
 
 TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
     opts.inputScript = Script(
-        "5 key Return tap   # New game\n300 key Escape tap  # the pause menu\n"
+        "5 key UpArrow down\n5 key DownArrow down\n5 key Return tap   # New game, the intro skipped\n"
+        "88 key UpArrow up\n88 key DownArrow up\n300 key Escape tap  # the pause menu\n"
         "330 key DownArrow down\n333 key DownArrow up\n345 key Return tap  # quit to the menu\n");
     opts.frames = 150;
     auto mid = Run();
@@ -118,8 +119,10 @@ struct SavedLineWatch {
 TEST_F(GameFlowTest, TheQuitToTheMenuSavesAndContinueGoesBack) {
     // New game (its flash and fade take a second), 1.5 s of play with the
     // character run to the right, back to the menu through the pause menu's
-    // Quit (saving) from frame 150; Continue at 315.
-    const std::string play = "5 key Return tap\n90 key RightArrow down\n100 key RightArrow up\n"
+    // Quit (saving) from frame 150; Continue at 315. Up and Down held when the
+    // level starts loading (after the flash) skip the intro slides.
+    const std::string play = "5 key UpArrow down\n5 key DownArrow down\n5 key Return tap\n88 key UpArrow up\n"
+                             "88 key DownArrow up\n90 key RightArrow down\n100 key RightArrow up\n"
                              "150 key Escape tap\n180 key DownArrow down\n183 key DownArrow up\n195 key Return tap\n";
     opts.inputScript = Script(play);
     opts.frames = 149;
