@@ -11,6 +11,11 @@
 #include <sstream>
 
 #include "ContentCopy.hpp"
+#include "ui/menu/CreditsScript.hpp"
+#include "engine/runtime/Runtime.hpp"
+#include "engine/object/World.hpp"
+#include "engine/scene/SceneManager.hpp"
+#include "audio/SoundManager.hpp"
 #include "common/FixtureFile.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "core/frame/GameManager.hpp"
@@ -105,15 +110,30 @@ TEST_F(LevelExitsTest, ASlowerFinishKeepsTheStoredBestTime) {
 // to the main menu, whose theme plays again.
 TEST_F(LevelExitsTest, TheCreditsRollToTheirEndAndAPressGoesBackToTheMenuAndItsTheme) {
     opts.level = "Level5";
-    // Right is held until 1800 (it is also "any button": the roll runs fast);
-    // Return at 1900 comes after the roll's end.
-    Script("20 key RightArrow down\n1800 key RightArrow up\n1900 key Return tap\n");
-    opts.frames = 1010;
-    auto rolling = Run();
-    ASSERT_TRUE(Loaded(rolling, "EndingCredits")) << rolling.dump();
-    EXPECT_TRUE(rolling["musicTheme"] == "creditsintro" || rolling["musicTheme"] == "creditsloop")
-        << rolling["musicTheme"];
-    opts.frames = 2000;
+    // Right is held throughout (it is also "any button": the roll runs fast).
+    Script("20 key RightArrow down\n");
+    opts.frames = 6000;
+    int creditsFrame = -1, overFrame = -1;
+    std::string theme;
+    opts.onFrame = [&](int frame) {
+        if (creditsFrame < 0 && engine::SceneManager::Get().GetSceneByName("EndingCredits")) creditsFrame = frame;
+        if (creditsFrame >= 0 && frame == creditsFrame + 30)
+            if (SoundManager* sm = SoundManager::Existing()) theme = sm->CurrentMusicThemeClip().value_or("");
+        if (overFrame < 0)
+            if (auto* c = engine::World::Get().FindObjectOfType<CreditsScript>(); c && c->creditsOver) {
+                overFrame = frame;
+                engine::Runtime::Current()->RequestQuit();
+            }
+    };
+    Run();
+    ASSERT_GT(creditsFrame, 0) << "the credits came";
+    EXPECT_TRUE(theme == "creditsintro" || theme == "creditsloop") << theme;
+    ASSERT_GT(overFrame, creditsFrame) << "the credits rolled to their end";
+    // Again, letting go of Right after the end and pressing Return.
+    opts.onFrame = nullptr;
+    Script("20 key RightArrow down\n" + std::to_string(overFrame + 10) + " key RightArrow up\n" +
+           std::to_string(overFrame + 20) + " key Return tap\n");
+    opts.frames = overFrame + 120;
     auto back = Run();
     EXPECT_EQ(back["scene"], "MainMenu") << back.dump();
     EXPECT_FALSE(Loaded(back, "EndingCredits"));

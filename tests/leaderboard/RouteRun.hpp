@@ -15,15 +15,19 @@
 namespace gvtest {
 
 /// Plays a new game from the menu (below "Continue" once there is a saved
-/// game, confirming the new game over it), then `script`; by default right
-/// held from frame 265 (after the menu's flash and the intro) to the
+/// game, confirming the new game over it), its intro skipped (Up and Down
+/// held through the menu's flash, when the level load reads them), then
+/// `script`; by default right held from frame 200 to the
 /// ending. The frame times are uneven, as on a real clock.
-inline int PlayRoute(const std::filesystem::path& dir, const std::string& script = "265 key RightArrow down\n",
+inline int PlayRoute(const std::filesystem::path& dir, const std::string& script = "200 key RightArrow down\n",
                      const std::string& leaderboardServer = "") {
     const bool saved = engine::SettingsStore(engine::SettingsStore::FileIn(dir / "data")).Has("GloomvaultSaveData");
-    std::ofstream(dir / "input.txt") << (saved ? "5 key DownArrow down\n8 key DownArrow up\n12 key Return tap\n24 key Return tap\n"
-                                           : "5 key Return tap\n")
-                                     << script;
+    std::ofstream(dir / "input.txt")
+        << (saved ? "5 key DownArrow down\n8 key DownArrow up\n12 key Return tap\n24 key Return tap\n"
+                    "30 key UpArrow down\n30 key DownArrow down\n100 key UpArrow up\n100 key DownArrow up\n"
+                  : "5 key Return tap\n10 key UpArrow down\n10 key DownArrow down\n88 key UpArrow up\n"
+                    "88 key DownArrow up\n")
+        << script;
     GameOptions opts = ContentCopyOptions(dir);
     opts.dumpState = false;
     opts.inputScript = (dir / "input.txt").string();
