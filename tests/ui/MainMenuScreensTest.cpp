@@ -318,13 +318,20 @@ TEST_F(MainMenuScreensTest, EachOptionsRowWritesItsSettingAndClosingFlushesIt) {
             item->Toggle->SetIsOn(true);
         const bool isFloat = item->Slider.Get() != nullptr;
         EXPECT_FLOAT_EQ(isFloat ? store->GetFloat(c.key) : static_cast<float>(store->GetInt(c.key)), c.expected);
-        // Closing flushes: the value is in the file, as a kill right after would find it.
+        auto onDisk = [&](const std::string& key) {
+            store->WaitForPendingWrites();
+            std::ifstream f(engine::SettingsStore::FileIn(dir));
+            std::stringstream text;
+            text << f.rdbuf();
+            return text.str().find(key) != std::string::npos;
+        };
+        // On disk at once, as a kill right after the change would find it.
+        EXPECT_TRUE(onDisk(c.key));
+        // Closing the screen flushes whatever else is pending.
+        store->SetInt("CloseMark", 1);
         m->optionScreen->ToggleOptionsMenuVisibility(false);
-        store->WaitForPendingWrites();
-        std::ifstream f(engine::SettingsStore::FileIn(dir));
-        std::stringstream text;
-        text << f.rdbuf();
-        EXPECT_NE(text.str().find(c.key), std::string::npos) << text.str();
+        EXPECT_TRUE(onDisk("CloseMark"));
+        store->Delete("CloseMark");
         engine::Destroy(m->gameObject());
         rt.RunFrame();
     }

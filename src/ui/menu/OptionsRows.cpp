@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/frame/GameSettings.hpp"
+#include "core/frame/Prefs.hpp"
+#include "engine/store/SettingsStore.hpp"
 #include "engine/input/Vibration.hpp"
 #include "engine/object/GameObject.hpp"
 #include "localization/LocalizationManager.hpp"
@@ -50,6 +52,8 @@ void BaseToggleHandler::OnEnable() {
 
 void BaseToggleHandler::OnChangeValue() {
     if (engine::ui::Toggle* t = Toggle.Get()) Store(t->isOn());
+    // On disk at once: a game killed right after the switch keeps it.
+    if (Prefs::HasStore()) Prefs::Store().Flush();
     ShowState();
 }
 
@@ -109,6 +113,7 @@ void LanguageOneItemCarouselHandler::OnDisable() { _changed.Disconnect(); }
 
 void LanguageOneItemCarouselHandler::OnChangeValue(const std::string& value) {
     if (LocalizationManager* lm = LocalizationManager::Existing()) lm->SetLanguage(value);
+    if (Prefs::HasStore()) Prefs::Store().Flush();
     ShowName();
 }
 

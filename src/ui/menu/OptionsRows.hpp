@@ -7,7 +7,8 @@
 // the screen leaves every stored value as it is (a vertical-sync count of
 // 2, which the toggle shows as on, stays 2; a volume is read on every
 // enable and not written back). Only a change by the player reaches the
-// setting.
+// setting, and every change is on disk at once (a game killed right after
+// a switch keeps it; the volumes' own setters flush).
 
 #include <string>
 
