@@ -201,9 +201,12 @@ TEST_F(MainMenuScreensTest, ThePointerPressesTheEntriesOnBothLayouts) {
         for (int i = 0; i < 70; ++i) rt.RunFrame();
         engine::ui::UiSystem& ui = engine::ui::UiSystem::Get();
         const engine::Vec2 at = Middle(m->Entry("Options"));
+        StandIns::Clear();
         ui.PointerDown(at);
         ui.PointerUp(at);
         EXPECT_TRUE(m->optionScreen->gameObject()->activeSelf()) << at.x << "," << at.y;
+        EXPECT_TRUE(StandIns::Called("SoundManager.PlayAndDestroy(Sounds/SFX/menumove,0.5)"))
+            << "the click as the pointer went down";
         m->optionScreen->ToggleOptionsMenuVisibility(false);
         engine::Destroy(m->gameObject());
         rt.RunFrame();

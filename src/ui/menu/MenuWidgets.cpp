@@ -74,8 +74,11 @@ MenuButton Button(GameObject* parent, const std::string& name, Vec2 position, Ve
     b.object->AddComponent<ui::Image>()->sprite = "ui_button";
     b.button = b.object->AddComponent<ui::Button>();
     if (onClick) b.button->onClick.Add(std::move(onClick));
-    // The pressed look of touch and mouse presses (its sounds are the menu's own).
-    b.object->AddComponent<TextSnapOnMouseDown>();
+    // The pressed look of touch and mouse presses, with the menu's click as
+    // the finger goes down and its step back when it slides off.
+    auto* snap = b.object->AddComponent<TextSnapOnMouseDown>();
+    snap->buttonDownClip = kMoveClip;
+    snap->buttonUpClip = kBackClip;
     b.item = b.object->AddComponent<UiMenuItem>();
     b.item->Button = b.button;
     ui::Text* arrow = Label(b.object, name + "Arrow", {-size.x * 0.5f - 22.f, 0.f}, {36.f, size.y}, fontSize + 4,
