@@ -355,6 +355,65 @@ TEST_F(MainMenuScreensTest, AKeyboardStepOnTheMusicRowWritesTenthsAtOnce) {
     }
 }
 
+namespace {
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+bool Inside(const engine::Rect& in, const engine::Rect& out) {
+    return in.x >= out.x && in.y >= out.y && in.x + in.width <= out.x + out.width &&
+           in.y + in.height <= out.y + out.height;
+}
+std::string Describe(const engine::Rect& r) {
+    return "(" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height) + ")";
+}
+}  // namespace
+
+TEST_F(MainMenuScreensTest, NothingShownOverlapsOrLeavesTheViewOnEitherLayout) {
+    const engine::Rect view{0.f, 0.f, 1280.f, 720.f};
+    for (bool mobile : {false, true}) {
+        SCOPED_TRACE(mobile ? "touch" : "desktop");
+        Hob::PlataformUtils::PlatformUtils::SetMobileLayout(mobile);
+        StoreSave("Level3");
+        store->SetInt(GameSettings::Keys::BonusUnlocked, 1);  // every entry shown
+        MainMenuUiManager* m = Menu();
+        // The title, every entry of the live column and the bottom buttons.
+        std::vector<std::pair<std::string, engine::Rect>> shown;
+        shown.emplace_back("GloomLogo", m->gloomLogo->CanvasRect());
+        for (const std::string& name : {"Continue", "NewGame", "Bonus", "Options", "Quit"})
+            if (engine::GameObject* e = m->Entry(name); e && e->activeInHierarchy())
+                shown.emplace_back(name, e->GetComponent<engine::ui::RectTransform>()->CanvasRect());
+        for (const char* name : {"Achievements", "Leaderboard", "SignIn"})
+            if (engine::GameObject* b = m->Find(name); b && b->activeInHierarchy())
+                shown.emplace_back(name, b->GetComponent<engine::ui::RectTransform>()->CanvasRect());
+        EXPECT_EQ(shown.size(), mobile ? 7u : 8u);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(Inside(shown[i].second, view)) << shown[i].first << " " << Describe(shown[i].second);
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(Overlap(shown[i].second, shown[j].second)) << shown[i].first << " and " << shown[j].first;
+        }
+        // The options rows, inside their panel and apart.
+        m->OpenOptionsScreen();
+        rt.RunFrame();
+        const engine::Rect panel = m->Find("OptionsPanel")->GetComponent<engine::ui::RectTransform>()->CanvasRect();
+        EXPECT_TRUE(Inside(panel, view));
+        std::vector<std::pair<std::string, engine::Rect>> rows;
+        for (const char* name : {"MusicRow", "SfxRow", "FullscreenRow", "VsyncRow", "VibrationRow", "ThumbRow",
+                                 "LanguageRow", "AnalyticsRow", "OptionsTitle", "StandaloneButtons", "MobileButtons"})
+            if (engine::GameObject* r = m->Find(name); r && r->activeInHierarchy())
+                rows.emplace_back(name, r->GetComponent<engine::ui::RectTransform>()->CanvasRect());
+        EXPECT_EQ(rows.size(), 8u) << "six rows, the title and one set of buttons";
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_TRUE(Inside(rows[i].second, panel)) << rows[i].first << " " << Describe(rows[i].second);
+            for (size_t j = i + 1; j < rows.size(); ++j)
+                EXPECT_FALSE(Overlap(rows[i].second, rows[j].second)) << rows[i].first << " and " << rows[j].first;
+        }
+        m->optionScreen->ToggleOptionsMenuVisibility(false);
+        engine::Destroy(m->gameObject());
+        rt.RunFrame();
+    }
+}
+
 // ---- Splash, loading camera, credits -------------------------------------------------------------
 
 TEST_F(MainMenuScreensTest, TheLanguageRowSetsAndStoresTheLanguage) {
