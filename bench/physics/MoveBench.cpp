@@ -33,6 +33,7 @@
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/runtime/Runtime.hpp"
 #include "engine/time/Time.hpp"
+#include "core/frame/GameManager.hpp"
 #include "player/motion/CharacterController2D.hpp"
 #include "AllocCounter.hpp"
 
@@ -137,6 +138,8 @@ struct Scene {
         // The body stands on the ground at column 300.
         int gx = 300, gy = kH - 1;
         while (gy > 0 && !Solid(gx, gy - 1)) --gy;
+        // The game manager's object, which a free body is a child of in the game.
+        GameObject::Create("GameManager")->AddComponent<GameManager>();
         GameObject* go = GameObject::Create("Player");
         go->SetActive(false);
         go->SetLayer(11);
