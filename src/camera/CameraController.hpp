@@ -76,6 +76,8 @@ public:
     /// (out-quart). A zoom of 0 or less is refused with a warning naming the
     /// zoomer; the size never becomes infinite or negative.
     void HandleCameraZoomer(int zoom, float lerp, const std::string& zoomerName = {});
+    /// A zoom still running jumps to its end (the level start-up holds the size).
+    void FinishZoom() { _zoomTween.Kill(true); }
     void ResetCamera();
     bool HaltX() const { return cameraStateData.haltX; }
     bool HaltY() const { return cameraStateData.haltY; }

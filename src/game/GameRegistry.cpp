@@ -10,6 +10,7 @@
 #include "core/frame/LevelManager.hpp"
 #include "core/frame/LevelScript.hpp"
 #include "core/frame/PlayerSpawner.hpp"
+#include "culling/CullingComponents.hpp"
 #include "camera/CameraController.hpp"
 #include "game/GameApp.hpp"
 #include "platform/PlatformManager.hpp"
@@ -47,6 +48,7 @@ void RegisterGameComponents() {
     PlayerController::Register();
     RegisterWorldComponents();
     RegisterMoverAndExitComponents();
+    RegisterCullingComponents();
     RegisterDoorComponents();
     RegisterCollectibleComponents();
     RegisterZombieComponents();

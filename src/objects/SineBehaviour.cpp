@@ -21,16 +21,17 @@ bool PlayTime(float& t) {
 }  // namespace
 
 void SineBehaviour::Register() {
-    engine::ComponentRegistry::Get()
-        .Register<SineBehaviour>("SineBehaviour")
-        .Field("magnitude", &SineBehaviour::magnitude)
-        .Field("period", &SineBehaviour::period)
-        .Field("periodOffset", &SineBehaviour::periodOffset)
-        .Field("direction", &SineBehaviour::direction)
-        .Field("ManagedByCullingGroup", &SineBehaviour::ManagedByCullingGroup);
+    auto b = engine::ComponentRegistry::Get()
+                 .Register<SineBehaviour>("SineBehaviour")
+                 .Field("magnitude", &SineBehaviour::magnitude)
+                 .Field("period", &SineBehaviour::period)
+                 .Field("periodOffset", &SineBehaviour::periodOffset)
+                 .Field("direction", &SineBehaviour::direction);
+    AddCullableFields(b);
 }
 
 void SineBehaviour::Awake() {
+    CullableMonobehaviour::Awake();
     startPos = lastFramePos = transform().position();
     amplitude = magnitude;
     _collider = GetComponent<engine::BoxCollider2D>();
@@ -111,11 +112,6 @@ void SineBehaviour::ResumeAt(float t) {
     if (isActiveAndEnabled() && !_combined) SignUp();
 }
 
-void SineBehaviour::ChangeState(bool enable) {
-    if (enable && (!_started || _combined)) return;
-    SetEnabled(enable);
-}
-
 void SineBehaviour::OnEnable() {
     if (!_started || _combined) {
         ForgetLastFrame();
@@ -136,12 +132,4 @@ void SineBehaviour::OnDisable() {
 
 void SineBehaviour::OnDestroy() {
     if (SineBehaviourManager* m = SineBehaviourManager::Existing()) m->Forget(*this);
-}
-
-void SineBehaviour::OnBecameVisible() {
-    if (!ManagedByCullingGroup) ChangeState(true);
-}
-
-void SineBehaviour::OnBecameInvisible() {
-    if (!ManagedByCullingGroup) ChangeState(false);
 }

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "core/log/HobLog.hpp"
+#include "culling/CullableMonobehaviour.hpp"
 #include "engine/math/Vector.hpp"
 #include "engine/object/Component.hpp"
 #include "engine/object/Connection.hpp"
@@ -33,7 +34,7 @@ namespace engine {
 class BoxCollider2D;
 }
 
-class SineBehaviour : public engine::Component {
+class SineBehaviour : public CullableMonobehaviour {
 public:
     static inline const Hob::LogSystem::HobLog<SineBehaviour> Log{};
     static constexpr float kTwoPi = 6.2831855f;
@@ -49,8 +50,6 @@ public:
     /// controller carries a rider by deltaMovement.y when this is straight up
     /// or down.
     engine::Vec3 direction;
-    /// Switched by its culling group only (set by the group).
-    bool ManagedByCullingGroup = false;
 
     // ---- Derived at creation -------------------------------------------------------
     float frequency = 0.f;         ///< 1 / period
@@ -88,17 +87,18 @@ public:
     /// The restore of a saved game: started, enabled, its phase origin `t`,
     /// stepped to where it belongs now.
     void ResumeAt(float t);
-    /// Culling's switch. Enabling is refused for a mover that is not
-    /// started or is part of a combined mover; an enabled mover steps at once.
-    void ChangeState(bool enable);
+    // Culling's switch is CullableMonobehaviour::ChangeState: enabling is
+    // refused for a mover that is not started or is part of a combined
+    // mover; an enabled mover steps at once (OnEnable).
 
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
-    void OnBecameVisible() override;
-    void OnBecameInvisible() override;
     static void Register();
+
+protected:
+    bool CanBeSwitchedOn() const override { return _started && !_combined; }
 
 private:
     friend class SineRunList<SineBehaviour>;

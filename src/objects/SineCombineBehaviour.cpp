@@ -6,14 +6,23 @@
 #include "objects/SineBehaviour.hpp"
 
 void SineCombineBehaviour::Register() {
-    engine::ComponentRegistry::Get()
-        .Register<SineCombineBehaviour>("SineCombineBehaviour")
-        .Field("sine1", &SineCombineBehaviour::sine1)
-        .Field("sine2", &SineCombineBehaviour::sine2)
-        .Field("ManagedByCullingGroup", &SineCombineBehaviour::ManagedByCullingGroup);
+    auto b = engine::ComponentRegistry::Get()
+                 .Register<SineCombineBehaviour>("SineCombineBehaviour")
+                 .Field("sine1", &SineCombineBehaviour::sine1)
+                 .Field("sine2", &SineCombineBehaviour::sine2);
+    AddCullableFields(b);
 }
 
-void SineCombineBehaviour::Awake() { _startPos = transform().position(); }
+void SineCombineBehaviour::Awake() {
+    CullableMonobehaviour::Awake();
+    _startPos = transform().position();
+}
+
+void SineCombineBehaviour::SetManagedByCullingGroup() {
+    ManagedByCullingGroup = true;
+    if (SineBehaviour* s = sine1.Get()) s->SetManagedByCullingGroup();
+    if (SineBehaviour* s = sine2.Get()) s->SetManagedByCullingGroup();
+}
 
 void SineCombineBehaviour::Step(float t) {
     engine::Vec3 p = _startPos;
@@ -35,12 +44,4 @@ void SineCombineBehaviour::OnDisable() {
 
 void SineCombineBehaviour::OnDestroy() {
     if (SineBehaviourManager* m = SineBehaviourManager::Existing()) m->Forget(*this);
-}
-
-void SineCombineBehaviour::OnBecameVisible() {
-    if (!ManagedByCullingGroup) ChangeState(true);
-}
-
-void SineCombineBehaviour::OnBecameInvisible() {
-    if (!ManagedByCullingGroup) ChangeState(false);
 }

@@ -6,31 +6,27 @@
 // offset, period and direction. Cullable like a sine mover: off-screen it is
 // switched off, and it snaps to its place when switched on again.
 
+#include "culling/CullableMonobehaviour.hpp"
 #include "engine/math/Vector.hpp"
 #include "engine/object/Component.hpp"
 #include "objects/SineBehaviourManager.hpp"
 
 class SineBehaviour;
 
-class SineCombineBehaviour : public engine::Component {
+class SineCombineBehaviour : public CullableMonobehaviour {
 public:
     engine::Handle<SineBehaviour> sine1, sine2;
-    /// Switched by its culling group only (set by the group, which also
-    /// marks sine1 and sine2).
-    bool ManagedByCullingGroup = false;
 
     /// Moves to its place at play time `t`.
     void Step(float t);
     engine::Vec3 startPos() const { return _startPos; }
-    /// Culling's switch.
-    void ChangeState(bool enable) { SetEnabled(enable); }
+    /// A group takes this mover and its two parts over.
+    void SetManagedByCullingGroup() override;
 
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
-    void OnBecameVisible() override;
-    void OnBecameInvisible() override;
     static void Register();
 
 private:

@@ -20,6 +20,7 @@
 #include "engine/scene/Prefab.hpp"
 #include "engine/scene/Resources.hpp"
 #include "engine/scene/SceneManager.hpp"
+#include "engine/scene/level/PhysicsComponents.hpp"
 #include "engine/scene/tiled/TiledMap.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "world/saveload/SaveDataCodec.hpp"
@@ -53,6 +54,7 @@ std::string Read(const std::string& file) {
     const std::string stem = path.stem().string();
     if (kind == "scenes" || kind == "prefabs") {
         testing_support::Recorder::Register();
+        RegisterPhysicsComponents();
         const std::string oldRoot = Resources::Root();
         Resources::SetRoot(kFiles.string());
         Prefabs::ClearCache();
@@ -151,6 +153,17 @@ const BrokenFile kCorpus[] = {
     {"scenes/NotAnObjectList.json", {"scenes/NotAnObjectList.json", "\"objects\" must be an array"}},
     {"prefabs/SelfContaining.json", {"prefabs/SelfContaining.json", "nested more than 64 deep"}},
     {"prefabs/WrongField.json", {"prefabs/WrongField.json", "object 'Crate'", "Recorder.offset"}},
+    // Collider geometry Box2D would assert on: the file, the object and the field.
+    {"prefabs/ValidCollider.json", {}},
+    {"prefabs/HugeCollider.json",
+     {"prefabs/HugeCollider.json", "object 'Crate'", "BoxCollider2D.size", "x = 1e+30 is out of range"}},
+    {"prefabs/InfiniteAsFloat.json",
+     {"prefabs/InfiniteAsFloat.json", "object 'Crate/Lid'", "BoxCollider2D.size", "y = 1e+39 is out of range"}},
+    {"prefabs/NegativeCollider.json",
+     {"prefabs/NegativeCollider.json", "object 'Crate'", "BoxCollider2D.size", "x = -0.32 must be above 0"}},
+    {"prefabs/HugeOffset.json", {"prefabs/HugeOffset.json", "object 'Crate'", "BoxCollider2D.offset", "y = -1e+30"}},
+    {"prefabs/HugePolygon.json",
+     {"prefabs/HugePolygon.json", "object 'Ramp'", "PolygonCollider2D.points", "item 2", "x = 1e+30 is out of range"}},
     // Tiled maps: the file, then the layer or object.
     {"levels/Valid.tmj", {}},
     {"levels/Truncated.tmj", {"levels/Truncated.tmj", "not valid JSON"}},

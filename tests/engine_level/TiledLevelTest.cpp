@@ -189,9 +189,6 @@ TEST_F(Level, BadContentFailsNamingWhereAndLeavesNothing) {
         {"bad collider kind", "{ \"name\": \"doorId\", \"type\": \"int\", \"value\": 7 },",
          "{ \"name\": \"doorId\", \"type\": \"int\", \"value\": 7 }, { \"name\": \"collider\", \"value\": \"solidish\" },",
          {"object 1 \"door1\"", "\"collider\" is \"solidish\""}},
-        {"rotated object", "\"name\": \"zone\", \"type\": \"CameraZoomer\", \"ellipse\": true, \"x\": 0, \"y\": 0, \"width\": 64, \"height\": 32, \"rotation\": 0",
-         "\"name\": \"zone\", \"type\": \"CameraZoomer\", \"ellipse\": true, \"x\": 0, \"y\": 0, \"width\": 64, \"height\": 32, \"rotation\": 30",
-         {"object 3 \"zone\"", "rotated objects are not supported"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

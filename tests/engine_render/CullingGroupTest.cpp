@@ -1,6 +1,9 @@
 #include "RenderFixture.hpp"
 #include "engine/render/CullingGroup.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace engine;
 using render_test::RenderFixture;
 
@@ -118,6 +121,53 @@ TEST_F(CullingGroupTest, UnchangedViewTestsNoSpheres) {
     int visible = 0;
     for (int i = 0; i < 500; ++i) visible += group->IsVisible(i);
     EXPECT_EQ(visible, 19) << "spheres at -9..9 overlap the ±8.889 view";
+}
+
+TEST_F(CullingGroupTest, GridMatchesBruteForceUnderAMovingZoomingCamera) {
+    // Spheres of many sizes (some larger than the view); the camera walks,
+    // zooms out far and back. After each frame every sphere's state is the
+    // brute-force answer, and each change was reported exactly once.
+    uint32_t rng = 11;
+    auto rnd = [&] {
+        rng = rng * 1664525u + 1013904223u;
+        return (rng >> 8) / 16777216.f;
+    };
+    std::vector<BoundingSphere> spheres(2000);
+    for (auto& s : spheres) s = {{rnd() * 400.f - 200.f, rnd() * 120.f - 60.f, 0.f}, rnd() < 0.02f ? 40.f : rnd() * 2.f};
+    group->SetBoundingSpheres(spheres.data(), int(spheres.size()));
+    EXPECT_FALSE(group->tested());
+    std::vector<bool> was(spheres.size(), false);
+    for (int frame = 0; frame < 150; ++frame) {
+        SCOPED_TRACE(frame);
+        MoveCamera(std::sin(frame * 0.05f) * 150.f, std::cos(frame * 0.04f) * 40.f);
+        camera->SetOrthographicSize(frame == 40 ? 1000.f : 5.f + 2.f * std::sin(frame * 0.1f));
+        rt.RunFrame();
+        EXPECT_TRUE(group->tested());
+        std::vector<int> changes(spheres.size(), 0);
+        for (const auto& e : Take()) changes[size_t(e.index)]++;
+        Rect v = camera->ViewRect();
+        for (size_t i = 0; i < spheres.size(); ++i) {
+            const BoundingSphere& s = spheres[i];
+            float nx = std::clamp(s.position.x, v.xMin(), v.xMax()), ny = std::clamp(s.position.y, v.yMin(), v.yMax());
+            float dx = s.position.x - nx, dy = s.position.y - ny;
+            bool in = s.radius > 0.f ? dx * dx + dy * dy < s.radius * s.radius : (dx == 0.f && dy == 0.f);
+            ASSERT_EQ(group->IsVisible(int(i)), in) << "sphere " << i;
+            EXPECT_EQ(changes[i], in != was[i] ? 1 : 0) << "sphere " << i;
+            was[i] = in;
+        }
+    }
+}
+
+TEST_F(CullingGroupTest, ASmallCameraStepTestsOnlySpheresNearTheEdge) {
+    std::vector<BoundingSphere> spheres(10000);
+    for (int i = 0; i < 10000; ++i) spheres[size_t(i)] = {{float(i % 500) * 2.f - 500.f, float(i / 500) * 2.f - 20.f, 0.f}, 0.5f};
+    group->SetBoundingSpheres(spheres.data(), 10000);
+    rt.RunFrame();
+    EXPECT_EQ(render.lastStats().spheresTested, 10000) << "the first test sees them all";
+    MoveCamera(0.3f, 0.f);
+    rt.RunFrame();
+    EXPECT_GT(render.lastStats().spheresTested, 0);
+    EXPECT_LT(render.lastStats().spheresTested, 400) << "a step costs the view's edge, not the level";
 }
 
 }  // namespace

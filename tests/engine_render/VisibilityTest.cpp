@@ -17,7 +17,10 @@ TEST_F(VisibilityTest, CameraMoveReportsEnterAndLeave) {
     MakeSprite("far", {30.f, 0.f}, &far);
     rt.RunFrame();
     EXPECT_EQ(near->Take(), V{"visible"});
-    EXPECT_TRUE(far->Take().empty()) << "renderers start invisible and stay so out of view";
+    EXPECT_EQ(far->Take(), V{"invisible"}) << "a renderer first found out of view is told so once";
+
+    rt.RunFrame();
+    EXPECT_TRUE(far->Take().empty()) << "the initial state is told once only";
 
     rt.RunFrame();
     EXPECT_TRUE(near->Take().empty()) << "no change, no notification";
@@ -50,7 +53,7 @@ TEST_F(VisibilityTest, MovingObjectEntersAndLeaves) {
     VisibilityProbe* p = nullptr;
     auto* sr = MakeSprite("mover", {-20.f, 0.f}, &p);
     rt.RunFrame();
-    EXPECT_TRUE(p->Take().empty());
+    EXPECT_EQ(p->Take(), V{"invisible"}) << "its initial state";
     sr->transform().SetPosition({0.f, 3.f, 0.f});
     rt.RunFrame();
     EXPECT_EQ(p->Take(), V{"visible"});
@@ -77,6 +80,7 @@ TEST_F(VisibilityTest, NotificationReachesDisabledComponent) {
     MakeSprite("culled", {40.f, 0.f}, &p);
     p->SetEnabled(false);  // a behaviour switched off while unseen
     rt.RunFrame();
+    EXPECT_EQ(p->Take(), V{"invisible"}) << "the initial state reaches it too";
     MoveCamera(40.f, 0.f);
     rt.RunFrame();
     EXPECT_EQ(p->Take(), V{"visible"});
@@ -192,6 +196,7 @@ TEST_F(VisibilityTest, RandomWalkMatchesBruteForce) {
             ASSERT_EQ(srs[i]->isVisible(), in) << "frame " << frame << " renderer " << i;
             auto ev = probes[i]->Take();
             if (in != was[i]) EXPECT_EQ(ev, V{in ? "visible" : "invisible"});
+            else if (frame == 0) EXPECT_EQ(ev, V{"invisible"}) << "never seen: told its initial state";
             else EXPECT_TRUE(ev.empty());
             was[i] = in;
         }

@@ -254,7 +254,14 @@ TEST_F(MoversTest, StartedFireTilesAndBubblesAreSavedAndContinuedWithTheirTime) 
     Script("5 key Return tap\n");
     opts.frames = 240;
     bool restored = false;
-    Run({{240, [&] {
+    Run({{239,
+          [] {
+              // Out of view the restored tiles are culled (off) until the
+              // camera sees them; seen, they move again from their place.
+              for (const char* n : {"FireA", "FireB"})
+                  if (SineBehaviour* s = Mover(n); s && !s->enabled()) s->OnBecameVisible();
+          }},
+         {240, [&] {
               SineBehaviour *a = Mover("FireA"), *b = Mover("FireB");
               ASSERT_TRUE(a && b);
               EXPECT_TRUE(a->started());

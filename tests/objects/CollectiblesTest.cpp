@@ -17,9 +17,9 @@ Ids ListOf(const PerLevelIdSet& set, const std::string& level = "Level3") {
     return it == set->end() ? Ids{} : it->second;
 }
 
-constexpr const char* kTorchSound = "SoundManager.PlayAndDestroy(Sounds/SFX/torchlight)";
-constexpr const char* kNoteSound = "SoundManager.PlayAndDestroy(Sounds/SFX/shownote)";
-constexpr const char* kPickupSound = "SoundManager.PlayAndDestroy(Sounds/SFX/pickup)";
+constexpr const char* kTorchSound = "SoundManager.PlayAndDestroy(Sounds/SFX/torchlit)";
+constexpr const char* kNoteSound = "SoundManager.PlayAndDestroy(Sounds/SFX/noteshown)";
+constexpr const char* kPickupSound = "SoundManager.PlayAndDestroy(Sounds/SFX/puppickup)";
 
 enum class Take { Dvd, Torch, Note, Pickup };
 

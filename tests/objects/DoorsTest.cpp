@@ -25,8 +25,8 @@ Ids ListOf(const PerLevelIdSet& set, const std::string& level = "Level3") {
 bool Near(engine::Vec3 a, engine::Vec3 b) { return engine::Vec3::Distance(a, b) < 1e-3f; }
 
 constexpr const char* kDoorOpening = "SoundManager.PlayAndDestroy(Sounds/SFX/dooropening)";
-constexpr const char* kSwitchPress = "SoundManager.PlayAndDestroy(Sounds/SFX/doorswitch)";
-constexpr const char* kWrongSwitch = "SoundManager.PlayAndDestroy(Sounds/SFX/wrongswitch)";
+constexpr const char* kSwitchPress = "SoundManager.PlayAndDestroy(Sounds/SFX/switchpress)";
+constexpr const char* kWrongSwitch = "SoundManager.PlayAndDestroy(Sounds/SFX/switchwrong)";
 constexpr const char* kTicking = "SoundManager.PlayAndLoop(Sounds/SFX/doortimer,1)";
 constexpr const char* kStopSound = "SoundManager.StopSound";
 

@@ -252,6 +252,63 @@ TEST_F(Motion, NestedAreasAreLeftOneAtATimeAndZombiesSwitchNothing) {
     EXPECT_TRUE(gm->InSaveBlocker) << "through the save blocker and out of it";
 }
 
+// An inner area inside an outer one of the same kind: leaving the inner one
+// keeps the outer one's flag and the fine stepping; only leaving the outer
+// one switches them off. Both kinds, the inner area in the middle of the
+// outer one and sharing its left edge.
+TEST_F(Motion, LeavingAnInnerAreaKeepsTheOuterAreasSetting) {
+    struct Case {
+        const char* tag;
+        float innerLeft;
+    } cases[] = {{"RaycastArea", 2.f}, {"MultiRaycastArea", 2.f}, {"RaycastArea", 1.f}, {"MultiRaycastArea", 1.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " inner from x " + std::to_string(c.innerLeft));
+        bool fine = std::string(c.tag) == "RaycastArea";
+        std::vector<GameObject*> made;
+        auto area = [&](const char* name, float left, float right) {
+            GameObject* go = GameObject::Create(name);
+            go->SetTag(c.tag);
+            go->transform().SetPosition({(left + right) / 2, 2.f, 0});
+            auto* box = go->AddComponent<BoxCollider2D>();
+            box->size = {right - left, 2.f};
+            box->isTrigger = true;
+            made.push_back(go);
+        };
+        area("Outer", 1.f, 4.f);
+        area("Inner", c.innerLeft, 3.f);
+        physics.Step();
+        CharacterController2D* cc = Spawn({0.3f, 2.f});
+        made.push_back(cc->gameObject());
+        auto flag = [&] { return fine ? cc->inFineRaycastArea : cc->inMultiRaycastArea; };
+        auto other = [&] { return fine ? cc->inMultiRaycastArea : cc->inFineRaycastArea; };
+        struct Expect {
+            float x;  // the body's centre; it is 0.2 wide
+            bool inside;
+        } path[] = {{0.8f, false}, {2.5f, true}, {3.15f, true}, {3.9f, true}, {4.15f, false}};
+        // Every step between entering and leaving the outer area keeps the
+        // flag, without the stay notification having to set it again.
+        LogCapture log(true);
+        int offSteps = 0;
+        for (const Expect& e : path) {
+            SCOPED_TRACE(e.x);
+            while (Pos(cc).x < e.x) {
+                Tick(cc, {0.01f, 0, 0});
+                float x = Pos(cc).x;
+                if (x > 1.15f && x < 3.85f && (!flag() || !HackForceFixed())) ++offSteps;
+            }
+            EXPECT_EQ(flag(), e.inside);
+            EXPECT_FALSE(other());
+            EXPECT_EQ(HackForceFixed(), e.inside);
+        }
+        EXPECT_EQ(offSteps, 0);
+        EXPECT_EQ(log.Count(LogLevel::Error, "Something very wrong! "), 0) << log.Dump();
+        for (GameObject* go : made) Destroy(go);
+        rt.world().FlushDestroyed();
+        physics.Step();
+        ApplicationManager::SetHackForceFixed(false);
+    }
+}
+
 TEST_F(Motion, AMovingBlockCarriesTheBodyOnlyInsideAFineArea) {
     LoadMap("areas.tmj");
     GameObject* blockIn = rt.world().FindObject("Layout/BlockIn");

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the game's levels as Tiled maps (content/levels/*.tmj) from the
-ASCII layouts below, with the shared tileset content/levels/tiles.tsj.
+"""Writes designers' test levels as Tiled maps from ASCII layouts, with the
+shared tileset content/levels/tiles.tsj (its picture tiles.png is painted from
+the art by `gloomvault --write-tileset content/levels/tiles.tsj`).
 
-Tiled opens and edits the result; once a level has been edited in Tiled,
-take it out of LEVELS so this script no longer overwrites it.
+The game's own levels (Level2 to Level7) are Tiled maps edited in Tiled; this
+script never writes them.
 
 Legend (one character a 32 px tile, 0.32 world units):
   #  solid ground           =  one-way platform (passable from below)
@@ -36,6 +37,12 @@ TILES = {
     8: ("tile_breakable", {"breakable": True, "tag": "SolidTileBreakable"}, None),
     9: ("tile_spikes", {}, None),
     10: ("tile_wall", {}, None),
+    # Added after the first ten, so the maps' tile ids stay as they were.
+    11: ("tile_slope_up", {"slope": True}, [(0, 32), (32, 32), (32, 0)]),
+    12: ("tile_slope_down", {"slope": True}, [(0, 32), (32, 32), (0, 0)]),
+    13: ("tile_fire", {}, None),
+    14: ("tile_moving_block", {}, None),
+    15: ("background", {}, None),
 }
 
 GROUND = {"#": 1, "a": 4, "b": 5, "c": 6, "d": 7, "B": 8}
@@ -43,7 +50,7 @@ ONEWAY = {"=": 3}
 DECO = {"w": 10}
 HAZARD = {"^": 9}
 
-LEVEL2 = r"""
+LONG = r"""
 wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
 w                                                                                              w
 w                                                                                              w
@@ -75,10 +82,10 @@ w  #####      ab####cd      ######     w
 
 # How each level is left: a portal to the next level (at its spawner 1), or
 # a warp of the given type (the endings).
-EXITS = {"Level2": ("portal", 3), "Level3": ("portal", 4), "Level4": ("portal", 5), "Level5": ("portal", 6),
-         "Level6": ("warp", "earth"), "Level7": ("warp", "endimpossible")}
+EXITS = {"SampleLong": ("portal", 3), "SampleSmall": ("warp", "earth")}
 
-LEVELS = {"Level2": LEVEL2, "Level3": SMALL, "Level4": SMALL, "Level5": SMALL, "Level6": SMALL, "Level7": SMALL}
+# Sample layouts a designer can start from (written as <name>.tmj).
+LEVELS = {"SampleLong": LONG, "SampleSmall": SMALL}
 
 
 def tileset():
@@ -158,7 +165,7 @@ def build(name, text):
                                     {"name": "collider", "type": "string", "value": "trigger"},
                                     {"name": "layer", "type": "string", "value": "Trigger"}]})
             elif ch == "P":
-                kind, where = EXITS[name]
+                kind, where = EXITS.get(name, ("warp", "earth"))
                 if kind == "portal":
                     props = [{"name": "destinationLevel", "type": "int", "value": where},
                              {"name": "destinationSpawner", "type": "int", "value": 1}]
@@ -197,12 +204,12 @@ def main(argv=None):
         description="Writes Tiled maps (.tmj) and the tileset from ASCII layouts (legend at the top of this file).")
     parser.add_argument("levels", nargs="*",
                         help="a level of this script's list (" + ", ".join(LEVELS) + ") or a layout text file, "
-                             "written as <file name without extension>.tmj; none: every level of the list")
+                             "written as <file name without extension>.tmj; none: only the tileset")
     parser.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../content/levels"),
                         help="the folder to write into (default: content/levels)")
     args = parser.parse_args(argv)
     todo = []
-    for item in args.levels or list(LEVELS):
+    for item in args.levels:
         if item in LEVELS:
             todo.append((item, LEVELS[item]))
         elif os.path.isfile(item):

@@ -236,6 +236,10 @@ Routine LevelManager::LoadLevelRoutine(std::string levelName, bool fromMenu, boo
     isLoadingLevel = false;
     InLevelTransition = false;
     Log.Debug("isLoadingLevel false");
+    LevelReady();
+}
+
+void LevelManager::LevelReady() {
     if (levelReadyHandler) {
         levelReadyHandler();
     } else if (GameManager* gm = GameManager::instance()) {

@@ -72,9 +72,13 @@ public:
     /// level. The main menu, the common scene and the credits are not.
     bool IsLevel(const std::string& name);
 
-    /// Runs when a level is ready, after OnLevelLoaded: the culling start-up
-    /// replaces it; until then it unpauses the game (with audio).
+    /// Runs when a level is ready (after OnLevelLoaded, and for a level
+    /// opened directly once the player is placed): the culling start-up,
+    /// which lifts the curtain and unpauses. Unset, the game is unpaused
+    /// (with audio) at once.
     static inline std::function<void()> levelReadyHandler;
+    /// The level is ready: runs levelReadyHandler, or unpauses.
+    static void LevelReady();
 
     void Start() override;
     static void Register();

@@ -31,6 +31,7 @@ void LevelScript::Register() {
     engine::ComponentRegistry::Get()
         .Extend<LevelScript>("LevelScript")
         .Field("applicationManagerPrefab", &LevelScript::applicationManagerPrefab)
+        .Field("StartCulling", &LevelScript::StartCulling)
         .Custom("levelTheme", "IntroLoopSoundData",
                 [](LevelScript& ls, const engine::Value& v, engine::LoadContext&) -> engine::Result<void> {
                     if (v.IsNull()) return {};

@@ -20,6 +20,9 @@ public:
     engine::PrefabAsset applicationManagerPrefab;
     LevelEntities levelEntities;
     IntroLoopSoundData levelTheme;
+    /// The level's polling cullers start when its start-up ends (off unless
+    /// the map's LevelScript object sets it).
+    bool StartCulling = false;
 
     void Awake() override;
     /// Registers the fields the frame knows (the theme and the application

@@ -188,7 +188,14 @@ void RenderWorld::Bin(int slot) {
         return;
     }
     s.cx0 = r.x0, s.cy0 = r.y0, s.cx1 = r.x1, s.cy1 = r.y1;
-    ForCellsIn(r, [&](int x, int y) { _cells[CellKey(x, y)].push_back(slot); });
+    ForCellsIn(r, [&](int x, int y) {
+        std::vector<int>& cell = _cells[CellKey(x, y)];
+        // Cells are never dropped and start with room for a few renderers,
+        // so movers going back and forth stop allocating once every cell
+        // they visit exists.
+        if (cell.capacity() == 0) cell.reserve(8);
+        cell.push_back(slot);
+    });
 }
 
 void RenderWorld::Unbin(int slot) {
@@ -235,6 +242,7 @@ void RenderWorld::SetVisible(int slot, bool v) {
         s.visibleIndex = -1;
         ++_stats.becameInvisible;
     }
+    s.renderer->_stateReported = true;
     _pending.push_back({Handle<GameObject>(s.renderer->gameObject()), v});
 }
 
@@ -245,6 +253,11 @@ void RenderWorld::Test(int slot, const Rect* view) {
     bool v = view && !s.empty && s.minX <= view->xMax() && s.maxX >= view->xMin() && s.minY <= view->yMax() &&
              s.maxY >= view->yMin();
     SetVisible(slot, v);
+    if (!v && !s.renderer->_stateReported) {
+        // Never seen: told once that it is out of view (its initial state).
+        s.renderer->_stateReported = true;
+        _pending.push_back({Handle<GameObject>(s.renderer->gameObject()), false});
+    }
 }
 
 void RenderWorld::RebinIfMoved(int slot) {

@@ -14,6 +14,10 @@
 // Disabling a visible renderer makes it invisible (OnBecameInvisible follows
 // in the next Visibility phase); a renderer that is enabled again is tested
 // afresh.
+// Initial state: a renderer whose very first test finds it out of view is
+// told OnBecameInvisible once (it was never seen), so a behaviour that
+// switches itself off while unseen takes its off state without waiting to be
+// seen first. Later tests report changes only.
 
 #include <string>
 
@@ -63,6 +67,7 @@ private:
     int _sortingOrder = 0;
     Material _material;
     bool _visible = false;
+    bool _stateReported = false;  ///< some visibility state was told to the object
     RenderWorld* _world = nullptr;
     int _slot = -1;
 };

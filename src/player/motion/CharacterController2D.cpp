@@ -546,6 +546,13 @@ int CharacterController2D::AreaOf(const Collider2D& col) {
     return -1;
 }
 
+// Areas are counted per kind rather than switched on enter and off on exit:
+// a level nests a small fine area inside a larger one (or a multi area inside
+// a multi area), and a plain switch would turn the fine stepping off the
+// moment the body leaves the inner area while it is still in the outer one.
+// With the count, leaving the inner area keeps the outer one's setting, and
+// the flag (and HackForceFixed) goes off only when the last area of its kind
+// has been left.
 void CharacterController2D::ApplyAreaFlags(int kind) {
     inFineRaycastArea = _areaCount[kFine] > 0;
     inMultiRaycastArea = _areaCount[kMulti] > 0;

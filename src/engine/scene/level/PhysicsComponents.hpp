@@ -5,6 +5,8 @@
 //   BoxCollider2D      size [w, h], offset [x, y], isTrigger
 //   PolygonCollider2D  points [[x, y], ...], offset, isTrigger
 //   EdgeCollider2D     points [[x, y], ...], offset, isTrigger
+// Collider sizes, offsets and points must be finite and within 10000 units
+// (sizes above 0); anything else is refused with the file, object and field.
 // Layer masks in content are written as a number or as layer names
 // ("Solid, OneWay" or ["Solid", "OneWay"]); ReadLayerMask reads them.
 

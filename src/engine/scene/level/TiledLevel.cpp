@@ -122,6 +122,34 @@ private:
         return l.properties.Has("physicsLayer") ? "tile_solid" : "tile_wall";
     }
 
+    /// The sprite of a tile object: the tile's or its tileset's "sprite",
+    /// else one by kind.
+    static std::string ObjectTileSprite(const TileInfo* info, const Tileset* ts) {
+        if (info && info->properties.Has("sprite")) return info->properties.GetString("sprite");
+        if (ts && ts->properties.Has("sprite")) return ts->properties.GetString("sprite");
+        if (info && info->properties.GetBool("breakable")) return "tile_breakable";
+        if (info && (info->properties.GetBool("slope") || info->className == "Slope")) return "tile_slope_up";
+        return "tile_solid";
+    }
+
+    /// A plain tile object draws its tile, stretched to the object's size
+    /// and mirrored by its flip bits, on a child so that the stretch does not
+    /// reach the object's collider; it turns with the object.
+    void AddTileObjectVisual(const PlacedObject& p, GameObject* go) {
+        const MapObject& o = *p.object;
+        if (!ArtLibrary::Current() || !o.visible || o.gid == 0) return;
+        const TileRef ref = TileRef::Decode(o.gid);
+        if (ref.empty()) return;
+        GameObject* pic = Create("Sprite", go);
+        auto* sr = pic->AddComponent<SpriteRenderer>();
+        if (!sr->SetSprite(ObjectTileSprite(_map.TileFor(ref.gid), _map.TilesetFor(ref.gid)))) return;
+        sr->SetFlipX(ref.flipH);
+        sr->SetFlipY(ref.flipV);
+        const Vec2 drawn = sr->sprite()->size();
+        if (drawn.x > 0.f && drawn.y > 0.f && p.size.x > 0.f && p.size.y > 0.f)
+            pic->transform().SetLocalScale({p.size.x / drawn.x, p.size.y / drawn.y, 1.f});
+    }
+
     /// Every visible tile layer draws its cells (decoration layers too);
     /// breakable tiles draw as their own objects so they vanish when broken.
     void AddTileVisuals(const TileLayer& l, GameObject* go) {
@@ -224,8 +252,6 @@ private:
     bool PlaceObject(const ObjectLayer& l, const MapObject& o) {
         std::string where = "layer \"" + l.path + "\", object " + std::to_string(o.id) +
                             (o.name.empty() ? "" : " \"" + o.name + "\"");
-        if (o.rotation != 0.f && o.shape != ObjectShape::Point)
-            return Fail(where, "rotated objects are not supported (rotation " + std::to_string(o.rotation) + ")");
         const float mapH = static_cast<float>(_map.height * _map.tileHeight);
         float px = o.x + l.offsetX, py = o.y + l.offsetY;
         PlacedObject p;
@@ -235,13 +261,29 @@ private:
         p.size = {o.width / _ppu, o.height / _ppu};
         p.scene = &_scene;
         p.layout = &_layout->transform();
+        // Tiled places an object by its origin, the top-left corner of a
+        // rectangle, ellipse or text and the bottom-left corner of a tile
+        // object (polygons, polylines and points by the point they were drawn
+        // from), and turns it clockwise about that origin by `rotation`. The
+        // object built for it stands at its turned centre (or origin), turned
+        // the other way in y-up world terms, so its collider and sprite lie
+        // where Tiled draws them. Points do not turn.
+        const Vec2 origin{px / _ppu, (mapH - py) / _ppu};
+        Vec2 toCentre{0.f, 0.f};
         switch (o.shape) {
             case ObjectShape::Rectangle:
             case ObjectShape::Ellipse:
-            case ObjectShape::Text: p.position = {(px + o.width * 0.5f) / _ppu, (mapH - py - o.height * 0.5f) / _ppu}; break;
-            case ObjectShape::Tile: p.position = {(px + o.width * 0.5f) / _ppu, (mapH - py + o.height * 0.5f) / _ppu}; break;
-            default: p.position = {px / _ppu, (mapH - py) / _ppu}; break;
+            case ObjectShape::Text: toCentre = {o.width * 0.5f / _ppu, -o.height * 0.5f / _ppu}; break;
+            case ObjectShape::Tile: toCentre = {o.width * 0.5f / _ppu, o.height * 0.5f / _ppu}; break;
+            default: break;
         }
+        const float turn = o.shape == ObjectShape::Point ? 0.f : -std::fmod(o.rotation, 360.f);
+        if (turn != 0.f) {
+            const float r = turn * math::kDeg2Rad, c = std::cos(r), sn = std::sin(r);
+            toCentre = {toCentre.x * c - toCentre.y * sn, toCentre.x * sn + toCentre.y * c};
+        }
+        p.position = origin + toCentre;
+        p.rotation = turn;
         GameObject* go = nullptr;
         if (const ObjectFactory* f = TiledObjectFactories::Find(o.className)) {
             Result<GameObject*> made = (*f)(p);
@@ -257,6 +299,7 @@ private:
             go = PlainObject(p, where);
             if (!go) return false;
         }
+        if (turn != 0.f) go->transform().SetLocalRotation(go->transform().localRotation() + turn);
         if (_placed.count(o.id)) return Fail(where, "object id " + std::to_string(o.id) + " is used twice");
         _placed[o.id] = go;
         return true;
@@ -289,6 +332,7 @@ private:
         TiledObjectData* data = AddObjectData(go, p);
         for (const Property& prop : o.properties.items)
             if (prop.type == PropertyType::Object && prop.intValue != 0) _refs.push_back({data, prop.name, prop.intValue, where});
+        if (o.shape == ObjectShape::Tile) AddTileObjectVisual(p, go);
 
         std::string collider = o.properties.GetString("collider");
         if (collider.empty()) return go;

@@ -20,6 +20,10 @@
 //             keeps class, shape, size and properties, with its object
 //             references resolved to the placed objects. Property "collider"
 //             ("trigger" or "solid") adds a collider of the object's shape.
+//             A rotated object is turned about its Tiled origin (top-left of
+//             a rectangle, bottom-left of a tile object, a polygon's first
+//             point) and stands where Tiled draws it; a plain tile object
+//             draws its tile (the "sprite" property) on a child "Sprite".
 // Tile layers without "physicsLayer" are decoration and make no object.
 //
 // World units: pixels / the map's pixelsPerUnit; y points up; the map's
@@ -71,7 +75,10 @@ struct PlacedObject {
     const TiledMap* map = nullptr;
     const MapObject* object = nullptr;
     const ObjectLayer* layer = nullptr;
-    Vec2 position;  ///< world position of the object's centre (rectangles, tiles) or origin
+    Vec2 position;  ///< world position of the object's centre (rectangles, tiles) or origin, rotation applied
+    /// Degrees anticlockwise (y up): Tiled's clockwise `rotation` negated;
+    /// the level turns the built object by it after the factory ran.
+    float rotation = 0.f;
     Vec2 size;      ///< world units
     Scene* scene = nullptr;
     Transform* layout = nullptr;  ///< parent for the object
