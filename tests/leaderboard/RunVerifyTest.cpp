@@ -109,32 +109,30 @@ TEST_F(RunVerifyTest, ALogWithOneFrameChangedIsRefused) {
         ASSERT_FALSE(r);
         EXPECT_NE(r.error().ToString().find("digest"), std::string::npos);
     }
-    // The right button let go for one frame while running.
-    size_t running = 0;
-    for (size_t i = 0; i < log.frames.size(); ++i)
-        if (log.frames[i].actions[1].pressed && i > 20 + running) running = i;
+    // The frame in which the right button went down.
+    size_t press = 0;
+    while (press < log.frames.size() && !log.frames[press].actions[1].wasPressed) ++press;
+    ASSERT_LT(press, log.frames.size());
     struct Change {
         const char* name;
         void (*apply)(RunLog&, size_t);
+        bool atPress;
     } changes[] = {
-        {"right let go for a frame",
-         [](RunLog& l, size_t i) {
-             l.frames[i].actions[1] = {};
-             l.frames[i].actions[1].wasReleased = true;
-             l.frames[i].actions[1].releases = 1;
-         }},
+        {"the right button not yet down in the frame it went down", [](RunLog& l, size_t i) { l.frames[i].actions[1] = {}; },
+         true},
         {"the pause button tapped in a frame",
          [](RunLog& l, size_t i) {
              l.frames[i].actions[4].wasPressed = l.frames[i].actions[4].wasReleased = true;
              l.frames[i].actions[4].presses = l.frames[i].actions[4].releases = 1;
-         }},
-        {"a frame lasting longer", [](RunLog& l, size_t i) { l.frames[i].frameTime += 0.05; }},
+         },
+         false},
+        {"a frame lasting longer", [](RunLog& l, size_t i) { l.frames[i].frameTime += 0.05; }, false},
     };
     const size_t at = log.endFrame - 30;
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
         RunLog changed = log;
-        c.apply(changed, at);
+        c.apply(changed, c.atPress ? press : at);
         EXPECT_NE(Refusal(changed), "verified");
     }
     EXPECT_EQ(Refusal(log), "verified") << "the unchanged log, for contrast";
