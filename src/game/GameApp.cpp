@@ -52,6 +52,7 @@
 #include "localization/LocalizationLanguage.hpp"
 #include "player/PlayerTrace.hpp"
 #include "game/RunVerifier.hpp"
+#include "leaderboard/Assists.hpp"
 #include "leaderboard/RunRecorder.hpp"
 #include "leaderboard/RunReplay.hpp"
 #include "leaderboard/ServerClient.hpp"
@@ -64,6 +65,12 @@ namespace {
 struct GameInputSettings : InputSettingsSource {
     bool TouchVibration() const override { return GameSettings::TouchVibration(); }
     bool ThumbControl() const override { return GameSettings::ThumbControl(); }
+    float DoubleTapWindow(float authored) const override {
+        if (!Prefs::HasStore() || !Prefs::Store().Has(leaderboard::AssistKeys::DoubleTapWindow)) return authored;
+        return leaderboard::CurrentAssists().doubleTapWindow;
+    }
+    float JetpackGrace() const override { return leaderboard::CurrentAssists().jetpackGrace; }
+    bool JetpackToggle() const override { return leaderboard::CurrentAssists().jetpackToggle; }
 };
 
 // SIGTERM or SIGINT (a session ending, Ctrl+C): the game quits as when the

@@ -10,6 +10,7 @@
 #include "engine/scene/Resources.hpp"
 #include "engine/tween/TweenManager.hpp"
 #include "leaderboard/ContentHash.hpp"
+#include "leaderboard/Assists.hpp"
 #include "leaderboard/RunActions.hpp"
 #include "platform/PlatformManager.hpp"
 #include "player/PlayerController.hpp"
@@ -106,6 +107,11 @@ void RunRecorder::AfterFrame() {
 void RunRecorder::End(float playTime) {
     _recording = false;
     _gameOver.Disconnect();
+    if (CurrentAssists() != _log.assists) {
+        // The log holds the assists of its start only: such a run would not replay.
+        engine::Log::Warning("RunRecorder - [WARNING] - the assists changed during the run; it keeps no run log");
+        return;
+    }
     _log.ending = RunEnding::MainGame;
     _log.playTime = playTime;
     _log.endFrame = static_cast<uint32_t>(_log.frames.size());
