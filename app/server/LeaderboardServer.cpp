@@ -168,6 +168,9 @@ size_t LeaderboardServer::Pending() const {
 void LeaderboardServer::Routes() {
     httplib::Server& http = *_http;
     http.set_payload_max_length(_config.maxBodyBytes);
+    // Players poll their submissions: enough threads that fifty at once wait little.
+    http.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    http.set_keep_alive_timeout(2);
     http.set_read_timeout(10, 0);
     http.set_write_timeout(10, 0);
     // The library's own refusals (a body over the limit, an unknown path) say why too.

@@ -69,8 +69,8 @@ void BM_HeadlessFrameOfTheGame(benchmark::State& state) {
         const int status = RunGame(opts, out, err);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(seconds);
-        // The run played the level: the player is in it and the clock ran.
-        if (status != 0 || out.str().find("\"currentLevel\": \"" + level + "\"") == std::string::npos) {
+        // The run played all its frames (the player may have left the level by its exits).
+        if (status != 0 || out.str().find("\"frame\": " + std::to_string(kFrames)) == std::string::npos) {
             state.SkipWithError(("the level did not play: " + err.str()).c_str());
             break;
         }
