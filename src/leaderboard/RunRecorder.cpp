@@ -1,10 +1,13 @@
 #include "leaderboard/RunRecorder.hpp"
 
 #include <climits>
+#include <cstdio>
 #include <fstream>
 
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "leaderboard/Splits.hpp"
 #include "engine/input/InputSystem.hpp"
 #include "engine/log/Log.hpp"
 #include "engine/scene/Resources.hpp"
@@ -52,6 +55,49 @@ void RunRecorder::Begin() {
     _sawGame = false;
     _player = nullptr;
     _gameOver.Disconnect();
+    _lastSplit.reset();
+    _haveRespawn = false;
+    _wasInTransition = false;
+    _best.reset();
+    if (!_dataDir.empty())
+        if (auto best = RunLog::LoadFile((_dataDir / kBestFile).string())) _best = std::move(*best);
+}
+
+void RunRecorder::AddSplit(RunSplit::Kind kind, std::string name, float playTime) {
+    RunSplit s;
+    s.frame = static_cast<uint32_t>(_log.frames.size());
+    s.playTime = playTime;
+    s.kind = kind;
+    s.name = std::move(name);
+    if (_log.splits.size() >= kMaxSplits) return;
+    _log.splits.push_back(s);
+    SplitNotice n;
+    n.name = s.name;
+    n.playTime = playTime;
+    n.frame = _rt.clock().frameCount;
+    if (_best) n.delta = SplitAgainst(_best->splits, _log.splits, _log.splits.size() - 1);
+    _lastSplit = n;
+}
+
+void RunRecorder::TakeSplits(GameManager& gm) {
+    LevelManager* lm = LevelManager::Existing();
+    const std::string level = lm ? lm->currLevelName : std::string();
+    // A quick respawner reached: the respawn point moved within the level.
+    const auto& r = gm.currQuickRespawnerData;
+    const bool moved = r.currentRespawnPos.x != _respawnX || r.currentRespawnPos.y != _respawnY;
+    if (_haveRespawn && moved && !level.empty() && level == _respawnLevel && !(lm && lm->isLoadingLevel)) {
+        char at[32];
+        std::snprintf(at, sizeof(at), "%.2f", static_cast<double>(r.currentRespawnPos.x));
+        AddSplit(RunSplit::Kind::Respawner, level + " respawner at " + at, gm.playTime);
+    }
+    _respawnX = r.currentRespawnPos.x;
+    _respawnY = r.currentRespawnPos.y;
+    _respawnLevel = level;
+    _haveRespawn = true;
+    // A portal taken: the level transition begins.
+    if (LevelManager::InLevelTransition && !_wasInTransition && !level.empty())
+        AddSplit(RunSplit::Kind::Portal, level + " portal", gm.playTime);
+    _wasInTransition = LevelManager::InLevelTransition;
 }
 
 void RunRecorder::NoteOutside(uint8_t bit) {
@@ -87,7 +133,10 @@ void RunRecorder::Capture() {
 void RunRecorder::AfterFrame() {
     if (!_recording) return;
     GameManager* gm = GameManager::Existing();
-    if (gm) _sawGame = true;
+    if (gm) {
+        _sawGame = true;
+        TakeSplits(*gm);
+    }
     if (_sawGame && !gm) {
         // Back at the main menu: the run ended without its ending.
         _recording = false;

@@ -20,6 +20,7 @@
 #include "leaderboard/RunLog.hpp"
 
 class PlayerController;
+class GameManager;
 
 namespace leaderboard {
 
@@ -39,6 +40,19 @@ public:
     void NoteOutside(uint8_t bit);
 
     bool Recording() const { return _recording; }
+    /// The splits of the run being recorded (or of the last one), and the
+    /// best run's log they are compared with (none without one).
+    const std::vector<RunSplit>& Splits() const { return _log.splits; }
+    const std::optional<RunLog>& Best() const { return _best; }
+    /// The last split of the run being recorded against the best run's
+    /// (seconds behind: positive; ahead: negative), with the frame it was taken.
+    struct SplitNotice {
+        std::string name;
+        float playTime = 0.f;
+        std::optional<float> delta;
+        int64_t frame = 0;  ///< the engine's frame counter when it was taken
+    };
+    const std::optional<SplitNotice>& LastSplit() const { return _lastSplit; }
     /// The last finished main game's log.
     const std::optional<RunLog>& Finished() const { return _finished; }
     /// Called with the log of a finished run whose time is the new best.
@@ -51,6 +65,8 @@ private:
     void Capture();
     void AfterFrame();
     void End(float playTime);
+    void TakeSplits(GameManager& gm);
+    void AddSplit(RunSplit::Kind kind, std::string name, float playTime);
 
     engine::Runtime& _rt;
     std::filesystem::path _dataDir;
@@ -62,6 +78,12 @@ private:
     int64_t _startFrame = 0;
     RunLog _log;
     std::optional<RunLog> _finished;
+    std::optional<RunLog> _best;
+    std::optional<SplitNotice> _lastSplit;
+    float _respawnX = 0.f, _respawnY = 0.f;
+    std::string _respawnLevel;
+    bool _haveRespawn = false;
+    bool _wasInTransition = false;
     std::string _writeError;
 };
 

@@ -17,6 +17,7 @@
 #include "game/RunVerifier.hpp"
 #include "leaderboard/RunLog.hpp"
 #include "leaderboard/RunRecorder.hpp"
+#include "leaderboard/Splits.hpp"
 #include "RouteRun.hpp"
 
 namespace {
@@ -202,6 +203,27 @@ TEST_F(RunVerifyTest, ARunBackToTheMenuLeavesNoLogAndASlowerOneKeepsTheBest) {
     EXPECT_EQ(best->playTime, first->playTime);
     EXPECT_GT(last->playTime, best->playTime);
     EXPECT_TRUE(VerifyRunLog(*last, (dir / "content").string())) << "the slower run verifies too";
+    // Splits: the first level's quick respawner, then its portal, in both
+    // runs; the slower run is behind the best at each by the time it started later.
+    ASSERT_EQ(best->splits.size(), 2u);
+    ASSERT_EQ(last->splits.size(), best->splits.size());
+    EXPECT_EQ(best->splits[0].name, "Level2 respawner at 2.40");
+    EXPECT_EQ(best->splits[0].kind, leaderboard::RunSplit::Kind::Respawner);
+    EXPECT_EQ(best->splits[1].name, "Level2 portal");
+    EXPECT_EQ(best->splits[1].kind, leaderboard::RunSplit::Kind::Portal);
+    EXPECT_LT(best->splits[0].playTime, best->splits[1].playTime);
+    EXPECT_LT(best->splits[1].playTime, best->playTime);
+    for (size_t i = 0; i < last->splits.size(); ++i) {
+        SCOPED_TRACE(last->splits[i].name);
+        auto behind = leaderboard::SplitAgainst(best->splits, last->splits, i);
+        ASSERT_TRUE(behind);
+        EXPECT_NEAR(*behind, 100 * 0.0165, 0.5) << "a hundred frames later, about";
+        EXPECT_GT(*behind, 0.f);
+    }
+    const auto table = leaderboard::SplitTable(*last, &*best);
+    ASSERT_EQ(table.size(), last->splits.size());
+    EXPECT_NE(table[1].find("Level2 portal  0:0"), std::string::npos) << table[1];
+    EXPECT_NE(table[0].find("+"), std::string::npos) << table[0];
     fs::remove_all(dir);
 }
 
