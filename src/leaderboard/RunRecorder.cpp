@@ -51,6 +51,9 @@ void RunRecorder::Begin() {
     if (engine::TweenManager* t = engine::TweenManager::Current()) _log.tweenSeed = t->SeedState();
     _log.assists = CurrentAssists();
     _startFrame = _rt.clock().frameCount;
+    // This frame's input, which the new game may read as it starts.
+    if (_lastCaptureFrame == _startFrame) _log.start = _lastCapture;
+    _log.start.frameTime = _rt.clock().realFrameTime;
     _recording = true;
     _sawGame = false;
     _player = nullptr;
@@ -114,6 +117,12 @@ void RunRecorder::NoteOutside(uint8_t bit) {
 }
 
 void RunRecorder::Capture() {
+    RunFrame now;
+    const auto live = LiveLoggedActions();
+    for (size_t i = 0; i < live.size(); ++i)
+        if (live[i] && live[i]->Owner().Enabled()) now.actions[i] = live[i]->CurrentFrame();
+    _lastCapture = now;
+    _lastCaptureFrame = _rt.clock().frameCount;
     if (!_recording || _rt.clock().frameCount <= _startFrame) return;
     if (_log.frames.size() >= kMaxFrames) {
         engine::Log::Warning("RunRecorder - [WARNING] - the run is longer than a run log holds; it is not recorded");
@@ -124,9 +133,7 @@ void RunRecorder::Capture() {
     f.frameTime = _rt.clock().realFrameTime;
     if (_pendingPadLost) f.outside |= RunFrame::kPadLost;
     _pendingPadLost = false;
-    const auto actions = LiveLoggedActions();
-    for (size_t i = 0; i < actions.size(); ++i)
-        if (actions[i] && actions[i]->Owner().Enabled()) f.actions[i] = actions[i]->CurrentFrame();
+    f.actions = now.actions;
     _log.frames.push_back(f);
 }
 

@@ -77,6 +77,8 @@ private:
     bool _pendingPadLost = false;
     int64_t _startFrame = 0;
     RunLog _log;
+    RunFrame _lastCapture;  // the actions as the latest input step left them
+    int64_t _lastCaptureFrame = -1;
     std::optional<RunLog> _finished;
     std::optional<RunLog> _best;
     std::optional<SplitNotice> _lastSplit;
