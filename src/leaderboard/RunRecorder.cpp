@@ -7,6 +7,7 @@
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelManager.hpp"
+#include "core/frame/Prefs.hpp"
 #include "leaderboard/Splits.hpp"
 #include "engine/input/InputSystem.hpp"
 #include "engine/log/Log.hpp"
@@ -38,6 +39,8 @@ RunRecorder::RunRecorder(engine::Runtime& rt, std::filesystem::path dataDir) : _
     // Right after the input system's own step (the first hook of the phase).
     _pollHook = rt.ConnectHook(engine::Phase::PollInput, INT_MIN + 1, [this] { Capture(); });
     _endHook = rt.ConnectHook(engine::Phase::AfterTeardown, 100, [this] { AfterFrame(); });
+    // The ghost moves after everything of the frame moved, before it is drawn.
+    _ghostHook = rt.ConnectHook(engine::Phase::LateUpdate, 1000, [this] { ShowGhost(); });
     _newGame = ApplicationManager::OnStartNewGame.Connect([this] { Begin(); });
     if (engine::InputSystem* in = engine::InputSystem::Current())
         _padLost = in->OnDeviceDetached.Connect([this](const engine::InputDevice&) { NoteOutside(RunFrame::kPadLost); });
@@ -64,6 +67,15 @@ void RunRecorder::Begin() {
     _best.reset();
     if (!_dataDir.empty())
         if (auto best = RunLog::LoadFile((_dataDir / kBestFile).string())) _best = std::move(*best);
+    _track = GhostTrack{};
+    _track.startFrame = _startFrame;
+    _ghost.reset();
+    if (!_dataDir.empty() && Prefs::HasStore() && Prefs::Store().GetInt(kGhostOption, 0) == 1) {
+        if (auto g = GhostTrack::LoadFile(_dataDir / kGhostFile))
+            _ghost = std::move(*g);
+        else if (std::filesystem::exists(_dataDir / kGhostFile))
+            engine::Log::Warning("RunRecorder - [WARNING] - no ghost: " + g.error().ToString());
+    }
 }
 
 void RunRecorder::AddSplit(RunSplit::Kind kind, std::string name, float playTime) {
@@ -137,6 +149,18 @@ void RunRecorder::Capture() {
     _log.frames.push_back(f);
 }
 
+void RunRecorder::ShowGhost() {
+    if (!_ghost || !_recording || _log.frames.empty()) return;
+    // This frame is the log's frames.size()-th; its point is where the best run ended the same frame.
+    const size_t i = _log.frames.size() - 1;
+    LevelManager* lm = LevelManager::Existing();
+    const std::string level = lm && !lm->isLoadingLevel ? lm->currLevelName : std::string();
+    if (i < _ghost->points.size())
+        _figure.Show(_ghost->points[i], level);
+    else
+        _figure.Hide();
+}
+
 void RunRecorder::AfterFrame() {
     if (!_recording) return;
     GameManager* gm = GameManager::Existing();
@@ -147,10 +171,22 @@ void RunRecorder::AfterFrame() {
     if (_sawGame && !gm) {
         // Back at the main menu: the run ended without its ending.
         _recording = false;
+        _figure.Hide();
         _gameOver.Disconnect();
         return;
     }
     PlayerController* p = PlayerController::Live();
+    LevelManager* lm = LevelManager::Existing();
+    const std::string level = lm && !lm->isLoadingLevel ? lm->currLevelName : std::string();
+    // The character where this frame left it, and the best run's ghost where it was then.
+    while (_track.points.size() < _log.frames.size()) {
+        GhostPoint g;
+        if (p) {
+            const engine::Vec3 at = p->transform().position();
+            g = GhostPoint{level, at.x, at.y, p->Facing() < 0.f};
+        }
+        _track.points.push_back(g);
+    }
     if (p && p != _player.Get()) {
         _player = p;
         _gameOver = p->OnGameOver.Connect([this](GameManager::GameMode mode) {
@@ -163,6 +199,7 @@ void RunRecorder::AfterFrame() {
 void RunRecorder::End(float playTime) {
     _recording = false;
     _gameOver.Disconnect();
+    _figure.Hide();
     if (CurrentAssists() != _log.assists) {
         // The log holds the assists of its start only: such a run would not replay.
         engine::Log::Warning("RunRecorder - [WARNING] - the assists changed during the run; it keeps no run log");
@@ -197,6 +234,7 @@ void RunRecorder::End(float playTime) {
         auto old = RunLog::LoadFile((_dataDir / kBestFile).string());
         if (!old || old->playTime != playTime) {
             note(WriteFileAtomically(_dataDir / kBestFile, bytes));
+            note(WriteFileAtomically(_dataDir / kGhostFile, _track.Encode()));
             if (onNewBest) onNewBest(_log);
         }
     }

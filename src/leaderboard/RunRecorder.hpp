@@ -17,6 +17,7 @@
 #include "engine/object/Connection.hpp"
 #include "engine/object/Object.hpp"
 #include "engine/runtime/Runtime.hpp"
+#include "leaderboard/Ghost.hpp"
 #include "leaderboard/RunLog.hpp"
 
 class PlayerController;
@@ -53,6 +54,10 @@ public:
         int64_t frame = 0;  ///< the engine's frame counter when it was taken
     };
     const std::optional<SplitNotice>& LastSplit() const { return _lastSplit; }
+    /// The character's track of the run being recorded (kept as the ghost of a best run).
+    const GhostTrack& Track() const { return _track; }
+    /// The best run's ghost being shown (none unless the option is on).
+    const GhostFigure& Ghost() const { return _figure; }
     /// The last finished main game's log.
     const std::optional<RunLog>& Finished() const { return _finished; }
     /// Called with the log of a finished run whose time is the new best.
@@ -64,13 +69,14 @@ private:
     void Begin();
     void Capture();
     void AfterFrame();
+    void ShowGhost();
     void End(float playTime);
     void TakeSplits(GameManager& gm);
     void AddSplit(RunSplit::Kind kind, std::string name, float playTime);
 
     engine::Runtime& _rt;
     std::filesystem::path _dataDir;
-    engine::Connection _pollHook, _endHook, _newGame, _gameOver, _padLost;
+    engine::Connection _pollHook, _endHook, _ghostHook, _newGame, _gameOver, _padLost;
     engine::Handle<PlayerController> _player;
     bool _recording = false;
     bool _sawGame = false;
@@ -86,6 +92,9 @@ private:
     std::string _respawnLevel;
     bool _haveRespawn = false;
     bool _wasInTransition = false;
+    GhostTrack _track;
+    std::optional<GhostTrack> _ghost;
+    GhostFigure _figure;
     std::string _writeError;
 };
 

@@ -3,6 +3,7 @@
 // the last level, whose warp ends the game), headless over a content copy.
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,7 +19,7 @@ namespace gvtest {
 /// game), its intro skipped, then `script`; by default right held from frame 200 to the
 /// ending. The frame times are uneven, as on a real clock.
 inline int PlayRoute(const std::filesystem::path& dir, const std::string& script = "200 key RightArrow down\n",
-                     const std::string& leaderboardServer = "") {
+                     const std::string& leaderboardServer = "", std::function<void(int)> onFrame = {}) {
     const bool saved = engine::SettingsStore(engine::SettingsStore::FileIn(dir / "data")).Has("GloomvaultSaveData");
     // Up and Down held while New game is confirmed skip the intro slides.
     std::ofstream(dir / "input.txt") << (saved ? "5 key DownArrow tap\n" : "") << "10 key UpArrow down\n10 key DownArrow down\n"
@@ -28,7 +29,8 @@ inline int PlayRoute(const std::filesystem::path& dir, const std::string& script
     opts.inputScript = (dir / "input.txt").string();
     opts.frames = 1200;
     opts.leaderboardServer = leaderboardServer;
-    opts.onFrame = [](int frame) {
+    opts.onFrame = [onFrame](int frame) {
+        if (onFrame) onFrame(frame);
         engine::Runtime::Current()->clock().SetVirtualFrameTime(0.012 + (frame * 7919 % 11) * 0.0011);
     };
     std::ostringstream out, err;
