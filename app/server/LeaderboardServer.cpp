@@ -229,6 +229,14 @@ void LeaderboardServer::Routes() {
         int64_t id = 0;
         {
             std::lock_guard lock(_mutex);
+            // What is remembered stays bounded: the oldest answered submissions
+            // and the keys quiet for a minute go first.
+            for (auto it = _submissions.begin(); _submissions.size() >= kRemembered && it != _submissions.end();)
+                it = it->second.state == Submission::State::Pending ? std::next(it) : _submissions.erase(it);
+            if (_recent.size() > kRemembered)
+                for (auto it = _recent.begin(); it != _recent.end();)
+                    it = it->second.empty() || now - it->second.back() > std::chrono::minutes(1) ? _recent.erase(it)
+                                                                                                : std::next(it);
             id = _nextSubmission++;
             Submission s;
             s.key = key;
