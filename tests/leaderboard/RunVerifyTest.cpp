@@ -129,7 +129,7 @@ TEST_F(RunVerifyTest, ALogWithOneFrameChangedIsRefused) {
          false},
         {"a frame lasting longer", [](RunLog& l, size_t i) { l.frames[i].frameTime += 0.05; }, false},
     };
-    const size_t at = log.endFrame - 30;
+    const size_t at = log.endFrame - 60;  // on the last run to the warp
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
         RunLog changed = log;
