@@ -28,7 +28,9 @@ inline leaderboard::RunLog Record(const std::filesystem::path& dir, int idleFram
     const std::filesystem::path script = dir / "input.txt";
     {
         std::ofstream out(script);
-        out << "5 key Return tap\n" << 200 + idleFrames << " key RightArrow down\n";
+        // New game with Up and Down held: the intro slides are skipped.
+        out << "10 key UpArrow down\n10 key DownArrow down\n10 key Return tap\n12 key UpArrow up\n12 key DownArrow up\n"
+            << 200 + idleFrames << " key RightArrow down\n";
     }
     GameOptions opts;
     opts.headless = true;

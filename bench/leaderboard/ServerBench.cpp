@@ -20,6 +20,10 @@ void BM_FiftyConcurrentSubmissions(benchmark::State& state) {
     engine::Log::SetStderrEnabled(false);
     static const std::filesystem::path dir = benchroute::Make("server");
     static const leaderboard::RunLog log = benchroute::Record(dir, 0);
+    if (log.frames.empty()) {
+        state.SkipWithError("the route run was not recorded");
+        return;
+    }
     const std::string bytes = log.Encode();
     const int workers = static_cast<int>(state.range(0));
     int verified = 0, listed = 0, lost = 0, resends = 0;
