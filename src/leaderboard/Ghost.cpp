@@ -14,6 +14,13 @@ namespace {
 constexpr char kMagic[8] = {'G', 'V', 'G', 'H', 'O', 'S', 'T', '1'};
 }
 
+void SetGhostEnabled(engine::SettingsStore& store, bool on) {
+    store.SetInt(kGhostOption, on ? 1 : 0);
+    store.Flush();
+}
+
+bool GhostEnabled(const engine::SettingsStore& store) { return store.GetInt(kGhostOption, 0) == 1; }
+
 std::string GhostTrack::Encode() const {
     std::string out(kMagic, sizeof(kMagic));
     auto raw = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };

@@ -12,6 +12,7 @@
 
 #include "engine/base/Result.hpp"
 #include "engine/object/Object.hpp"
+#include "engine/store/SettingsStore.hpp"
 
 namespace engine {
 class GameObject;
@@ -21,6 +22,10 @@ namespace leaderboard {
 
 inline constexpr const char* kGhostOption = "GhostEnabled";
 inline constexpr const char* kGhostFile = "best-run.ghost";
+
+/// The option, as the options screen sets it (stored and flushed).
+void SetGhostEnabled(engine::SettingsStore& store, bool on);
+bool GhostEnabled(const engine::SettingsStore& store);
 
 struct GhostPoint {
     std::string level;  ///< "" while no level is loaded

@@ -70,7 +70,7 @@ void RunRecorder::Begin() {
     _track = GhostTrack{};
     _track.startFrame = _startFrame;
     _ghost.reset();
-    if (!_dataDir.empty() && Prefs::HasStore() && Prefs::Store().GetInt(kGhostOption, 0) == 1) {
+    if (!_dataDir.empty() && Prefs::HasStore() && GhostEnabled(Prefs::Store())) {
         if (auto g = GhostTrack::LoadFile(_dataDir / kGhostFile))
             _ghost = std::move(*g);
         else if (std::filesystem::exists(_dataDir / kGhostFile))

@@ -60,8 +60,7 @@ TEST_F(GhostTest, TheTrackIsTheRecordedRunFrameForFrameAndTheGhostFollowsIt) {
     // A slower run with the ghost on: the figure stands where the best run was.
     {
         engine::SettingsStore store(engine::SettingsStore::FileIn(dir / "data"));
-        store.SetInt(leaderboard::kGhostOption, 1);
-        store.Flush();
+        leaderboard::SetGhostEnabled(store, true);
         store.Shutdown();
     }
     int shown = 0, wrong = 0;
