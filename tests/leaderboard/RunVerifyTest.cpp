@@ -196,7 +196,7 @@ TEST_F(RunVerifyTest, ARunBackToTheMenuLeavesNoLogAndASlowerOneKeepsTheBest) {
     ASSERT_EQ(PlayRoute(dir), 0);
     auto first = RunLog::LoadFile((dir / "data" / RunRecorder::kBestFile).string());
     ASSERT_TRUE(first) << first.error().ToString();
-    ASSERT_EQ(PlayRoute(dir, "365 key RightArrow down\n"), 0);
+    ASSERT_EQ(PlayRoute(dir, "300 key RightArrow down\n"), 0);  // a hundred frames after the best
     auto best = RunLog::LoadFile((dir / "data" / RunRecorder::kBestFile).string());
     auto last = RunLog::LoadFile((dir / "data" / RunRecorder::kLastFile).string());
     ASSERT_TRUE(best && last);
