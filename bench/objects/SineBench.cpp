@@ -22,9 +22,20 @@
 #include "engine/physics/Collider2D.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/runtime/Runtime.hpp"
+#include "engine/time/Time.hpp"
 #include "objects/Movers.hpp"
 
 namespace {
+
+/// Advances the play time as the game state does. The game state itself is
+/// switched off: its own frame work (here mostly its look-ups of the
+/// application and interface managers this stage does not have, which walk
+/// every object each frame) is no part of the movers' cost.
+class PlayClock : public engine::Component {
+public:
+    GameManager* gm = nullptr;
+    void Update() override { gm->playTime += engine::Time::deltaTime(); }
+};
 
 /// Rides a mover: moves by its deltaMovement every frame.
 class Rider : public engine::Component {
@@ -42,7 +53,11 @@ struct SineWorld {
         engine::Log::SetStderrEnabled(false);
         rt = std::make_unique<engine::Runtime>(engine::RuntimeConfig{1.0 / 60.0});
         physics = std::make_unique<engine::PhysicsWorld>(rt.get());
-        engine::GameObject::Create("Game")->AddComponent<GameManager>()->paused = false;
+        engine::GameObject* game = engine::GameObject::Create("Game");
+        GameManager* gm = game->AddComponent<GameManager>();
+        gm->paused = false;
+        gm->SetEnabled(false);
+        game->AddComponent<PlayClock>()->gm = gm;
         engine::GameObject::Create("Sines")->AddComponent<SineBehaviourManager>();
         for (int i = 0; i < n; ++i) {
             engine::GameObject* go = engine::GameObject::Create("Mover");

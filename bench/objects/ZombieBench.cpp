@@ -114,7 +114,7 @@ struct ZombieWorld {
 void BM_ZombieFrame(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     ZombieWorld w(n);
-    w.rt->RunFrames(120);
+    w.rt->RunFrames(1200);  // 20 s: the zombies have bunched and every buffer has grown
     const uint64_t before = benchsupport::Allocations();
     int64_t frames = 0;
     {

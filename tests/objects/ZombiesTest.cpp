@@ -142,6 +142,26 @@ TEST_F(ZombiesTest, TwoOverlappingTractorRaysCountAZombieOnceAndADeathStopsTheHu
     EXPECT_FALSE(gm()->ZombieTractorRaySource);
 }
 
+TEST_F(ZombiesTest, TheTractorHumStartsWithTheFirstZombieInALightAndStopsOnlyWhenTheLastLeaves) {
+    Wake();
+    for (const char* z : {"Zombie1", "Zombie2"}) Get<ZombieBehaviour>(z)->Stop();
+    Put("Zombie1", {At("Ray1").x - 0.2f, 0.6f, 0.f});
+    EXPECT_EQ(gm()->ZombieInTractorCount, 1);
+    EXPECT_EQ(Count(kTractorHum), 1) << "the first zombie in starts the hum";
+    Put("Zombie2", {At("Ray2").x + 0.2f, 0.6f, 0.f});
+    EXPECT_EQ(gm()->ZombieInTractorCount, 2);
+    EXPECT_EQ(Count(kTractorHum), 1) << "one hum for all";
+    // Out of the light, one after the other.
+    Put("Zombie1", {At("Ray1").x - 3.f, 0.6f, 0.f});
+    EXPECT_EQ(gm()->ZombieInTractorCount, 1);
+    EXPECT_EQ(Count("SoundManager.StopSound"), 0) << "another zombie is still in a light";
+    EXPECT_TRUE(gm()->ZombieTractorRaySource);
+    Put("Zombie2", {At("Ray2").x + 3.f, 0.6f, 0.f});
+    EXPECT_EQ(gm()->ZombieInTractorCount, 0);
+    EXPECT_EQ(Count("SoundManager.StopSound"), 1) << "the last one out stops it";
+    EXPECT_FALSE(gm()->ZombieTractorRaySource);
+}
+
 class ZombieWipeTest : public ZombiesTest, public ::testing::WithParamInterface<Between> {};
 
 TEST_P(ZombieWipeTest, AWiperKillsEveryZombieOfTheLevelForGoodAndStopsTheHum) {

@@ -157,9 +157,11 @@ void World::EnableComponent(Component* c) {
 void World::DisableComponent(Component* c, bool stopping) {
     if (c->_activeAndEnabled) {
         c->_activeAndEnabled = false;
-        _fixedList.Remove(c);
-        _frameList.Remove(c);
-        _lateList.Remove(c);
+        // Only the lists EnableComponent put it in: a component without
+        // update handlers (most of a level) costs no search.
+        if (c->_updateKinds & kUpdateFixed) _fixedList.Remove(c);
+        if (c->_updateKinds & kUpdateFrame) _frameList.Remove(c);
+        if (c->_updateKinds & kUpdateLate) _lateList.Remove(c);
         c->OnDisable();
     }
     if (stopping)
