@@ -76,6 +76,9 @@ void UIManager::SetupCheckerboard() {
     const float sideBars = size.x > view.x + 0.5f ? (size.x - view.x) * 0.5f / size.x : 0.f;
     const float flatBars = size.y > view.y + 0.5f ? (size.y - view.y) * 0.5f / size.y : 0.f;
     _checkerboardParent->SetActive(sideBars > 0.f || flatBars > 0.f);
+    for (ui::RectTransform* panel : {a, b})
+        if (auto* image = panel->gameObject()->GetComponent<ui::Image>())
+            image->sprite = sideBars > 0.f ? "ui_checker_side" : "ui_checker_flat";
     if (sideBars > 0.f) {
         a->anchorMin = {0.f, 0.f}, a->anchorMax = {sideBars, 1.f};
         b->anchorMin = {1.f - sideBars, 0.f}, b->anchorMax = {1.f, 1.f};
