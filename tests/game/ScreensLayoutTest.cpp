@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <vector>
@@ -135,5 +136,38 @@ INSTANTIATE_TEST_SUITE_P(Windows, ScreensLayoutTest, ::testing::Values(Size{1280
                          [](const auto& info) {
                              return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
                          });
+
+}  // namespace
+
+namespace {
+
+// The hint's end reaches the achievements in the running game: the hint of
+// the armour, shown in Level2, is reported to the game service.
+TEST(ScreensInGame, APowerUpHintEndReachesTheAchievements) {
+    const fs::path dir = fs::temp_directory_path() / ("gv_hint_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    GameOptions opts;
+    opts.headless = true;
+    opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+    opts.dataDir = (dir / "data").string();
+    opts.level = "Level2";
+    opts.frames = 60 + 60 * 4;
+    bool shown = false;
+    opts.onFrame = [&](int frame) {
+        if (frame != 60) return;
+        if (UIManager* ui = UIManager::Existing()) {
+            ui->ShowPupHint(PUP_TYPE::Armor);
+            shown = ui->IsShowingPUPHint();
+        }
+    };
+    std::ostringstream out, err;
+    ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
+    EXPECT_TRUE(shown);
+    std::ifstream f(dir / "data" / "gameservice.json");
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_NE(text.str().find("\"ach_armor\""), std::string::npos) << text.str();
+    fs::remove_all(dir);
+}
 
 }  // namespace
