@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/frame/GameManager.hpp"
+#include "core/utils/PlatformUtils.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/ui/Canvas.hpp"
 #include "engine/ui/Graphic.hpp"
@@ -34,6 +35,7 @@ struct Screen {
     int at;     ///< frame of the call
     int shot;   ///< frame written
     std::function<void(UIManager&, GameManager&)> show;
+    bool mobile = false;  ///< the touch layout
 };
 
 const Screen kScreens[] = {
@@ -46,6 +48,7 @@ const Screen kScreens[] = {
          ui.UpdateJetpackBar(0.4f);
      }},
     {"pause", 60, 90, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }},
+    {"pause_touch", 60, 90, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }, true},
     {"hint", 60, 90, [](UIManager& ui, GameManager&) { ui.ShowPupHint(PUP_TYPE::InvisbleGauntlets); }},
     {"note", 60, 70, [](UIManager& ui, GameManager&) { ui.ShowDialog(0); }},
     {"warp", 60, 60 + 60 * 4, [](UIManager& ui, GameManager&) { ui.ShowWarpToEntrance(nullptr); }},
@@ -102,6 +105,7 @@ TEST_P(ScreensLayoutTest, EveryScreenFitsTheWindow) {
         opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
         opts.dataDir = (dir / ("data_" + std::string(s.name))).string();
         opts.level = "Level2";
+        opts.mobileLayout = s.mobile;
         opts.frames = s.shot;
         opts.windowWidth = size.w;
         opts.windowHeight = size.h;
@@ -124,6 +128,8 @@ TEST_P(ScreensLayoutTest, EveryScreenFitsTheWindow) {
         };
         std::ostringstream out, err;
         EXPECT_EQ(RunGame(opts, out, err), 0) << err.str();
+        // The run switches the touch layout on, never off.
+        Hob::PlataformUtils::PlatformUtils::SetMobileLayout(false);
         EXPECT_TRUE(shown && checked);
         for (const std::string& b : bad) ADD_FAILURE() << b;
         EXPECT_TRUE(fs::exists(opts.screenshot));

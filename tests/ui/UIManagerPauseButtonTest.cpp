@@ -6,6 +6,8 @@
 #include "UIManagerFixture.hpp"
 #include "core/utils/PlatformUtils.hpp"
 #include "engine/time/Time.hpp"
+#include "engine/ui/UiSystem.hpp"
+#include <algorithm>
 #include "player/PlayerController.hpp"
 
 using Hob::PlataformUtils::PlatformUtils;
@@ -138,6 +140,43 @@ TEST_F(UIManagerTest, NoMenuPauseDuringALoadAndADetachThenOpensTheMenuWhenTheLev
     EXPECT_TRUE(ui->pauseMenu()->activeSelf());
     EXPECT_TRUE(gm->paused);
     EXPECT_EQ(engine::Time::timeScale(), 0.f);
+}
+
+}  // namespace
+
+namespace {
+
+// The filler panels cover the window outside the 16:9 game view, follow
+// every resize, and are off when the window has the game view's shape.
+TEST_F(UIManagerTest, TheFillerPanelsCoverTheWindowOutsideTheGameView) {
+    struct Case {
+        int w, h;
+        bool shown;
+    };
+    for (const Case c : {Case{1280, 720, false}, Case{800, 600, true}, Case{2560, 1080, true}, Case{1920, 1080, false}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        engine::ui::UiSystem::Get().SetScreenSize(c.w, c.h);
+        rt.RunFrame();
+        engine::GameObject* parent = ui->checkerboardParent();
+        ASSERT_NE(parent, nullptr);
+        EXPECT_EQ(parent->activeSelf(), c.shown);
+        if (!c.shown) continue;
+        // The two panels and the game view's own 16:9 box share the window
+        // without a gap or an overlap.
+        const float scale = std::min(c.w / 1280.f, c.h / 720.f);
+        const float viewArea = 1280.f * scale * 720.f * scale;
+        float covered = 0.f;
+        for (engine::Transform* child : parent->transform().children()) {
+            engine::Rect r = ui->canvas()->CanvasToScreen(
+                child->gameObject()->GetComponent<engine::ui::RectTransform>()->CanvasRect());
+            covered += r.width * r.height;
+            EXPECT_GE(r.x, -0.5f);
+            EXPECT_GE(r.y, -0.5f);
+            EXPECT_LE(r.x + r.width, c.w + 0.5f);
+            EXPECT_LE(r.y + r.height, c.h + 0.5f);
+        }
+        EXPECT_NEAR(covered + viewArea, static_cast<float>(c.w) * c.h, c.w * 2.f);
+    }
 }
 
 }  // namespace
