@@ -301,6 +301,17 @@ objs["checkpoint_on"] = sprite([16,32],[rect(6,4,3,28,"$steelDark"), poly([(9,4)
 objs["spawner"] = sprite([16,16],[circle(8,8,6,None,"#8fd27a80",1.5)])
 objs["tractor_ray"] = sprite([32,32],[rect(4,0,24,32,"#c8f2ff30"), line([(8,0),(8,32)],"#c8f2ff60",1), line([(24,0),(24,32)],"#c8f2ff60",1)])
 objs["sine_platform"] = sprite([64,16],[rrect(0,0,64,16,4,"$wood","$woodDark",1.5), rect(2,2,60,3,"$woodLight")])
+# Decorations animated by the simple sprite animator (frame lists in the
+# decoration prefabs): a wobbling bubble, a dripping stalactite, a candle.
+for i,(dx,dy) in enumerate([(0,0),(1.5,-1.5),(0,0),(-1.5,1.5)]):
+    objs["bubble_wobble_%d"%i] = sprite([32,32],[ellipse(16,16,14+dx,14+dy,"$bubble","$bubbleEdge",2),
+        ellipse(11-dx/2,10,4,3,"$white"), circle(21,22+dy/2,1.5,"$white")])
+for i,y in enumerate([9,15,22,29]):
+    objs["deco_drip_%d"%i] = sprite([16,32],[poly([(3,0),(13,0),(8,8)],"$stoneDark"),
+        ellipse(8,y,1.5 if i<3 else 3,2.5 if i<3 else 1,"$bubbleEdge")], pivot=[0.5,0.5])
+for i,(h,w) in enumerate([(7,3),(9,2.5),(6,3.5)]):
+    objs["deco_candle_%d"%i] = sprite([16,32],[rect(5,14,6,18,"$paper","$paperDark",1), circle(8,9,5,"#ffb43a30"),
+        poly([(8-w,14),(8,14-h),(8+w,14)],"$flame"), poly([(8-w/2,14),(8,14-h/2),(8+w/2,14)],"$flameCore")], pivot=[0.5,0.5])
 objs["logo"] = sprite([128,32],[rrect(0,0,128,32,8,"$night","$portalLight",2), rect(14,10,100,4,"$portalLight"), rect(24,18,80,4,"$portal")])
 
 # ---------------------------------------------------------------- particles and UI

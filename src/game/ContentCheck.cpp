@@ -673,6 +673,7 @@ Report Check(const std::string& contentDir) {
 int CheckContentMain(const std::string& contentDir, std::ostream& out) {
     RegisterGameComponents();
     engine::Resources::SetRoot(contentDir);
+    engine::Prefabs::ClearCache();  // prefabs read from another content folder before
     std::vector<Error> setup;
     if (auto e = engine::LoadLayerTable("layers.json"); !e) setup.push_back(e.error());
     engine::ArtLibrary art;

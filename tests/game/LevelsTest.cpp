@@ -1,0 +1,131 @@
+// The game's own levels, played headless: the camera frames every level
+// (it never shows what lies beyond the map), the character stays inside,
+// and a new game's first level can be crossed by a character without any
+// power-up.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "ContentCopy.hpp"
+#include "core/frame/GameManager.hpp"
+#include "core/frame/LevelManager.hpp"
+#include "engine/render/Camera.hpp"
+#include "game/GameApp.hpp"
+#include "player/PlayerController.hpp"
+#include "world/LevelBounds.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LevelRun {
+    const char* level;
+    int powerUp;  ///< what the player holds on arriving there in a new game
+    int frames;
+    const char* script = "20 key RightArrow down\n";  ///< the run
+};
+
+class GameLevels : public ::testing::TestWithParam<LevelRun> {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("gv_levels_" + std::to_string(::getpid()) + "_" + GetParam().level);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        opts.headless = true;
+        opts.dataDir = (dir / "data").string();
+        opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+        opts.dumpState = true;
+        std::ofstream(dir / "run.txt") << GetParam().script;
+        opts.inputScript = (dir / "run.txt").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+    GameOptions opts;
+};
+
+// Running right through the level, every frame of play: the camera's view
+// lies inside the level's tiles and the character inside the level. The
+// death shake (0.5 units for 0.2 s) may show a little beyond the edge.
+TEST_P(GameLevels, TheCameraNeverShowsBeyondTheMap) {
+    const LevelRun& run = GetParam();
+    opts.level = run.level;
+    opts.powerUp = run.powerUp;
+    opts.frames = run.frames;
+    int checked = 0, lastDeath = -1000, deaths = 0;
+    std::string first;
+    opts.onFrame = [&](int frame) {
+        GameManager* gm = GameManager::Existing();
+        LevelManager* lm = LevelManager::Existing();
+        engine::Camera* cam = engine::Camera::main();
+        if (!gm || !lm || !cam || gm->paused || lm->isLoadingLevel || lm->currLevelName != run.level) return;
+        if (gm->deathCounter != deaths) deaths = gm->deathCounter, lastDeath = frame;
+        const std::optional<engine::Rect> tiles = LevelBounds::Tiles();
+        if (!tiles) return;
+        const float slack = frame - lastDeath < 40 ? 0.55f : 0.02f;
+        const engine::Vec3 c = cam->transform().position();
+        const float hh = cam->orthographicSize(), hw = hh * cam->aspect();
+        ++checked;
+        if (!first.empty()) return;
+        std::ostringstream why;
+        if (c.x - hw < tiles->xMin() - slack || c.x + hw > tiles->xMax() + slack || c.y - hh < tiles->yMin() - slack ||
+            c.y + hh > tiles->yMax() + slack)
+            why << "frame " << frame << ": the view x " << c.x - hw << ".." << c.x + hw << ", y " << c.y - hh << ".."
+                << c.y + hh << " leaves the map x " << tiles->xMin() << ".." << tiles->xMax() << ", y " << tiles->yMin()
+                << ".." << tiles->yMax();
+        if (PlayerController* p = PlayerController::Live()) {
+            const engine::Vec3 pos = p->transform().position();
+            if (pos.x < tiles->xMin() || pos.x > tiles->xMax() || pos.y < tiles->yMin() || pos.y > tiles->yMax())
+                why << "frame " << frame << ": the character at (" << pos.x << ", " << pos.y << ") is outside the map";
+        }
+        first = why.str();
+    };
+    std::ostringstream out, err;
+    ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
+    EXPECT_GT(checked, 300) << "the level was played";
+    EXPECT_EQ(first, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GameLevels,
+                         ::testing::Values(LevelRun{"Level2", 0, 900}, LevelRun{"Level3", 1, 900},
+                                           LevelRun{"Level4", 3, 900},
+                                           LevelRun{"Level5", 7, 1800,
+                                                    // right along the lower floor, up the tractor ray at its
+                                                    // end, back left along the upper floor to the portal
+                                                    "20 key RightArrow down\n700 key RightArrow up\n"
+                                                    "700 key LeftArrow down\n"},
+                                           LevelRun{"Level6", 15, 900}, LevelRun{"Level7", 0, 900}),
+                         [](const ::testing::TestParamInfo<LevelRun>& i) { return std::string(i.param.level); });
+
+// A new game from the main menu: a character with no power-up, only holding
+// right, crosses Level2's first spike pits, its three-tile wall, the plain
+// door and the bubble that breaks, without dying, up to the wide gap that
+// the dash (found just before it) crosses.
+TEST(GameLevelsNewGame, APlainCharacterCrossesTheFirstLevelUpToTheDashGap) {
+    const fs::path dir = fs::temp_directory_path() / ("gv_newgame_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    GameOptions opts;
+    opts.headless = true;
+    opts.dataDir = (dir / "data").string();
+    opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+    opts.dumpState = true;
+    // New game from the menu, then run right.
+    std::ofstream(dir / "run.txt") << "5 key Return tap\n200 key RightArrow down\n";
+    opts.inputScript = (dir / "run.txt").string();
+    opts.frames = 680;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
+    fs::remove_all(dir);
+    const nlohmann::json j = nlohmann::json::parse(out.str());
+    ASSERT_EQ(j["currentLevel"], "Level2") << j.dump();
+    EXPECT_EQ(j["counters"]["deathCounter"], 0) << j.dump();
+    EXPECT_GT(j["player"]["position"][0].get<float>(), 25.f) << "past the bubble that breaks: " << j.dump();
+    EXPECT_GE(j["counters"]["DvdsCollected"].get<int>(), 2) << j.dump();
+    EXPECT_EQ(j["player"]["pupLevel"], 1) << "the ballet suit was taken on the way: " << j.dump();
+}
+
+}  // namespace
