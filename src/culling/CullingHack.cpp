@@ -124,8 +124,8 @@ bool CullingHack::RestoreCullingHack() {
 }
 
 void CullingHack::LiftCurtainAndUnpause() {
-    // The black curtain: UIManager's fade joins here once the curtains exist.
-    if (UIManager* ui = UIManager::Existing()) (void)ui;
+    // The black curtain of the level change fades out as play resumes.
+    if (UIManager* ui = UIManager::Existing()) ui->HideBlackCourtain(0.f);
     if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
 }
 

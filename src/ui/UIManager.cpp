@@ -177,6 +177,8 @@ void UIManager::ShowPause() {
     if (quit) quit->SetActive(!bonus);
     if (_pauseMenuHandler) _pauseMenuHandler->SelectMenuItem(0, false);
     _canHandlePauseInput = false;
+    // Open now: a pause waiting for its moment has had it.
+    _pauseDeferred = false;
     // Pointer and touch presses wait for the hold as the keys do.
     SetPauseButtonsInteractable(false);
     // The hold runs on real time (the game's time scale is 0 while paused);

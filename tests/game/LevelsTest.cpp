@@ -113,8 +113,9 @@ TEST(GameLevelsNewGame, APlainCharacterCrossesTheFirstLevelUpToTheDashGap) {
     opts.dataDir = (dir / "data").string();
     opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
     opts.dumpState = true;
-    // New game from the menu, then run right.
-    std::ofstream(dir / "run.txt") << "5 key Return tap\n200 key RightArrow down\n";
+    // New game from the menu (Up and Down held: no intro slides), then run right.
+    std::ofstream(dir / "run.txt") << "5 key UpArrow down\n5 key DownArrow down\n5 key Return tap\n"
+                                      "7 key UpArrow up\n7 key DownArrow up\n200 key RightArrow down\n";
     opts.inputScript = (dir / "run.txt").string();
     opts.frames = 680;
     std::ostringstream out, err;

@@ -40,7 +40,9 @@ TEST_F(UIManagerTest, OnlyTheGroupOfTheBuildsKindIsLiveAndItOffersGiveUpOnlyInTh
         EXPECT_EQ(giveUp->activeInHierarchy(), bonus);
         // Nothing of the other group shows.
         for (engine::GameObject* other : {ui->quitButton(), ui->giveUpButton(), ui->mobileQuitBtn(), ui->mobileGiveUpBtn()})
-            if (other != quit && other != giveUp) EXPECT_FALSE(other->activeInHierarchy()) << other->name();
+            if (other != quit && other != giveUp) {
+                EXPECT_FALSE(other->activeInHierarchy()) << other->name();
+            }
         Seconds(0.5f);
         ui->ResumeGame();
         Frames(2);
@@ -177,6 +179,29 @@ TEST_F(UIManagerTest, TheFillerPanelsCoverTheWindowOutsideTheGameView) {
         }
         EXPECT_NEAR(covered + viewArea, static_cast<float>(c.w) * c.h, c.w * 2.f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UIManagerTest, ADetachDuringTheWarpPausesOnceTheWarpIsOver) {
+    int calls = 0;
+    ui->ShowWarpToEntrance([&] { ++calls; });
+    Seconds(1.f);
+    input.DetachDevice(pad);
+    Frames(2);
+    EXPECT_FALSE(gm->paused) << "the warp cannot be paused";
+    Seconds(6.5f);
+    EXPECT_EQ(calls, 1);
+    Frames(2);
+    EXPECT_TRUE(ui->pauseMenu()->activeSelf()) << "the detach's pause, once the warp was over";
+    // Resumed, the menu stays closed: the waiting pause was used up.
+    Seconds(0.5f);
+    ui->ResumeGame();
+    Frames(5);
+    EXPECT_FALSE(gm->paused);
+    EXPECT_FALSE(ui->pauseMenu()->activeSelf());
 }
 
 }  // namespace
