@@ -124,7 +124,6 @@ bool CullingHack::RestoreCullingHack() {
 }
 
 void CullingHack::LiftCurtainAndUnpause() {
-    // The black curtain of the level change fades out as play resumes.
     if (UIManager* ui = UIManager::Existing()) ui->HideBlackCourtain(0.f);
     if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
 }

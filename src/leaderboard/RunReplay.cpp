@@ -93,13 +93,6 @@ void RunReplay::AtUpdate() {
     if (engine::TweenManager* t = engine::TweenManager::Current()) t->SetSeedState(_log.tweenSeed);
     _startFrame = clock.frameCount;
     _outcome.started = true;
-    // Up and Down held as the new game starts skip the intro: the run's
-    // first frame says whether they were.
-    if (!_log.frames.empty()) {
-        const auto actions = LiveLoggedActions();
-        for (size_t i : {kPlayerActionCount + 3, kPlayerActionCount + 4})
-            if (actions[i] && actions[i]->Owner().Enabled()) actions[i]->ReplayFrame(_log.frames[0].actions[i]);
-    }
     app->StartNewGame();
     if (_log.frames.empty()) {
         _done = true;

@@ -113,9 +113,10 @@ TEST(GameLevelsNewGame, APlainCharacterCrossesTheFirstLevelUpToTheDashGap) {
     opts.dataDir = (dir / "data").string();
     opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
     opts.dumpState = true;
-    // New game from the menu (Up and Down held: no intro slides), then run right.
-    std::ofstream(dir / "run.txt") << "5 key UpArrow down\n5 key DownArrow down\n5 key Return tap\n"
-                                      "7 key UpArrow up\n7 key DownArrow up\n200 key RightArrow down\n";
+    // New game from the menu, then Up and Down held while the flash runs
+    // (the level load reads them: the intro slides are skipped), then run right.
+    std::ofstream(dir / "run.txt") << "5 key Return tap\n10 key UpArrow down\n10 key DownArrow down\n"
+                                      "88 key UpArrow up\n88 key DownArrow up\n200 key RightArrow down\n";
     opts.inputScript = (dir / "run.txt").string();
     opts.frames = 680;
     std::ostringstream out, err;
