@@ -168,6 +168,9 @@ size_t LeaderboardServer::Pending() const {
 void LeaderboardServer::Routes() {
     httplib::Server& http = *_http;
     http.set_payload_max_length(_config.maxBodyBytes);
+    // Players poll their submissions: enough threads that fifty at once wait little.
+    http.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    http.set_keep_alive_timeout(2);
     http.set_read_timeout(10, 0);
     http.set_write_timeout(10, 0);
     // The library's own refusals (a body over the limit, an unknown path) say why too.
@@ -226,6 +229,14 @@ void LeaderboardServer::Routes() {
         int64_t id = 0;
         {
             std::lock_guard lock(_mutex);
+            // What is remembered stays bounded: the oldest answered submissions
+            // and the keys quiet for a minute go first.
+            for (auto it = _submissions.begin(); _submissions.size() >= kRemembered && it != _submissions.end();)
+                it = it->second.state == Submission::State::Pending ? std::next(it) : _submissions.erase(it);
+            if (_recent.size() > kRemembered)
+                for (auto it = _recent.begin(); it != _recent.end();)
+                    it = it->second.empty() || now - it->second.back() > std::chrono::minutes(1) ? _recent.erase(it)
+                                                                                                : std::next(it);
             id = _nextSubmission++;
             Submission s;
             s.key = key;

@@ -38,7 +38,7 @@ public:
         int port = 8787;  ///< 0: any free port (Port() says which)
         std::string dbFile = "leaderboard.db";
         VerifierPool::Config verifier;
-        size_t maxBodyBytes = 4u * 1024u * 1024u;
+        size_t maxBodyBytes = 16u * 1024u * 1024u;
         int maxPerKeyPerMinute = 6;
         int maxPendingPerKey = 2;
         size_t maxQueued = 256;
@@ -80,6 +80,8 @@ private:
     std::unique_ptr<VerifierPool> _pool;
     std::thread _thread;
     int _port = 0;
+    /// Submissions (and keys) remembered for their answers.
+    static constexpr size_t kRemembered = 10000;
     mutable std::mutex _mutex;
     std::map<int64_t, Submission> _submissions;
     std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> _recent;

@@ -22,7 +22,7 @@ const char* kUsage =
     "  --content DIR         the content the game verifies on\n"
     "  --workers N           verifications at once (default: half the cores, 1 to 8)\n"
     "  --budget SECONDS      longest a verification may take (default 120)\n"
-    "  --max-body BYTES      largest submission (default 4194304)\n"
+    "  --max-body BYTES      largest submission (default 16777216)\n"
     "  --rate N              submissions a key may make a minute (default 6)\n";
 
 }  // namespace

@@ -54,8 +54,11 @@
 #include "localization/LocalizationLanguage.hpp"
 #include "player/PlayerTrace.hpp"
 #include "game/RunVerifier.hpp"
+#include "leaderboard/Assists.hpp"
 #include "leaderboard/RunRecorder.hpp"
 #include "leaderboard/RunReplay.hpp"
+#include "leaderboard/Splits.hpp"
+#include "engine/render/sdl/TextRenderer.hpp"
 #include "leaderboard/ServerClient.hpp"
 
 #include <SDL.h>
@@ -66,6 +69,12 @@ namespace {
 struct GameInputSettings : InputSettingsSource {
     bool TouchVibration() const override { return GameSettings::TouchVibration(); }
     bool ThumbControl() const override { return GameSettings::ThumbControl(); }
+    float DoubleTapWindow(float authored) const override {
+        if (!Prefs::HasStore() || !Prefs::Store().Has(leaderboard::AssistKeys::DoubleTapWindow)) return authored;
+        return leaderboard::CurrentAssists().doubleTapWindow;
+    }
+    float JetpackGrace() const override { return leaderboard::CurrentAssists().jetpackGrace; }
+    bool JetpackToggle() const override { return leaderboard::CurrentAssists().jetpackToggle; }
 };
 
 // SIGTERM or SIGINT (a session ending, Ctrl+C): the game quits as when the
@@ -501,6 +510,26 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             front->onMinimizedChanged = [log = runLog.get()](bool minimized) {
                 log->NoteOutside(minimized ? leaderboard::RunFrame::kSuspended : leaderboard::RunFrame::kResumed);
             };
+            // The last checkpoint's split for three seconds, against the best
+            // run's time at the same point: green ahead, red behind.
+            auto shellDraw = front->onDrawOverlay;
+            front->onDrawOverlay = [shellDraw, log = runLog.get(), fe = front.get(), &rt](SDL_Renderer* r) {
+                if (shellDraw) shellDraw(r);
+                const auto& split = log->LastSplit();
+                if (!log->Recording() || !split || rt.clock().frameCount - split->frame > 180) return;
+                std::string text = split->name + "  " + leaderboard::SplitClock(split->playTime);
+                engine::Color color{0.9f, 0.9f, 0.95f, 1.f};
+                if (split->delta) {
+                    char d[32];
+                    std::snprintf(d, sizeof(d), "  %+.3f", static_cast<double>(*split->delta));
+                    text += d;
+                    color = *split->delta < 0.f ? engine::Color{0.35f, 0.95f, 0.45f, 1.f}
+                                                : engine::Color{1.f, 0.4f, 0.35f, 1.f};
+                }
+                const engine::Rect view = fe->GameViewRect();
+                fe->text().Draw(text, view.x + view.width * 0.5f, view.y + view.height * 0.08f,
+                                static_cast<int>(view.height / 26.f), color, engine::TextAlign::Center);
+            };
         }
         // After the window opened: SDL's own handlers are replaced for the run.
         StopSignals stopSignals;
@@ -587,6 +616,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         if (front) {
             front->onFocusChanged = nullptr;
             front->onMinimizedChanged = nullptr;
+            front->onDrawOverlay = nullptr;
             front->Detach();
         }
     }

@@ -10,6 +10,8 @@
 #include "engine/log/Log.hpp"
 #include "engine/scene/Resources.hpp"
 #include "game/GameApp.hpp"
+#include "engine/store/SettingsStore.hpp"
+#include "leaderboard/Assists.hpp"
 #include "leaderboard/ContentHash.hpp"
 #include "leaderboard/RunReplay.hpp"
 
@@ -47,6 +49,14 @@ engine::Result<VerifiedRun> VerifyRunLog(const leaderboard::RunLog& log, const s
     if (log.ending != leaderboard::RunEnding::MainGame) return engine::Error{"run log", "it claims no ending"};
     ScratchDir scratch;
     if (scratch.Path().empty()) return engine::Error{"run log", "no scratch folder for the replay"};
+    {
+        // The replay plays with the assists the run had.
+        std::error_code ec;
+        std::filesystem::create_directories(scratch.Path() / "data", ec);
+        engine::SettingsStore store(engine::SettingsStore::FileIn(scratch.Path() / "data"));
+        leaderboard::SaveAssists(store, log.assists);
+        store.Shutdown();
+    }
     leaderboard::RunReplay replay(log);
     GameOptions opts;
     opts.headless = true;

@@ -23,6 +23,4 @@ std::array<engine::InputAction*, kLoggedActions.size()> LiveLoggedActions() {
     return a;
 }
 
-RunAssists CurrentAssists() { return RunAssists{}; }
-
 }  // namespace leaderboard

@@ -12,7 +12,4 @@ namespace leaderboard {
 /// One entry per name of kLoggedActions; none where its set does not exist.
 std::array<engine::InputAction*, kLoggedActions.size()> LiveLoggedActions();
 
-/// The assists of the game's settings now.
-RunAssists CurrentAssists();
-
 }  // namespace leaderboard

@@ -102,7 +102,8 @@ void WriteFrames(Writer& w, const std::vector<RunFrame>& frames) {
     }
 }
 
-bool ReadFrames(Reader& r, uint32_t count, std::vector<RunFrame>& frames) {
+// Frames are numbered from `first` in messages (the start frame is frame 0).
+bool ReadFrames(Reader& r, uint32_t count, std::vector<RunFrame>& frames, uint32_t first) {
     frames.clear();
     frames.reserve(count);
     RunFrame prev;
@@ -112,18 +113,18 @@ bool ReadFrames(Reader& r, uint32_t count, std::vector<RunFrame>& frames) {
         f.outside = 0;
         if (!r.Raw(f.frameTime) || !r.Raw(f.outside)) return false;
         if (!std::isfinite(f.frameTime) || f.frameTime <= 0.0 || f.frameTime > engine::Clock::kMaxDeltaTime + 1e-6)
-            return r.Fail("frame " + std::to_string(n + 1) + " lasts " + std::to_string(f.frameTime) +
-                          " s, not more than 0 and at most the engine's longest frame");
-        if (f.outside & ~unsigned(RunFrame::kAllOutside)) return r.Fail("frame " + std::to_string(n + 1) + " has unknown outside events");
+            return r.Fail("frame " + std::to_string(n + first) + " lasts " + std::to_string(f.frameTime) +
+                          " s; a frame lasts more than 0 s and at most the engine's longest frame");
+        if (f.outside & ~unsigned(RunFrame::kAllOutside)) return r.Fail("frame " + std::to_string(n + first) + " has unknown outside events");
         total += f.frameTime;
         uint16_t mask = 0;
         if (!r.Raw(mask)) return false;
-        if (mask >> kLoggedActions.size()) return r.Fail("frame " + std::to_string(n + 1) + " names unknown actions");
+        if (mask >> kLoggedActions.size()) return r.Fail("frame " + std::to_string(n + first) + " names unknown actions");
         for (size_t i = 0; i < kLoggedActions.size(); ++i) {
             if (!(mask & (1u << i))) continue;
             uint8_t flags = 0;
             if (!r.Raw(flags)) return false;
-            if (flags & ~31u) return r.Fail("frame " + std::to_string(n + 1) + " has unknown action flags");
+            if (flags & ~31u) return r.Fail("frame " + std::to_string(n + first) + " has unknown action flags");
             engine::InputAction::FrameState a;
             a.pressed = flags & 1;
             a.wasPressed = flags & 2;
@@ -132,7 +133,7 @@ bool ReadFrames(Reader& r, uint32_t count, std::vector<RunFrame>& frames) {
             if (flags & 8) {
                 if (!r.Raw(a.value)) return false;
                 if (!std::isfinite(a.value) || a.value < 0.f || a.value > 1.f)
-                    return r.Fail("frame " + std::to_string(n + 1) + " has an action value outside 0 to 1");
+                    return r.Fail("frame " + std::to_string(n + first) + " has an action value outside 0 to 1");
             }
             if (flags & 16) {
                 uint8_t p = 0, q = 0;
@@ -180,7 +181,11 @@ std::string RunLog::Encode() const {
         w.Str(s.name);
     }
     Writer body;
-    WriteFrames(body, frames);
+    std::vector<RunFrame> all;
+    all.reserve(frames.size() + 1);
+    all.push_back(start);
+    all.insert(all.end(), frames.begin(), frames.end());
+    WriteFrames(body, all);
     uLongf packedSize = compressBound(static_cast<uLong>(body.out.size()));
     std::string packed(packedSize, '\0');
     compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(body.out.data()),
@@ -247,7 +252,7 @@ engine::Result<RunLog> RunLog::Decode(std::string_view bytes) {
     if (frameCount > kMaxFrames)
         return engine::Error{"run log", std::to_string(frameCount) + " frames, more than any real run (" +
                                             std::to_string(kMaxFrames) + ")"};
-    if (rawSize > kMaxRawBody || rawSize < frameCount * 11u)
+    if (rawSize > kMaxRawBody || rawSize < (frameCount + 1u) * 11u)
         return engine::Error{"run log", "its frame data has an impossible size"};
     if (log.endFrame > frameCount) return engine::Error{"run log", "its ending comes after its last frame"};
     if (packedSize != r.Left()) return engine::Error{"run log", "its frame data is not the size it says"};
@@ -260,7 +265,9 @@ engine::Result<RunLog> RunLog::Decode(std::string_view bytes) {
         rawLen != rawSize)
         return engine::Error{"run log", "its frame data does not unpack"};
     Reader body(raw, "run log frames");
-    if (!ReadFrames(body, frameCount, log.frames)) return body.error;
+    if (!ReadFrames(body, frameCount + 1, log.frames, 0)) return body.error;
+    log.start = log.frames.front();
+    log.frames.erase(log.frames.begin());
     return log;
 }
 

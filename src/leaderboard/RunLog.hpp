@@ -18,7 +18,8 @@
 //   assists: f32 doubleTapWindow, f32 jetpackGrace, u8 jetpackToggle
 //   u8 ending, f32 playTime, i32 deaths, i32 dvds, u32 endFrame
 //   u32 splitCount, per split: u32 frame, f32 playTime, u8 kind, str name
-//   u32 frameCount, u32 rawBodySize, u32 packedBodySize, zlib body
+//   u32 frameCount, u32 rawBodySize, u32 packedBodySize, zlib body (the
+//   start frame, then frameCount frames)
 //   32-byte SHA-256 of everything before it
 // Body, per frame: f64 frame time; u8 outside (RunFrame's bits: a pad went
 // away, the window lost focus, was minimised or restored); u16 mask of
@@ -89,7 +90,7 @@ struct RunSplit {
 };
 
 struct RunLog {
-    static constexpr uint32_t kFormat = 1;
+    static constexpr uint32_t kFormat = 2;
 
     std::string version;
     std::string contentHash;
@@ -102,6 +103,10 @@ struct RunLog {
     int32_t dvds = 0;
     uint32_t endFrame = 0;  ///< the frame (from 1) whose play reached the ending
     std::vector<RunSplit> splits;
+    /// The frame in which the new game was asked for: what its input had
+    /// done to the actions, which the game may read as the new game starts
+    /// (Up and Down held skip the intro).
+    RunFrame start;
     std::vector<RunFrame> frames;
 
     /// The play time in whole milliseconds, cut (as the leaderboard counts).

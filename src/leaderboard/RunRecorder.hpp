@@ -17,9 +17,11 @@
 #include "engine/object/Connection.hpp"
 #include "engine/object/Object.hpp"
 #include "engine/runtime/Runtime.hpp"
+#include "leaderboard/Ghost.hpp"
 #include "leaderboard/RunLog.hpp"
 
 class PlayerController;
+class GameManager;
 
 namespace leaderboard {
 
@@ -39,6 +41,23 @@ public:
     void NoteOutside(uint8_t bit);
 
     bool Recording() const { return _recording; }
+    /// The splits of the run being recorded (or of the last one), and the
+    /// best run's log they are compared with (none without one).
+    const std::vector<RunSplit>& Splits() const { return _log.splits; }
+    const std::optional<RunLog>& Best() const { return _best; }
+    /// The last split of the run being recorded against the best run's
+    /// (seconds behind: positive; ahead: negative), with the frame it was taken.
+    struct SplitNotice {
+        std::string name;
+        float playTime = 0.f;
+        std::optional<float> delta;
+        int64_t frame = 0;  ///< the engine's frame counter when it was taken
+    };
+    const std::optional<SplitNotice>& LastSplit() const { return _lastSplit; }
+    /// The character's track of the run being recorded (kept as the ghost of a best run).
+    const GhostTrack& Track() const { return _track; }
+    /// The best run's ghost being shown (none unless the option is on).
+    const GhostFigure& Ghost() const { return _figure; }
     /// The last finished main game's log.
     const std::optional<RunLog>& Finished() const { return _finished; }
     /// Called with the log of a finished run whose time is the new best.
@@ -50,18 +69,32 @@ private:
     void Begin();
     void Capture();
     void AfterFrame();
+    void ShowGhost();
     void End(float playTime);
+    void TakeSplits(GameManager& gm);
+    void AddSplit(RunSplit::Kind kind, std::string name, float playTime);
 
     engine::Runtime& _rt;
     std::filesystem::path _dataDir;
-    engine::Connection _pollHook, _endHook, _newGame, _gameOver, _padLost;
+    engine::Connection _pollHook, _endHook, _ghostHook, _newGame, _gameOver, _padLost;
     engine::Handle<PlayerController> _player;
     bool _recording = false;
     bool _sawGame = false;
     bool _pendingPadLost = false;
     int64_t _startFrame = 0;
     RunLog _log;
+    RunFrame _lastCapture;  // the actions as the latest input step left them
+    int64_t _lastCaptureFrame = -1;
     std::optional<RunLog> _finished;
+    std::optional<RunLog> _best;
+    std::optional<SplitNotice> _lastSplit;
+    float _respawnX = 0.f, _respawnY = 0.f;
+    std::string _respawnLevel;
+    bool _haveRespawn = false;
+    bool _wasInTransition = false;
+    GhostTrack _track;
+    std::optional<GhostTrack> _ghost;
+    GhostFigure _figure;
     std::string _writeError;
 };
 

@@ -93,6 +93,10 @@ void RunReplay::AtUpdate() {
     if (engine::TweenManager* t = engine::TweenManager::Current()) t->SetSeedState(_log.tweenSeed);
     _startFrame = clock.frameCount;
     _outcome.started = true;
+    // The new game's own frame: its input as the recorded run had it.
+    const auto actions = LiveLoggedActions();
+    for (size_t i = 0; i < actions.size(); ++i)
+        if (actions[i] && actions[i]->Owner().Enabled()) actions[i]->ReplayFrame(_log.start.actions[i]);
     app->StartNewGame();
     if (_log.frames.empty()) {
         _done = true;

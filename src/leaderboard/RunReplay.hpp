@@ -6,6 +6,12 @@
 // from outside, until the game reaches its ending or the log runs out.
 // The outcome says whether the ending came in the same frame with the same
 // play time as the log claims.
+//
+// The new game is asked for where the main menu asks for it: in the frame's
+// updates (MainMenuEntries::Update, the one caller of StartNewGame); the
+// replay asks in the first update hook, after the components' updates, with
+// the clock restored to what it was at the recorded request. A menu that
+// asked from another phase of the frame would need the replay to follow.
 
 #include <optional>
 #include <string>

@@ -10,6 +10,7 @@
 #include "engine/render/ParticleSystem.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "player/PlayerController.hpp"
+#include "player/input/InputSettings.hpp"
 #include "ui/UIManager.hpp"
 
 namespace {
@@ -41,7 +42,7 @@ void PlayerController::CheckDash(MOVE_DIR dir) {
         _dashTimer = 0.f;
     }
     if (dashBuffer == dir) {
-        if (_dashTimer <= dashBufferTimeLimit && _canDash) {
+        if (_dashTimer <= InputSettings::Get().DoubleTapWindow(dashBufferTimeLimit) && _canDash) {
             if (!_inTractorRay) DoDash();
             lastDashDir = dir;
             return;
@@ -57,7 +58,7 @@ void PlayerController::CheckDash(MOVE_DIR dir) {
 void PlayerController::AdvanceDashBuffer() {
     if (dashBuffer == MOVE_DIR::NONE) return;
     _dashTimer += ApplicationManager::CurrDeltaTime();
-    if (_dashTimer > dashBufferTimeLimit) {
+    if (_dashTimer > InputSettings::Get().DoubleTapWindow(dashBufferTimeLimit)) {
         _dashTimer = 0.f;
         dashBuffer = MOVE_DIR::NONE;
     }
@@ -130,10 +131,24 @@ void PlayerController::OnBreaker() {
 
 void PlayerController::HandleJetpackInput() {
     if (_waitJumpApex || !GotJetpack() || _inTractorRay) return;
-    if (_inputState.RightIsPressed && _inputState.LeftIsPressed)
+    const InputSettingsSource& assists = InputSettings::Get();
+    const bool both = _inputState.RightIsPressed && _inputState.LeftIsPressed;
+    _bothHeldTime = both ? _bothHeldTime + ApplicationManager::CurrDeltaTime() : 0.f;
+    bool fire = both;
+    if (assists.JetpackToggle()) {
+        // Both buttons down (the second pressed while the first is held) switch it on, and again off.
+        if (both && (_inputState.RightWasPressed || _inputState.LeftWasPressed)) _jetpackToggledOn = !_jetpackToggledOn;
+        fire = _jetpackToggledOn;
+    }
+    // The grace: both buttons held that long before the jetpack starts (not once it flies).
+    const bool starting = _jetpackState == JetpackState::Off;
+    if (fire && starting && !assists.JetpackToggle() && _bothHeldTime < assists.JetpackGrace()) fire = false;
+    if (fire)
         HandleJetpack();
     else
         CancelJetpack();
+    // Out of fuel (fired, yet off again), the toggle is off too: the next press of both starts anew.
+    if (fire && _jetpackState == JetpackState::Off) _jetpackToggledOn = false;
 }
 
 void PlayerController::HandleJetpack() {

@@ -2,6 +2,7 @@
 // animator push. Movement, abilities and contacts are in their own files.
 
 #include "player/PlayerController.hpp"
+#include "player/input/Remapping.hpp"
 
 #include <cmath>
 
@@ -168,7 +169,10 @@ PlayerControllerActions& PlayerController::CharacterInput() {
     return *_characterInput;
 }
 
-void PlayerController::UpdatePlayerInputSetup() { CharacterInput().BindDefaults(InputSettings::Get().ThumbControl()); }
+void PlayerController::UpdatePlayerInputSetup() {
+    CharacterInput().BindDefaults(InputSettings::Get().ThumbControl());
+    Remapping::ApplyStored(CharacterInput());  // the player's own keys over the defaults
+}
 
 void PlayerController::ResetForLevelLoad() {
     inputLocked = false;

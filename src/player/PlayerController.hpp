@@ -102,6 +102,8 @@ public:
     MOVE_DIR dashBuffer = MOVE_DIR::NONE;
     MOVE_DIR lastDashDir = MOVE_DIR::NONE;
     float _dashTimer = 0.f;
+    float _bothHeldTime = 0.f;     ///< how long both buttons have been held (the jetpack's grace)
+    bool _jetpackToggledOn = false;  ///< the jetpack switched on in the toggle mode
     bool _canDash = true;
     bool _isDashing = false;
     bool _justBrokeTile = false;

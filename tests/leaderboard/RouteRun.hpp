@@ -3,6 +3,7 @@
 // the last level, whose warp ends the game), headless over a content copy.
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,7 +21,7 @@ namespace gvtest {
 /// `script`; by default right held from frame 200 to the
 /// ending. The frame times are uneven, as on a real clock.
 inline int PlayRoute(const std::filesystem::path& dir, const std::string& script = "200 key RightArrow down\n",
-                     const std::string& leaderboardServer = "") {
+                     const std::string& leaderboardServer = "", std::function<void(int)> onFrame = {}) {
     const bool saved = engine::SettingsStore(engine::SettingsStore::FileIn(dir / "data")).Has("GloomvaultSaveData");
     std::ofstream(dir / "input.txt")
         << (saved ? "5 key DownArrow down\n8 key DownArrow up\n12 key Return tap\n24 key Return tap\n"
@@ -33,7 +34,8 @@ inline int PlayRoute(const std::filesystem::path& dir, const std::string& script
     opts.inputScript = (dir / "input.txt").string();
     opts.frames = 1300;
     opts.leaderboardServer = leaderboardServer;
-    opts.onFrame = [](int frame) {
+    opts.onFrame = [onFrame](int frame) {
+        if (onFrame) onFrame(frame);
         engine::Runtime::Current()->clock().SetVirtualFrameTime(0.012 + (frame * 7919 % 11) * 0.0011);
     };
     std::ostringstream out, err;

@@ -65,6 +65,9 @@ RunLog SampleLog() {
         log.frames.push_back(f);
     }
     log.endFrame = 499;
+    log.start.frameTime = 0.02;
+    log.start.actions[3].pressed = log.start.actions[4].pressed = true;
+    log.start.actions[3].value = log.start.actions[4].value = 1.f;
     return log;
 }
 
@@ -85,6 +88,7 @@ TEST(RunLogFormat, EveryFieldReadsBackAsWritten) {
     EXPECT_EQ(back->dvds, 7);
     EXPECT_EQ(back->endFrame, 499u);
     EXPECT_EQ(back->splits, log.splits);
+    EXPECT_EQ(back->start, log.start);
     ASSERT_EQ(back->frames.size(), log.frames.size());
     for (size_t i = 0; i < log.frames.size(); ++i) {
         SCOPED_TRACE(i);
@@ -112,7 +116,7 @@ TEST(RunLogFormat, DamagedLogsAreRefusedWithWhatIsWrong) {
     std::string flipped = good;
     flipped[flipped.size() / 2] ^= 0x10;
     std::string formatTwo = good;
-    formatTwo[8] = 2;
+    formatTwo[8] = 3;
     struct Case {
         const char* name;
         std::string bytes;
@@ -123,7 +127,7 @@ TEST(RunLogFormat, DamagedLogsAreRefusedWithWhatIsWrong) {
         {"one byte changed", flipped, "digest does not match"},
         {"cut short", good.substr(0, good.size() - 40), "digest does not match"},
         {"cut short and sealed again", Reseal(good.substr(0, good.size() - 40) + std::string(32, '\0')), "size"},
-        {"another format", Reseal(formatTwo), "format 2"},
+        {"another format", Reseal(formatTwo), "format 3"},
         {"a frame longer than the engine allows", withFrames([](RunLog& l) { l.frames[10].frameTime = 2.0; }),
          "frame 11 lasts"},
         {"a frame of no time", withFrames([](RunLog& l) { l.frames[3].frameTime = 0.0; }), "frame 4 lasts"},

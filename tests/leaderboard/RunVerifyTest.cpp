@@ -17,6 +17,7 @@
 #include "game/RunVerifier.hpp"
 #include "leaderboard/RunLog.hpp"
 #include "leaderboard/RunRecorder.hpp"
+#include "leaderboard/Splits.hpp"
 #include "RouteRun.hpp"
 
 namespace {
@@ -109,32 +110,30 @@ TEST_F(RunVerifyTest, ALogWithOneFrameChangedIsRefused) {
         ASSERT_FALSE(r);
         EXPECT_NE(r.error().ToString().find("digest"), std::string::npos);
     }
-    // The right button let go for one frame while running.
-    size_t running = 0;
-    for (size_t i = 0; i < log.frames.size(); ++i)
-        if (log.frames[i].actions[1].pressed && i > 20 + running) running = i;
+    // The frame in which the right button went down.
+    size_t press = 0;
+    while (press < log.frames.size() && !log.frames[press].actions[1].wasPressed) ++press;
+    ASSERT_LT(press, log.frames.size());
     struct Change {
         const char* name;
         void (*apply)(RunLog&, size_t);
+        bool atPress;
     } changes[] = {
-        {"right let go for a frame",
-         [](RunLog& l, size_t i) {
-             l.frames[i].actions[1] = {};
-             l.frames[i].actions[1].wasReleased = true;
-             l.frames[i].actions[1].releases = 1;
-         }},
+        {"the right button not yet down in the frame it went down", [](RunLog& l, size_t i) { l.frames[i].actions[1] = {}; },
+         true},
         {"the pause button tapped in a frame",
          [](RunLog& l, size_t i) {
              l.frames[i].actions[4].wasPressed = l.frames[i].actions[4].wasReleased = true;
              l.frames[i].actions[4].presses = l.frames[i].actions[4].releases = 1;
-         }},
-        {"a frame lasting longer", [](RunLog& l, size_t i) { l.frames[i].frameTime += 0.05; }},
+         },
+         false},
+        {"a frame lasting longer", [](RunLog& l, size_t i) { l.frames[i].frameTime += 0.05; }, false},
     };
     const size_t at = log.endFrame - 60;  // still running (the last frames are the warp's)
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
         RunLog changed = log;
-        c.apply(changed, at);
+        c.apply(changed, c.atPress ? press : at);
         EXPECT_NE(Refusal(changed), "verified");
     }
     EXPECT_EQ(Refusal(log), "verified") << "the unchanged log, for contrast";
@@ -204,6 +203,27 @@ TEST_F(RunVerifyTest, ARunBackToTheMenuLeavesNoLogAndASlowerOneKeepsTheBest) {
     EXPECT_EQ(best->playTime, first->playTime);
     EXPECT_GT(last->playTime, best->playTime);
     EXPECT_TRUE(VerifyRunLog(*last, (dir / "content").string())) << "the slower run verifies too";
+    // Splits: the first level's quick respawner, then its portal, in both
+    // runs; the slower run is behind the best at each by the time it started later.
+    ASSERT_EQ(best->splits.size(), 2u);
+    ASSERT_EQ(last->splits.size(), best->splits.size());
+    EXPECT_EQ(best->splits[0].name, "Level2 respawner at 2.40");
+    EXPECT_EQ(best->splits[0].kind, leaderboard::RunSplit::Kind::Respawner);
+    EXPECT_EQ(best->splits[1].name, "Level2 portal");
+    EXPECT_EQ(best->splits[1].kind, leaderboard::RunSplit::Kind::Portal);
+    EXPECT_LT(best->splits[0].playTime, best->splits[1].playTime);
+    EXPECT_LT(best->splits[1].playTime, best->playTime);
+    for (size_t i = 0; i < last->splits.size(); ++i) {
+        SCOPED_TRACE(last->splits[i].name);
+        auto behind = leaderboard::SplitAgainst(best->splits, last->splits, i);
+        ASSERT_TRUE(behind);
+        EXPECT_NEAR(*behind, 100 * 0.0165, 0.5) << "a hundred frames later, about";
+        EXPECT_GT(*behind, 0.f);
+    }
+    const auto table = leaderboard::SplitTable(*last, &*best);
+    ASSERT_EQ(table.size(), last->splits.size());
+    EXPECT_NE(table[1].find("Level2 portal  0:0"), std::string::npos) << table[1];
+    EXPECT_NE(table[0].find("+"), std::string::npos) << table[0];
     fs::remove_all(dir);
 }
 

@@ -16,6 +16,7 @@
 
 #include "LeaderboardServer.hpp"
 #include "RouteRun.hpp"
+#include "leaderboard/Assists.hpp"
 #include "leaderboard/RunRecorder.hpp"
 #include "leaderboard/ServerClient.hpp"
 #include "leaderboard/Sha256.hpp"
@@ -53,10 +54,19 @@ protected:
         ASSERT_EQ(gvtest::PlayRoute(SuiteDir(), "320 key RightArrow down\n"), 0);
         slow = new std::string(gvtest::ReadBytes(SuiteDir() / "data" / leaderboard::RunRecorder::kLastFile));
         ASSERT_NE(*fast, *slow);
+        {
+            engine::SettingsStore store(engine::SettingsStore::FileIn(SuiteDir() / "data"));
+            leaderboard::SetJetpackGrace(store, 0.1f);
+            store.Shutdown();
+        }
+        ASSERT_EQ(gvtest::PlayRoute(SuiteDir(), "340 key RightArrow down\n"), 0);
+        assisted = new std::string(gvtest::ReadBytes(SuiteDir() / "data" / leaderboard::RunRecorder::kLastFile));
+        ASSERT_TRUE(RunLog::Decode(*assisted)->assists.Changed());
     }
     static void TearDownTestSuite() {
         delete fast;
         delete slow;
+        delete assisted;
         fs::remove_all(SuiteDir());
     }
     void SetUp() override {
@@ -120,11 +130,13 @@ protected:
 
     static std::string* fast;
     static std::string* slow;
+    static std::string* assisted;
     fs::path dir;
     std::unique_ptr<LeaderboardServer> server;
 };
 std::string* ServerTest::fast = nullptr;
 std::string* ServerTest::slow = nullptr;
+std::string* ServerTest::assisted = nullptr;
 
 TEST_F(ServerTest, AVerifiedRunIsListedWithItsRankAndLog) {
     Start(Config());
@@ -194,6 +206,22 @@ TEST_F(ServerTest, AFloodFromOneKeyIsRefusedWhileOthersGoOn) {
     auto r = Post(*fast, kKeyA, Ms(*fast));
     EXPECT_EQ(r->status, 429) << "the flooding key is still held";
     EXPECT_EQ(Board()["runs"].size(), 1u);
+}
+
+TEST_F(ServerTest, ARunWithAssistsChangedIsMarkedOnTheBoard) {
+    Start(Config());
+    ASSERT_EQ(Verdict(Post(*assisted, kKeyA, Ms(*assisted), "Helped"))["status"], "verified");
+    ASSERT_EQ(Verdict(Post(*fast, kKeyB, Ms(*fast), "Plain"))["status"], "verified");
+    Json b = Board();
+    ASSERT_EQ(b["runs"].size(), 2u);
+    for (const Json& r : b["runs"]) {
+        SCOPED_TRACE(r.dump());
+        EXPECT_EQ(r["assists"], r["name"] == "Helped");
+    }
+    const std::string html = Client().Get("/")->body;
+    const size_t helped = html.find("Helped");
+    ASSERT_NE(helped, std::string::npos);
+    EXPECT_NE(html.find("assists changed", helped), std::string::npos) << "marked on the page";
 }
 
 TEST_F(ServerTest, TheWebPageListsTheVerifiedTimesInOrder) {

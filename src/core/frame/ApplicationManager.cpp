@@ -1,4 +1,5 @@
 #include "core/frame/ApplicationManager.hpp"
+#include "player/input/Remapping.hpp"
 
 #include "audio/PoolDictionary.hpp"
 #include "audio/PoolSystem.hpp"
@@ -75,7 +76,10 @@ void ApplicationManager::Init() {
     SetupInput();
 }
 
-void ApplicationManager::SetupInput() { _input = GeneralControlActions::CreateWithDefaultBindings(); }
+void ApplicationManager::SetupInput() {
+    _input = GeneralControlActions::CreateWithDefaultBindings();
+    Remapping::ApplyStored(*_input);  // the player's own keys over the defaults
+}
 
 void ApplicationManager::ApplyQuickRespawner(::SaveData& data) {
     if (!data.currLevel || data.currLevel->empty() || !data.perLevelSaveDataDictionary) return;

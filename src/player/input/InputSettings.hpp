@@ -10,6 +10,12 @@ public:
     virtual ~InputSettingsSource() = default;
     virtual bool TouchVibration() const = 0;
     virtual bool ThumbControl() const = 0;
+    /// The two-button assists: the dash's double-tap window (the authored
+    /// one unless the player changed it), how long both buttons are held
+    /// before the jetpack fires, and whether both buttons switch it on and off.
+    virtual float DoubleTapWindow(float authored) const { return authored; }
+    virtual float JetpackGrace() const { return 0.f; }
+    virtual bool JetpackToggle() const { return false; }
 };
 
 namespace InputSettings {
