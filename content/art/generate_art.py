@@ -353,22 +353,28 @@ objcontrollers["FireballAnimator"] = OD([("parameters",[]),("states",[S("Burn",[
 
 # ---------------------------------------------------------------- in-game screens (panels, logos, comic slides)
 scr = OD()
-scr["ui_panel_wide"] = sprite([200,40],[rrect(0,0,200,40,8,"#14121fe6","$wallLight",2)])
-scr["ui_hint_panel"] = sprite([190,75],[rrect(0,0,190,75,10,"#14121ff0","$gold",2), rect(6,6,178,2,"#f2c14e40")])
+scr["ui_panel_wide"] = sprite([400,80],[rrect(0,0,400,80,14,"#14121fe6","$wallLight",3)])
+scr["ui_pause_panel"] = sprite([280,250],[rrect(0,0,280,250,16,"#14121ff0","$wallLight",3), rect(24,52,232,2,"#3a3558")])
+scr["ui_hint_panel"] = sprite([380,150],[rrect(0,0,380,150,18,"#14121ff0","$gold",3), rrect(10,10,360,130,12,None,"#f2c14e40",2)])
+# The filler outside the game view: small squares, one sprite for bars above
+# and below, one for bars at the sides.
+scr["ui_checker_flat"] = sprite([512,48],[rect(0,0,512,48,"$ink")] + [rect(x,y,8,8,"$night") for y in range(0,48,8) for x in range(0,512,8) if (x//8+y//8)%2==0])
+scr["ui_checker_side"] = sprite([48,512],[rect(0,0,48,512,"$ink")] + [rect(x,y,8,8,"$night") for y in range(0,512,8) for x in range(0,48,8) if (x//8+y//8)%2==0])
 scr["ui_note_panel"] = sprite([240,60],[rrect(0,0,240,60,6,"$paper","$paperDark",2), line([(12,50),(228,50)],"#c9bc9880",1)])
 scr["ui_close"] = sprite([32,32],[circle(16,16,15,"#ffffff30","$white",1.5), line([(10,10),(22,22)],"$white",3), line([(22,10),(10,22)],"$white",3)])
-scr["ui_logo_gloom"] = sprite([320,120],[
-    poly([(60,120),(60,50),(160,8),(260,50),(260,120)],"$wallDark","$stoneLight",2),
-    poly([(84,120),(84,58),(160,26),(236,58),(236,120)],"$wall"),
-    circle(160,70,30,"$goldDark","$gold",3), circle(160,70,18,"$gold"), circle(160,70,6,"$goldDark"),
-    line([(160,44),(160,96)],"$goldDark",2), line([(134,70),(186,70)],"$goldDark",2),
-    circle(30,20,2,"$white"), circle(290,30,2,"$white"), circle(250,12,1.5,"$white"), circle(60,35,1.5,"$white"),
-    ellipse(160,118,120,6,"#00000080")])
-scr["ui_logo_mabels"] = sprite([320,120],[
-    ellipse(110,70,60,30,"#f6c8e0"), ellipse(170,58,70,38,"#fbe0ee"), ellipse(225,72,55,28,"#f6c8e0"),
-    circle(250,28,16,"#fff2a8"), circle(257,24,13,"#fbe0ee"),
-    circle(40,20,2.5,"$white"), circle(80,10,1.5,"$white"), circle(290,60,2,"$white"), circle(20,80,1.5,"$white"),
-    poly([(150,30),(154,40),(165,41),(156,47),(159,58),(150,52),(141,58),(144,47),(135,41),(146,40)],"$gold")])
+scr["ui_logo_gloom"] = sprite([320,140],[
+    poly([(70,96),(70,44),(160,6),(250,44),(250,96)],"$wallDark","$stoneLight",2),
+    poly([(92,96),(92,52),(160,22),(228,52),(228,96)],"$wall"),
+    circle(160,60,26,"$goldDark","$gold",3), circle(160,60,15,"$gold"), circle(160,60,5,"$goldDark"),
+    line([(160,38),(160,82)],"$goldDark",2), line([(138,60),(182,60)],"$goldDark",2),
+    circle(30,20,2,"$white"), circle(290,30,2,"$white"), circle(262,12,1.5,"$white"), circle(50,50,1.5,"$white"),
+    rrect(30,102,260,36,10,"#14121fe0","$gold",2)])
+scr["ui_logo_mabels"] = sprite([320,140],[
+    ellipse(110,62,60,28,"#f6c8e0"), ellipse(170,52,70,36,"#fbe0ee"), ellipse(225,64,55,26,"#f6c8e0"),
+    circle(250,24,15,"#fff2a8"), circle(257,20,12,"#fbe0ee"),
+    circle(40,20,2.5,"$white"), circle(80,10,1.5,"$white"), circle(295,60,2,"$white"), circle(20,80,1.5,"$white"),
+    poly([(150,28),(154,38),(165,39),(156,45),(159,56),(150,50),(141,56),(144,45),(135,39),(146,38)],"$gold"),
+    rrect(30,102,260,36,10,"#5a2a4ae0","#f6c8e0",2)])
 
 def figure(x, y, coat="$coat", s=1.0):
     """A small person standing with feet at (x, y)."""

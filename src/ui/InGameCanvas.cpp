@@ -125,7 +125,7 @@ GameObject* BuildHint(GameObject* parent, const std::string& name, const char* i
                       HUDTextMap desc) {
     ui::RectTransform* panel = Centred(parent, name, {0.f, 40.f}, {760.f, 300.f});
     Picture(panel, "ui_hint_panel", engine::Color::White());
-    Picture(Centred(panel->gameObject(), "Icon", {-270.f, 20.f}, {150.f, 150.f}), icon, engine::Color::White());
+    Picture(Centred(panel->gameObject(), "Icon", {-270.f, 0.f}, {128.f, 128.f}), icon, engine::Color::White());
     ui::Text* t = Label(panel->gameObject(), "Title", {80.f, 90.f}, {540.f, 60.f}, 40, kHighlight);
     t->gameObject()->AddComponent<HUDText>()->code = title;
     ui::Text* d = Label(panel->gameObject(), "Description", {80.f, -30.f}, {540.f, 170.f}, 28, kInk);
@@ -139,9 +139,10 @@ GameObject* BuildHint(GameObject* parent, const std::string& name, const char* i
 
 ui::Image* BuildLogo(GameObject* parent, const std::string& name, const char* sprite, const char* title,
                      engine::Color ink) {
-    ui::RectTransform* rt = Centred(parent, name, {0.f, 120.f}, {720.f, 270.f});
+    // The emblem above, the title on the ribbon at the bottom of the picture.
+    ui::RectTransform* rt = Centred(parent, name, {0.f, 110.f}, {640.f, 280.f});
     ui::Image* image = Picture(rt, sprite, engine::Color::White());
-    ui::Text* t = Label(rt->gameObject(), "Title", {0.f, -70.f}, {680.f, 90.f}, 72, ink);
+    ui::Text* t = Label(rt->gameObject(), "Title", {0.f, -100.f}, {540.f, 70.f}, 52, ink);
     t->SetText(title);
     rt->gameObject()->SetActive(false);
     return image;
@@ -161,7 +162,7 @@ void UIManager::Build() {
     _checkerboardParent = checker->gameObject();
     for (const char* n : {"Checkerboard0", "Checkerboard1"}) {
         ui::RectTransform* panel = Stretched(checker->gameObject(), n);
-        Picture(panel, "ui_checker", engine::Color::White());
+        Picture(panel, "ui_checker_flat", engine::Color::White());
         _checkerPanels.emplace_back(panel);
     }
 
@@ -274,14 +275,14 @@ void UIManager::Build() {
     ui::RectTransform* shade = Stretched(root, "PauseMenu");
     Picture(shade, "", engine::Color{0.f, 0.f, 0.f, 0.55f})->raycastTarget = true;
     _pauseMenu = shade->gameObject();
-    ui::RectTransform* panel = Centred(_pauseMenu, "PausePanel", {}, {560.f, 500.f});
-    Picture(panel, "ui_panel", engine::Color::White());
+    ui::RectTransform* panel = Centred(_pauseMenu, "PausePanel", {}, {560.f, 480.f});
+    Picture(panel, "ui_pause_panel", engine::Color::White());
     GameObject* p = panel->gameObject();
-    Label(p, "PauseTitle", {0.f, 190.f}, {500.f, 70.f}, 54, kInk)->SetText("Paused");
-    _reason = Label(p, "PauseReason", {0.f, 138.f}, {500.f, 36.f}, 22, kHighlight);
+    Label(p, "PauseTitle", {0.f, 180.f}, {500.f, 70.f}, 54, kInk)->SetText("Paused");
+    _reason = Label(p, "PauseReason", {0.f, 124.f}, {500.f, 36.f}, 22, kHighlight);
     _reason->gameObject()->SetActive(false);
-    _timer = Label(p, "Timer", {0.f, 98.f}, {500.f, 40.f}, 30, kDim);
-    _dvds = Label(p, "Dvds", {0.f, 56.f}, {500.f, 40.f}, 30, kDim);
+    _timer = Label(p, "Timer", {0.f, 84.f}, {500.f, 40.f}, 30, kDim);
+    _dvds = Label(p, "Dvds", {0.f, 42.f}, {500.f, 40.f}, 30, kDim);
 
     // Desktop: the navigator's items, walked with keys and pad.
     _standaloneBtns = Stretched(p, "StandalonePauseMenuBtns")->gameObject();
@@ -304,14 +305,14 @@ void UIManager::Build() {
         data.MenuItems.push_back(menuItem);
         return rt->gameObject();
     };
-    _resume = item("Resume", -20.f, HUDTextMap::MENU_RESUME, "Resume", [this] { ResumeGame(); });
+    _resume = item("Resume", -40.f, HUDTextMap::MENU_RESUME, "Resume", [this] { ResumeGame(); });
     // The options entry keeps its place (item 1) for the options screen;
     // until that screen is on the pause menu it stays hidden and the
     // navigator skips it (quit and give-up then sit right under resume).
-    _options = item("Options", -62.f, HUDTextMap::MENU_OPTIONS, "Options", [] {});
+    _options = item("Options", -110.f, HUDTextMap::MENU_OPTIONS, "Options", [] {});
     _options->SetActive(false);
-    _quit = item("Quit", -96.f, HUDTextMap::MENU_QUIT, "Quit", [this] { OnQuitGame(); });
-    _giveUp = item("GiveUp", -96.f, HUDTextMap::MENU_GIVEUP, "Give up", [this] { LoadMainMenu(); });
+    _quit = item("Quit", -120.f, HUDTextMap::MENU_QUIT, "Quit", [this] { OnQuitGame(); });
+    _giveUp = item("GiveUp", -120.f, HUDTextMap::MENU_GIVEUP, "Give up", [this] { LoadMainMenu(); });
     _giveUp->SetActive(false);
     data.CancelMenuItem = data.MenuItems.front();
     _pauseMenuHandler = std::make_unique<UiMenuHandler>(data);
@@ -327,13 +328,13 @@ void UIManager::Build() {
         if (fallback) Localized(Label(rt->gameObject(), name + "Label", {}, size, 36, kInk), code, fallback);
         return rt->gameObject();
     };
-    _mobileClose = touch("PauseClose", {236.f, 206.f}, {64.f, 64.f}, "ui_close", HUDTextMap::MENU_RESUME, nullptr,
+    _mobileClose = touch("PauseClose", {236.f, 196.f}, {64.f, 64.f}, "ui_close", HUDTextMap::MENU_RESUME, nullptr,
                          [this] { ResumeGame(); });
-    _mobileResume = touch("MobileResume", {0.f, -40.f}, {420.f, 84.f}, "ui_button", HUDTextMap::MENU_RESUME, "Resume",
+    _mobileResume = touch("MobileResume", {0.f, -50.f}, {420.f, 84.f}, "ui_button", HUDTextMap::MENU_RESUME, "Resume",
                           [this] { ResumeGame(); });
-    _mobileQuit = touch("MobileQuit", {0.f, -150.f}, {420.f, 84.f}, "ui_button", HUDTextMap::MENU_QUIT, "Quit",
+    _mobileQuit = touch("MobileQuit", {0.f, -160.f}, {420.f, 84.f}, "ui_button", HUDTextMap::MENU_QUIT, "Quit",
                         [this] { OnQuitGame(); });
-    _mobileGiveUp = touch("MobileGiveUp", {0.f, -150.f}, {420.f, 84.f}, "ui_button", HUDTextMap::MENU_GIVEUP,
+    _mobileGiveUp = touch("MobileGiveUp", {0.f, -160.f}, {420.f, 84.f}, "ui_button", HUDTextMap::MENU_GIVEUP,
                           "Give up", [this] { LoadMainMenu(); });
     _mobileGiveUp->SetActive(false);
 

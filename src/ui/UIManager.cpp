@@ -76,6 +76,9 @@ void UIManager::SetupCheckerboard() {
     const float sideBars = size.x > view.x + 0.5f ? (size.x - view.x) * 0.5f / size.x : 0.f;
     const float flatBars = size.y > view.y + 0.5f ? (size.y - view.y) * 0.5f / size.y : 0.f;
     _checkerboardParent->SetActive(sideBars > 0.f || flatBars > 0.f);
+    for (ui::RectTransform* panel : {a, b})
+        if (auto* image = panel->gameObject()->GetComponent<ui::Image>())
+            image->sprite = sideBars > 0.f ? "ui_checker_side" : "ui_checker_flat";
     if (sideBars > 0.f) {
         a->anchorMin = {0.f, 0.f}, a->anchorMax = {sideBars, 1.f};
         b->anchorMin = {1.f - sideBars, 0.f}, b->anchorMax = {1.f, 1.f};
@@ -174,6 +177,8 @@ void UIManager::ShowPause() {
     if (quit) quit->SetActive(!bonus);
     if (_pauseMenuHandler) _pauseMenuHandler->SelectMenuItem(0, false);
     _canHandlePauseInput = false;
+    // Open now: a pause waiting for its moment has had it.
+    _pauseDeferred = false;
     // Pointer and touch presses wait for the hold as the keys do.
     SetPauseButtonsInteractable(false);
     // The hold runs on real time (the game's time scale is 0 while paused);

@@ -87,6 +87,32 @@ TEST_F(LevelExitsTest, APortalChainLeadsIntoTheMainEndingWithTheBestTimeStored) 
     EXPECT_NE(Log().find("Touch Gloomwarp:earth. Game ended"), std::string::npos);
 }
 
+// Once the main game's ending has started nothing is saved: a suspend
+// during the end slides and the quit at the end of the run leave no saved
+// game behind (the run saves as a normal one does).
+TEST_F(LevelExitsTest, ASuspendDuringTheEndingSavesNothing) {
+    opts.level = "Level5";
+    opts.saveFromLevel = true;
+    Script("20 key RightArrow down\n");
+    opts.frames = 1500;
+    bool suspended = false;
+    opts.onFrame = [&](int frame) {
+        if (frame != 1200) return;
+        GameManager* gm = GameManager::Existing();
+        ASSERT_NE(gm, nullptr);
+        suspended = gm->paused;  // the ending holds the game
+        gm->OnApplicationPause(true);
+        gm->OnApplicationPause(false);
+    };
+    auto j = Run();
+    EXPECT_TRUE(suspended);
+    EXPECT_FALSE(Loaded(j, "Level6")) << "the ending was running";
+    engine::SettingsStore store(engine::SettingsStore::FileIn(dir / "data"));
+    EXPECT_EQ(store.GetInt("GameBeaten"), 1);
+    EXPECT_FALSE(store.Has("GloomvaultSaveData")) << "a finished game was saved";
+    EXPECT_NE(Log().find("An ending has started: the game is not saved"), std::string::npos);
+}
+
 // A second, slower finish keeps the better time: the stored time is only
 // replaced by a strictly smaller one.
 TEST_F(LevelExitsTest, ASlowerFinishKeepsTheStoredBestTime) {

@@ -19,9 +19,11 @@ protected:
         engine::DontDestroyOnLoad(lmGo);
         levels = lmGo->AddComponent<LevelManager>();
         levels->currLevelName = "Level3";
-        gm = engine::GameObject::Create("Game")->AddComponent<GameManager>();
-        // Kept over the menu loads of the quit tests (in the game the
-        // screens go with the common scene).
+        // The game state and the screens are kept over the menu loads of the
+        // quit tests (in the game both go with the common scene).
+        engine::GameObject* gmGo = engine::GameObject::Create("Game");
+        engine::DontDestroyOnLoad(gmGo);
+        gm = gmGo->AddComponent<GameManager>();
         engine::GameObject* uiGo = engine::GameObject::Create("UI");
         engine::DontDestroyOnLoad(uiGo);
         ui = uiGo->AddComponent<UIManager>();

@@ -57,6 +57,10 @@ TEST_F(UIManagerTest, BonusLevelOffersGiveUpWithoutTheDvdCountAndLeavesWithoutSa
         SCOPED_TRACE(c.level);
         StandIns::Clear();
         levels->currLevelName = c.level;
+        // The level is ready (the game state and screens outlived the last
+        // case's return to the menu).
+        gm->UnpauseGame(true);
+        Frames(2);
         gm->PauseGame(true, true, 0.f);
         EXPECT_EQ(ui->giveUpButton()->activeInHierarchy(), c.bonus);
         EXPECT_EQ(ui->quitButton()->activeInHierarchy(), !c.bonus);

@@ -236,8 +236,9 @@ void GameManager::OnDeviceChanged(const engine::InputDevice& d) {
 }
 void GameManager::OnDeviceDetached(const engine::InputDevice& d) {
     Log.Debug("XXX OnDeviceDetached Device:" + d.Name() + " GUID:" + d.Guid());
-    // During a load or the slides the menu cannot open: it opens when it can.
-    if (UIManager* ui = UIManager::Existing(); ui && CanPause && !ui->CanOpenPauseMenu()) {
+    // During a load, the slides or the warp the menu cannot open: it opens
+    // when it can.
+    if (UIManager* ui = UIManager::Existing(); ui && (!CanPause || !ui->CanOpenPauseMenu())) {
         ui->DeferPauseMenu();
         return;
     }

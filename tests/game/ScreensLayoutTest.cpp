@@ -1,0 +1,179 @@
+// The in-game screens drawn in the running game at two window shapes
+// (16:9 and 4:3): each screen is brought up in Level2, and in the frame that
+// is written as a screenshot every drawn element of the in-game canvas must
+// lie inside the window, and every text must have room for its lines. The
+// PNGs go to $GV_SCREENS_DIR when it is set (to look at them), else to a
+// temporary folder.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "core/frame/GameManager.hpp"
+#include "core/utils/PlatformUtils.hpp"
+#include "engine/object/GameObject.hpp"
+#include "engine/ui/Canvas.hpp"
+#include "engine/ui/Graphic.hpp"
+#include "engine/ui/RectTransform.hpp"
+#include "game/GameApp.hpp"
+#include "localization/LocalizationManager.hpp"
+#include "player/PlayerController.hpp"
+#include "ui/UIManager.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Screen {
+    const char* name;
+    int at;     ///< frame of the call
+    int shot;   ///< frame written
+    std::function<void(UIManager&, GameManager&)> show;
+    bool mobile = false;  ///< the touch layout
+};
+
+const Screen kScreens[] = {
+    {"hud", 60, 80,
+     [](UIManager& ui, GameManager& gm) {
+         gm.SetDvdsCollected(7);
+         ui.ShowDvdsCollected();
+         ui.ShowSaveIndicator();
+         ui.ActivateJetpackBar();
+         ui.UpdateJetpackBar(0.4f);
+     }},
+    {"pause", 60, 90, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }},
+    {"pause_touch", 60, 90, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }, true},
+    {"hint", 60, 90, [](UIManager& ui, GameManager&) { ui.ShowPupHint(PUP_TYPE::InvisbleGauntlets); }},
+    {"note", 60, 70, [](UIManager& ui, GameManager&) { ui.ShowDialog(0); }},
+    {"warp", 60, 60 + 60 * 4, [](UIManager& ui, GameManager&) { ui.ShowWarpToEntrance(nullptr); }},
+    {"logo", 60, 60 + 90, [](UIManager& ui, GameManager&) { ui.ShowGloomLogo(); }},
+    {"intro", 60, 60 + 120,
+     [](UIManager& ui, GameManager& gm) {
+         gm.PauseGame(false, false, 1.f);
+         ui.ShowIntroZerada();
+     }},
+    {"ending", 60, 60 + 60 * 7,
+     [](UIManager& ui, GameManager& gm) {
+         gm.PauseGame(false, false, 1.f);
+         ui.ShowEndgameZerada();
+     }},
+};
+
+struct Size {
+    int w, h;
+};
+
+/// Every drawn graphic under `root` that lies outside the window, and
+/// every text whose lines need more height than its box.
+void CheckLayout(engine::Transform& t, const engine::ui::Canvas& canvas, Size size, std::vector<std::string>& bad) {
+    engine::GameObject* go = t.gameObject();
+    if (!go->activeInHierarchy()) return;
+    if (auto* rt = go->GetComponent<engine::ui::RectTransform>()) {
+        const engine::Rect r = canvas.CanvasToScreen(rt->CanvasRect());
+        for (auto* g : {static_cast<engine::ui::Graphic*>(go->GetComponent<engine::ui::Image>()),
+                        static_cast<engine::ui::Graphic*>(go->GetComponent<engine::ui::Text>())})
+            if (g && g->IsDrawn() && g->color.a > 0.01f) {
+                if (r.x < -1.f || r.y < -1.f || r.x + r.width > size.w + 1.f || r.y + r.height > size.h + 1.f)
+                    bad.push_back(go->name() + " is outside the window");
+            }
+        if (auto* text = go->GetComponent<engine::ui::Text>(); text && text->IsDrawn() && !text->text().empty()) {
+            const float need = static_cast<float>(text->lines().size()) * text->drawnPixelSize() * text->lineSpacing;
+            if (need > r.height * 1.25f + 2.f)
+                bad.push_back(go->name() + " needs " + std::to_string(need) + " px for " +
+                              std::to_string(text->lines().size()) + " lines in " + std::to_string(r.height));
+        }
+    }
+    for (engine::Transform* child : t.children()) CheckLayout(*child, canvas, size, bad);
+}
+
+class ScreensLayoutTest : public ::testing::TestWithParam<Size> {};
+
+TEST_P(ScreensLayoutTest, EveryScreenFitsTheWindow) {
+    const Size size = GetParam();
+    const char* keep = std::getenv("GV_SCREENS_DIR");
+    const fs::path dir = keep ? fs::path(keep) : fs::temp_directory_path() / ("gv_screens_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const Screen& s : kScreens) {
+        SCOPED_TRACE(s.name);
+        GameOptions opts;
+        opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+        opts.dataDir = (dir / ("data_" + std::string(s.name))).string();
+        opts.level = "Level2";
+        opts.mobileLayout = s.mobile;
+        opts.frames = s.shot;
+        opts.windowWidth = size.w;
+        opts.windowHeight = size.h;
+        opts.screenshot =
+            (dir / (std::string(s.name) + "_" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".png")).string();
+        std::vector<std::string> bad;
+        bool shown = false, checked = false;
+        opts.onFrame = [&](int frame) {
+            UIManager* ui = UIManager::Existing();
+            GameManager* gm = GameManager::Existing();
+            if (!ui || !gm) return;
+            if (frame == s.at) {
+                s.show(*ui, *gm);
+                shown = true;
+            }
+            if (frame == s.shot - 1 && ui->canvas()) {
+                CheckLayout(ui->canvas()->transform(), *ui->canvas(), size, bad);
+                checked = true;
+            }
+        };
+        std::ostringstream out, err;
+        EXPECT_EQ(RunGame(opts, out, err), 0) << err.str();
+        // The run switches the touch layout on, never off.
+        Hob::PlataformUtils::PlatformUtils::SetMobileLayout(false);
+        EXPECT_TRUE(shown && checked);
+        for (const std::string& b : bad) ADD_FAILURE() << b;
+        EXPECT_TRUE(fs::exists(opts.screenshot));
+        fs::remove_all(opts.dataDir);
+    }
+    if (!keep) fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScreensLayoutTest, ::testing::Values(Size{1280, 720}, Size{800, 600}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
+
+}  // namespace
+
+namespace {
+
+// The hint's end reaches the achievements in the running game: the hint of
+// the armour, shown in Level2, is reported to the game service.
+TEST(ScreensInGame, APowerUpHintEndReachesTheAchievements) {
+    const fs::path dir = fs::temp_directory_path() / ("gv_hint_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    GameOptions opts;
+    opts.headless = true;
+    opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+    opts.dataDir = (dir / "data").string();
+    opts.level = "Level2";
+    opts.frames = 60 + 60 * 4;
+    bool shown = false;
+    opts.onFrame = [&](int frame) {
+        if (frame != 60) return;
+        if (UIManager* ui = UIManager::Existing()) {
+            ui->ShowPupHint(PUP_TYPE::Armor);
+            shown = ui->IsShowingPUPHint();
+        }
+    };
+    std::ostringstream out, err;
+    ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
+    EXPECT_TRUE(shown);
+    std::ifstream f(dir / "data" / "gameservice.json");
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_NE(text.str().find("\"ach_armor\""), std::string::npos) << text.str();
+    fs::remove_all(dir);
+}
+
+}  // namespace
