@@ -129,3 +129,71 @@ TEST(GameLevelsNewGame, APlainCharacterCrossesTheFirstLevelUpToTheDashGap) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Route {
+    const char* level;
+    int powerUp;       ///< what a new game holds on arriving there
+    const char* next;  ///< the scene the route ends in
+    const char* script;
+};
+
+class LevelRoutes : public ::testing::TestWithParam<Route> {};
+
+// Each level is finished by a route a player can take with what a new game
+// holds there (the level's own pickup found on the way): its exit leads on
+// to the next level or to the ending.
+TEST_P(LevelRoutes, EachLevelIsFinishedByItsRoute) {
+    const Route& r = GetParam();
+    const fs::path dir = fs::temp_directory_path() / ("gv_route_" + std::to_string(::getpid()) + "_" + r.level);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    GameOptions opts;
+    opts.headless = true;
+    opts.dataDir = (dir / "data").string();
+    opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+    opts.dumpState = true;
+    opts.level = r.level;
+    opts.powerUp = r.powerUp;
+    opts.frames = 3600;
+    std::ofstream(dir / "route.txt") << r.script;
+    opts.inputScript = (dir / "route.txt").string();
+    bool arrived = false;  // the next level loaded (the run goes on into it)
+    opts.onFrame = [&](int) {
+        if (LevelManager* lm = LevelManager::Existing()) arrived = arrived || lm->currLevelName == r.next;
+    };
+    std::ostringstream out, err;
+    ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
+    fs::remove_all(dir);
+    const nlohmann::json j = nlohmann::json::parse(out.str());
+    bool reached = arrived;
+    for (const auto& s : j["scenes"]) reached = reached || s == r.next;
+    EXPECT_TRUE(reached) << j.dump();
+}
+
+// Routes: runs to the right; a double tap is a dash (across Level2's wide
+// gap, through Level3's and Level6's cracked walls, two dashes each).
+constexpr const char* kRight = "20 key RightArrow down\n";
+constexpr const char* kLevel2 =
+    "20 key RightArrow down\n510 key RightArrow up\n512 key RightArrow tap\n516 key RightArrow tap\n"
+    "518 key RightArrow down\n";
+constexpr const char* kCrackedWallAt190 =
+    "20 key RightArrow down\n190 key RightArrow up\n194 key RightArrow tap\n200 key RightArrow tap\n"
+    "202 key RightArrow down\n230 key RightArrow up\n234 key RightArrow tap\n240 key RightArrow tap\n"
+    "242 key RightArrow down\n";
+constexpr const char* kCrackedWallAt240 =
+    "20 key RightArrow down\n240 key RightArrow up\n244 key RightArrow tap\n250 key RightArrow tap\n"
+    "252 key RightArrow down\n280 key RightArrow up\n284 key RightArrow tap\n290 key RightArrow tap\n"
+    "292 key RightArrow down\n";
+constexpr const char* kTower = "20 key RightArrow down\n700 key RightArrow up\n700 key LeftArrow down\n";
+
+INSTANTIATE_TEST_SUITE_P(Game, LevelRoutes,
+                         ::testing::Values(Route{"Level2", 0, "Level3", kLevel2},
+                                           Route{"Level3", 1, "Level4", kCrackedWallAt190},
+                                           Route{"Level4", 3, "Level5", kRight}, Route{"Level5", 7, "Level6", kTower},
+                                           Route{"Level6", 15, "EndingCredits", kCrackedWallAt240},
+                                           Route{"Level7", 0, "EndingCreditsMabelsDream", kRight}),
+                         [](const ::testing::TestParamInfo<Route>& i) { return std::string(i.param.level); });
+
+}  // namespace
