@@ -250,6 +250,8 @@ struct LevelFacts {
     std::vector<Exit> exits;
     Totals totals;
     std::set<int> pickupTypes;
+    /// Custom class types of its properties, and where each is first used.
+    std::map<std::string, std::string> classTypes;
 };
 
 std::string Where(const std::string& file, const engine::GameObject* go) {
@@ -325,6 +327,9 @@ void CheckLevel(const fs::path& file, NameCheck& names, LevelFacts& facts, std::
                     errors.push_back({at, "tag \"" + tag + "\" is not a tag of the game"});
             }
             names.Properties(o.properties, at, errors);
+            for (const Property& p : o.properties.items)
+                if (p.type == PropertyType::Class && !p.propertyType.empty())
+                    facts.classTypes.emplace(p.propertyType, at + ", property \"" + p.name + "\"");
         }
 
     // Built as the game builds it, in a world of its own.
@@ -632,6 +637,26 @@ Report Check(const std::string& contentDir) {
                 r.errors.push_back({e.where, "leads to spawner " + std::to_string(e.spawner) + " of " + dest +
                                                  ", which has no such spawner"});
         }
+
+    // Tiled shows a class property with its members only when the project
+    // defines its type: every type the maps use is in the project file.
+    std::error_code projectEc;
+    for (const auto& f : fs::directory_iterator(content / "levels", projectEc)) {
+        if (f.path().extension() != ".tiled-project") continue;
+        std::set<std::string> defined;
+        if (Result<nlohmann::json> j = ReadJson(f.path()); !j) {
+            r.errors.push_back(j.error());
+            continue;
+        } else {
+            for (const auto& t : j->value("propertyTypes", nlohmann::json::array()))
+                if (t.contains("name") && t["name"].is_string()) defined.insert(t["name"].get<std::string>());
+        }
+        for (const auto& [name, facts] : levels)
+            for (const auto& [type, where] : facts.classTypes)
+                if (!defined.count(type))
+                    r.errors.push_back({where, "its class type \"" + type + "\" is not defined in the Tiled project " +
+                                                   f.path().filename().string()});
+    }
 
     // The game's totals: the main game's levels, and the bonus level has no
     // collectibles (nothing is saved there).

@@ -199,6 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
                   std::ofstream(p) << text;
               },
               {"tiles.png", "differs from the art", "tile 0", "--write-tileset"}},
+        Fault{"AClassTypeTiledDoesNotKnow",
+              [](const fs::path& c) {
+                  EditLevel(c, "Level2", [](json& m) {
+                      for (json& p : FirstOfClass(m, "PlayerSpawner")["properties"])
+                          if (p["name"] == "CameraStartPos") p["propertytype"] = "Vec2";
+                  });
+              },
+              {"Level2.tmj", "\"Spawner1\"", "CameraStartPos", "\"Vec2\" is not defined in the Tiled project"}},
         Fault{"AMissingScene",
               [](const fs::path& c) { fs::remove(c / "scenes" / "EndingCredits.json"); },
               {"scenes", "\"EndingCredits\" is missing"}}),
