@@ -47,10 +47,11 @@ protected:
     GameOptions opts;
 };
 
-// Running right through the level, every frame of play: the camera's view
-// lies inside the level's tiles and the character inside the level. The
-// death shake (0.5 units for 0.2 s) may show a little beyond the edge.
-TEST_P(GameLevels, TheCameraNeverShowsBeyondTheMap) {
+// Running through the level, every frame of play: the camera's view lies
+// inside the level's tiles, the character inside the level and inside the
+// view. The death shake (0.5 units for 0.2 s) may show a little beyond the
+// edge.
+TEST_P(GameLevels, TheCameraFramesTheMapAndKeepsTheCharacterInView) {
     const LevelRun& run = GetParam();
     opts.level = run.level;
     opts.powerUp = run.powerUp;
@@ -80,6 +81,13 @@ TEST_P(GameLevels, TheCameraNeverShowsBeyondTheMap) {
             const engine::Vec3 pos = p->transform().position();
             if (pos.x < tiles->xMin() || pos.x > tiles->xMax() || pos.y < tiles->yMin() || pos.y > tiles->yMax())
                 why << "frame " << frame << ": the character at (" << pos.x << ", " << pos.y << ") is outside the map";
+            // The camera keeps up: the character stays well inside the view
+            // (a respawn puts it back at once, the camera follows).
+            const float margin = frame - lastDeath < 60 ? -10.f : 0.1f;
+            if (pos.x < c.x - hw + margin || pos.x > c.x + hw - margin || pos.y < c.y - hh + margin ||
+                pos.y > c.y + hh - margin)
+                why << "frame " << frame << ": the character at (" << pos.x << ", " << pos.y
+                    << ") is off the view centred at (" << c.x << ", " << c.y << ")";
         }
         first = why.str();
     };
