@@ -6,7 +6,8 @@ set -euo pipefail
 common=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
         libsdl2-image-dev libbox2d-dev nlohmann-json3-dev zlib1g-dev libzstd-dev
         libpugixml-dev libfmt-dev fonts-noto-core fonts-noto-cjk fonts-dejavu-core
-        libfluidsynth-dev timgm6mb-soundfont)  # the build renders the music with FluidSynth
+        libfluidsynth-dev timgm6mb-soundfont   # the build renders the music with FluidSynth
+        libcpp-httplib-dev libsqlite3-dev)     # the leaderboard server
 tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-14 libclang-rt-14-dev)
 
 want=("${common[@]}")

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "AllocCounter.hpp"
 #include "engine/input/InputSystem.hpp"
 #include "player/input/GeneralControlActions.hpp"
 #include "player/input/PlayerControllerActions.hpp"
@@ -28,6 +29,7 @@ struct Game {
 // A frame with no input at all.
 void BM_IdleFrame(benchmark::State& state) {
     Game g;
+    benchsupport::CountAllocations allocs(state);
     for (auto _ : state) g.sys.BeginFrame(++g.frame);
 }
 BENCHMARK(BM_IdleFrame);
@@ -38,6 +40,7 @@ void BM_AxisNoise(benchmark::State& state) {
     Game g;
     const int n = static_cast<int>(state.range(0));
     float v = 0.f;
+    benchsupport::CountAllocations allocs(state);
     for (auto _ : state) {
         for (int i = 0; i < n; ++i) {
             v = v > 0.3f ? 0.01f : v + 0.01f;
@@ -54,6 +57,7 @@ void BM_KeyEdges(benchmark::State& state) {
     Game g;
     const int n = static_cast<int>(state.range(0));
     bool down = false;
+    benchsupport::CountAllocations allocs(state);
     for (auto _ : state) {
         for (int i = 0; i < n; ++i) {
             down = !down;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "AllocCounter.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "engine/store/StoreFormat.hpp"
 
@@ -42,6 +43,7 @@ void FillGameKeys(engine::SettingsStore& s, size_t saveBytes) {
 void BM_GetFloat(benchmark::State& state) {
     engine::SettingsStore store(BenchFile());
     FillGameKeys(store, 1000);
+    benchsupport::CountAllocations allocs(state);
     for (auto _ : state) benchmark::DoNotOptimize(store.GetFloat("MusicVolume", 1.f));
 }
 BENCHMARK(BM_GetFloat);
@@ -50,6 +52,7 @@ void BM_SetInt(benchmark::State& state) {
     engine::SettingsStore store(BenchFile());
     FillGameKeys(store, 1000);
     int i = 0;
+    benchsupport::CountAllocations allocs(state);
     for (auto _ : state) store.SetInt("Vsync", ++i & 1);
 }
 BENCHMARK(BM_SetInt);
@@ -59,6 +62,7 @@ BENCHMARK(BM_SetInt);
 void BM_Flush(benchmark::State& state) {
     engine::SettingsStore store(BenchFile());
     FillGameKeys(store, static_cast<size_t>(state.range(0)));
+    benchsupport::CountAllocations allocs(state);
     for (auto _ : state) store.Flush();
     store.Shutdown();
     state.counters["files_written"] = static_cast<double>(store.WritesCompleted());
@@ -70,6 +74,7 @@ void BM_Serialize(benchmark::State& state) {
     engine::SettingsStore store(BenchFile());
     FillGameKeys(store, static_cast<size_t>(state.range(0)));
     engine::StoreEntries entries = store.Snapshot();
+    benchsupport::CountAllocations allocs(state);
     for (auto _ : state) benchmark::DoNotOptimize(engine::StoreFormat::Serialize(entries));
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }

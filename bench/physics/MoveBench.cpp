@@ -1,9 +1,18 @@
 // The cost of one CharacterController2D move over a large tile map, against
-// the same 12 rays cast through Box2D's tree over the same tiles built one
-// box per tile (what a general engine does), and the heap allocations of a
-// move (counted by a replaced global operator new).
+// the very rays that move casts (recorded through the physics world's ray
+// log) cast again three ways:
+//   through the grid           our own queries alone (what the controller
+//                              adds on top of its rays is the difference)
+//   through Box2D, one box per tile (what a general engine does)
+//   through Box2D, tiles merged into rectangles (the best arrangement a Box2D
+//                              game would use: rows merged into runs, equal
+//                              runs of consecutive rows into rectangles)
+// The map holds, as every shipped level does, one Box2D collider on the Solid
+// layer (so the grid's rays also pass Box2D's tree) and one moving block on
+// the moving-platform layer near the body. All four run interleaved in one
+// benchmark, batch after batch, so they share the machine's noise. The heap
+// allocations of a move are counted by the shared counter.
 
-// The replaced operator new/delete pair malloc with free; g++ cannot see that.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +20,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -39,12 +52,39 @@ bool Solid(int x, int y) {
     return y % 12 == 0 && (rng() % 3 == 0);
 }
 
+constexpr int kMovingLayer = 9;
+
+/// Box2D's closest hit on the mask's layers (categories are layer bits).
+struct Closest : b2RayCastCallback {
+    uint32_t mask = ~0u;
+    float f = 1.f;
+    float ReportFixture(b2Fixture* fx, const b2Vec2&, const b2Vec2&, float fr) override {
+        if ((fx->GetFilterData().categoryBits & mask) == 0) return -1.f;
+        return f = fr;
+    }
+};
+
+void AddBox(b2World& w, float cx, float cy, float hx, float hy, int layer) {
+    b2BodyDef bd;
+    bd.position.Set(cx, cy);
+    b2PolygonShape box;
+    box.SetAsBox(hx, hy);
+    b2FixtureDef fd;
+    fd.shape = &box;
+    fd.filter.categoryBits = static_cast<uint16_t>(1u << layer);
+    w.CreateBody(&bd)->CreateFixture(&fd);
+}
+
 struct Scene {
     Runtime rt{RuntimeConfig{0.02}};
     PhysicsWorld physics{&rt};
     CharacterController2D* cc = nullptr;
-    b2World boxes{b2Vec2(0, 0)};
+    b2World boxes{b2Vec2(0, 0)};   ///< one box per tile
+    b2World merged{b2Vec2(0, 0)};  ///< tiles merged into rectangles
     int solidTiles = 0;
+    int mergedBoxes = 0;
+    Transform* block = nullptr;     ///< the moving block
+    Vec2 blockHome;
 
     Scene() {
         Layers::SetName(kSolidLayer, "Solid");
@@ -58,13 +98,41 @@ struct Scene {
                 if (Solid(x, y)) {
                     grid->grid.SetFull(x, y);
                     ++solidTiles;
-                    b2BodyDef bd;
-                    bd.position.Set((x + 0.5f) * kCell, (y + 0.5f) * kCell);
-                    b2PolygonShape box;
-                    box.SetAsBox(kCell * 0.5f, kCell * 0.5f);
-                    boxes.CreateBody(&bd)->CreateFixture(&box, 0.f);
+                    AddBox(boxes, (x + 0.5f) * kCell, (y + 0.5f) * kCell, kCell * 0.5f, kCell * 0.5f, kSolidLayer);
                 }
-        boxes.Step(0.f, 0, 0);
+        // Rows into runs, then equal runs of consecutive rows into rectangles.
+        std::map<std::pair<int, int>, int> open;  // run (first, last column) -> first row
+        auto emit = [&](int x0, int x1, int y0, int y1) {
+            AddBox(merged, (x0 + x1 + 1) * 0.5f * kCell, (y0 + y1 + 1) * 0.5f * kCell, (x1 - x0 + 1) * 0.5f * kCell,
+                   (y1 - y0 + 1) * 0.5f * kCell, kSolidLayer);
+            ++mergedBoxes;
+        };
+        for (int y = 0; y <= kH; ++y) {
+            std::map<std::pair<int, int>, int> next;
+            for (int x = 0; y < kH && x < kW;) {
+                if (!Solid(x, y)) {
+                    ++x;
+                    continue;
+                }
+                int x1 = x;
+                while (x1 + 1 < kW && Solid(x1 + 1, y)) ++x1;
+                auto it = open.find({x, x1});
+                next[{x, x1}] = it != open.end() ? it->second : y;
+                if (it != open.end()) open.erase(it);
+                x = x1 + 1;
+            }
+            for (const auto& [run, y0] : open) emit(run.first, run.second, y0, y - 1);
+            open.swap(next);
+        }
+
+        // One Box2D collider on the Solid layer, away from the body (as a
+        // level's one Box2D-backed solid thing would be).
+        GameObject* lone = GameObject::Create("Lone solid box");
+        lone->SetLayer(kSolidLayer);
+        lone->transform().SetPosition({20.f, 70.f, 0});
+        lone->AddComponent<BoxCollider2D>()->size = {0.32f, 0.32f};
+        AddBox(boxes, 20.f, 70.f, 0.16f, 0.16f, kSolidLayer);
+        AddBox(merged, 20.f, 70.f, 0.16f, 0.16f, kSolidLayer);
 
         // The body stands on the ground at column 300.
         int gx = 300, gy = kH - 1;
@@ -77,38 +145,59 @@ struct Scene {
         go->AddComponent<BoxCollider2D>()->size = {0.2f, 0.3f};
         cc = go->AddComponent<CharacterController2D>();
         cc->platformMask = 1u << kSolidLayer;
+        cc->movingPlatformMask = 1u << kMovingLayer;
         go->SetActive(true);
+
+        // A moving block a little above and beside the body, drifting.
+        GameObject* b = GameObject::Create("Moving block");
+        b->SetLayer(kMovingLayer);
+        blockHome = {(gx + 3.5f) * kCell, gy * kCell + 0.6f};
+        b->transform().SetPosition({blockHome.x, blockHome.y, 0});
+        b->AddComponent<BoxCollider2D>()->size = {0.64f, 0.32f};
+        block = &b->transform();
+        AddBox(boxes, blockHome.x, blockHome.y, 0.32f, 0.16f, kMovingLayer);
+        AddBox(merged, blockHome.x, blockHome.y, 0.32f, 0.16f, kMovingLayer);
+        boxes.Step(0.f, 0, 0);
+        merged.Step(0.f, 0, 0);
+
         physics.Step();
         for (int i = 0; i < 10; ++i) cc->move({0, -0.05f, 0});
     }
     ~Scene() = default;
 
+    /// The block drifts between batches (synced by a physics step, untimed).
+    void DriftBlock(int batch) {
+        block->SetPosition({blockHome.x + 0.1f * std::sin(batch * 0.3f), blockHome.y, 0});
+        physics.Step();
+    }
+
     /// One move, alternating direction so the body walks on the spot.
     void Move(int i) { cc->move({(i & 1) ? -0.05f : 0.05f, -0.01f, 0}); }
 
-    /// The 12 rays of a move (8 sideways, 4 down), through Box2D's tree.
-    int Box2DRays(int i) {
-        struct Closest : b2RayCastCallback {
-            float f = 1.f;
-            float ReportFixture(b2Fixture*, const b2Vec2&, const b2Vec2&, float fr) override { return f = fr; }
-        };
-        Bounds b = cc->BodyBounds();
-        const float s = 0.02f;
-        float dir = (i & 1) ? -1.f : 1.f;
-        float ox = dir > 0 ? b.max().x - s : b.min().x + s;
-        float y0 = b.min().y + s, dy = (b.size().y - 2 * s) / 7.f;
+    /// The rays of the next two moves (one each way), as the move asks them.
+    void RecordRays(int i, std::vector<PhysicsWorld::RayRecord>& rays) {
+        rays.clear();
+        physics.SetRayLog(&rays);
+        Move(i);
+        Move(i + 1);
+        physics.SetRayLog(nullptr);
+    }
+    static int ThroughBox2D(const b2World& w, const std::vector<PhysicsWorld::RayRecord>& rays) {
         int hits = 0;
-        for (int r = 0; r < 8; ++r) {
+        for (const auto& r : rays) {
             Closest c;
-            boxes.RayCast(&c, b2Vec2(ox, y0 + r * dy), b2Vec2(ox + dir * (0.05f + s), y0 + r * dy));
+            c.mask = r.mask;
+            const float len = r.direction.Length();
+            const Vec2 d = r.direction * (r.distance / len);
+            w.RayCast(&c, b2Vec2(r.origin.x, r.origin.y), b2Vec2(r.origin.x + d.x, r.origin.y + d.y));
             hits += c.f < 1.f;
         }
-        float x0 = b.min().x + s, dx = (b.size().x - 2 * s) / 3.f;
-        for (int r = 0; r < 4; ++r) {
-            Closest c;
-            boxes.RayCast(&c, b2Vec2(x0 + r * dx, y0), b2Vec2(x0 + r * dx, y0 - (0.01f + s)));
-            hits += c.f < 1.f;
-        }
+        return hits;
+    }
+    int ThroughGrid(const std::vector<PhysicsWorld::RayRecord>& rays) const {
+        int hits = 0;
+        RaycastHit2D h;
+        for (const auto& r : rays) hits += physics.Raycast(r.origin, r.direction, r.distance, r.mask, h);
         return hits;
     }
 };
@@ -129,44 +218,54 @@ void BM_Move(benchmark::State& state) {
 }
 BENCHMARK(BM_Move);
 
-void BM_Box2D12Rays(benchmark::State& state) {
-    Scene& s = TheScene();
-    int i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(s.Box2DRays(i++));
-    state.counters["boxes"] = s.solidTiles;
-}
-BENCHMARK(BM_Box2D12Rays);
-
-/// Both in one run, interleaved, with their ratio and the allocations.
-void BM_MoveVersusBox2D(benchmark::State& state) {
+/// The move and its own rays three ways, interleaved batch by batch.
+void BM_MoveVersusItsRays(benchmark::State& state) {
     Scene& s = TheScene();
     using clock = std::chrono::steady_clock;
-    constexpr int kBatch = 2000;
-    double moveNs = 0, raysNs = 0;
-    long long moves = 0, allocs = 0;
-    int i = 0;
+    constexpr int kBatch = 1000;  // moves per batch (pairs of rays replayed: kBatch / 2)
+    auto ns = [](clock::time_point a, clock::time_point b) { return std::chrono::duration<double, std::nano>(b - a).count(); };
+    std::vector<PhysicsWorld::RayRecord> rays;
+    rays.reserve(64);
+    double moveNs = 0, gridNs = 0, tilesNs = 0, mergedNs = 0;
+    long long moves = 0, allocs = 0, rayCount = 0;
+    int i = 0, batch = 0, sink = 0;
     for (auto _ : state) {
-        auto t0 = clock::now();
+        s.DriftBlock(batch++);
+        s.RecordRays(i, rays);
+        i += 2;
+        rayCount += static_cast<long long>(rays.size());
         long long a0 = static_cast<long long>(benchsupport::Allocations());
+        auto t0 = clock::now();
         for (int k = 0; k < kBatch; ++k) s.Move(i++);
-        long long a1 = static_cast<long long>(benchsupport::Allocations());
         auto t1 = clock::now();
-        int h = 0;
-        for (int k = 0; k < kBatch; ++k) h += s.Box2DRays(i + k);
+        allocs += static_cast<long long>(benchsupport::Allocations()) - a0;
+        for (int k = 0; k < kBatch / 2; ++k) sink += s.ThroughGrid(rays);
         auto t2 = clock::now();
-        benchmark::DoNotOptimize(h);
-        allocs += a1 - a0;
+        for (int k = 0; k < kBatch / 2; ++k) sink += Scene::ThroughBox2D(s.boxes, rays);
+        auto t3 = clock::now();
+        for (int k = 0; k < kBatch / 2; ++k) sink += Scene::ThroughBox2D(s.merged, rays);
+        auto t4 = clock::now();
+        moveNs += ns(t0, t1);
+        gridNs += ns(t1, t2);
+        tilesNs += ns(t2, t3);
+        mergedNs += ns(t3, t4);
         moves += kBatch;
-        moveNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        raysNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
     }
-    state.counters["move_ns"] = moveNs / static_cast<double>(moves);
-    state.counters["box2d_12rays_ns"] = raysNs / static_cast<double>(moves);
-    state.counters["move_over_12rays"] = moveNs / raysNs;
-    state.counters["allocs_per_move"] = static_cast<double>(allocs) / static_cast<double>(moves);
-    state.counters["tiles"] = kW * kH;
+    benchmark::DoNotOptimize(sink);
+    const double m = static_cast<double>(moves);
+    state.counters["rays_per_move"] = static_cast<double>(rayCount) / (2.0 * static_cast<double>(batch));
+    state.counters["move_ns"] = moveNs / m;
+    state.counters["grid_rays_ns"] = gridNs / m;
+    state.counters["box2d_tiles_ns"] = tilesNs / m;
+    state.counters["box2d_merged_ns"] = mergedNs / m;
+    state.counters["move_over_grid_rays"] = moveNs / gridNs;
+    state.counters["move_over_box2d_tiles"] = moveNs / tilesNs;
+    state.counters["move_over_box2d_merged"] = moveNs / mergedNs;
+    state.counters["allocs_per_move"] = static_cast<double>(allocs) / m;
+    state.counters["tiles"] = s.solidTiles;
+    state.counters["merged_boxes"] = s.mergedBoxes;
 }
-BENCHMARK(BM_MoveVersusBox2D)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveVersusItsRays)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

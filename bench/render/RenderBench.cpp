@@ -4,12 +4,17 @@
 //                    list (culling, sorting, placing) and SDL's copies
 //   Frame/DirectSdl  the same visible tiles and sprites, copied by calling SDL
 //                    directly from lists prepared beforehand (the floor)
+//   Frame/OursVersusDirectSdl  the two above interleaved frame by frame on
+//                    one window, the direct copy drawing our frame's own
+//                    list: the ratio to compare (the two separate runs swing
+//                    with the machine's load)
 //   Frame/OwnWork    our work alone: the frame loop, visibility and the draw
 //                    list, without SDL's draw calls
 //   Visibility/N     the visibility pass with N renderers on the map
 // Each reports the median and 99th percentile frame time; Frame/Ours also the
-// heap allocations per steady-state frame, counted by a replaced global
-// operator new (ours) and by SDL's memory functions (SDL's own).
+// heap allocations per steady-state frame, counted by the shared counter
+// (every malloc of the process) less SDL's memory functions (SDL's own,
+// reported apart).
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -177,8 +182,10 @@ void BM_Frame_Ours(benchmark::State& state) {
         double t0 = Now();
         scene.rt.RunFrame();
         double dt = Now() - t0;
-        news += static_cast<long long>(benchsupport::Allocations()) - n0;
-        sdl += gSdlAllocs.load() - s0;
+        // The shared counter sees SDL's allocations too: ours are the rest.
+        const long long sdlNow = gSdlAllocs.load() - s0;
+        news += static_cast<long long>(benchsupport::Allocations()) - n0 - sdlNow;
+        sdl += sdlNow;
         ++frames;
         times.push_back(dt);
         state.SetIterationTime(dt);
@@ -246,6 +253,78 @@ void BM_Frame_DirectSdl(benchmark::State& state) {
     Percentiles(state, times);
     state.counters["draws_per_frame"] = double(lists.back().size());
     state.counters["sdl_allocs_per_frame"] = double(sdl) / double(std::max(1LL, frames));
+    front.Close();
+}
+
+/// Our frame and the direct-SDL floor, interleaved frame by frame on one
+/// window: each iteration runs one of our frames, then copies that frame's
+/// own draw list (its tiles and sprites, turned into SDL records outside the
+/// timing) by calling SDL directly. Both see the same load and the same
+/// machine noise, so their ratio holds still from run to run.
+void BM_Frame_OursVersusDirectSdl(benchmark::State& state) {
+    struct Item {
+        SDL_Texture* tex;
+        SDL_Rect dst;
+        Uint8 r, g, b, a;
+    };
+    Scene scene;
+    SdlFrontEnd front;
+    OpenWindow(front);
+    front.Attach(scene.rt, scene.render);
+    for (int i = 0; i < 200; ++i) scene.Step(), scene.rt.RunFrame();  // textures made, buffers grown
+    SDL_Renderer* ren = front.renderer();
+    SdlSpriteDrawer& drawer = front.sprites();
+    std::vector<Item> items;
+    items.reserve(4096);
+    std::vector<double> ours, direct, ratio;
+    ours.reserve(kFrames);
+    direct.reserve(kFrames);
+    ratio.reserve(kFrames);
+    SDL_Rect view{0, 0, 1280, 720};
+    long long news = 0, frames = 0;
+    for (auto _ : state) {
+        scene.Step();
+        long long n0 = static_cast<long long>(benchsupport::Allocations()), s0 = gSdlAllocs.load();
+        double t0 = Now();
+        scene.rt.RunFrame();
+        double t1 = Now();
+        const long long sdlNow = gSdlAllocs.load() - s0;
+        news += static_cast<long long>(benchsupport::Allocations()) - n0 - sdlNow;
+        items.clear();
+        for (const DrawCmd& c : front.lastDrawList().cmds) {
+            SDL_Texture* t = drawer.Texture(*c.sprite, c.flags & 3u);
+            int x0 = int(std::lround(c.x)), y0 = int(std::lround(c.y));
+            items.push_back({t, {x0, y0, int(std::lround(c.x + c.w)) - x0, int(std::lround(c.y + c.h)) - y0}, c.r, c.g,
+                             c.b, c.a});
+        }
+        double t2 = Now();
+        SDL_SetRenderDrawColor(ren, 18, 18, 28, 255);
+        SDL_RenderFillRect(ren, &view);
+        for (const Item& it : items) {
+            SDL_SetTextureColorMod(it.tex, it.r, it.g, it.b);
+            SDL_SetTextureAlphaMod(it.tex, it.a);
+            SDL_RenderCopy(ren, it.tex, nullptr, &it.dst);
+        }
+        SDL_RenderPresent(ren);
+        double t3 = Now();
+        ++frames;
+        ours.push_back(t1 - t0);
+        direct.push_back(t3 - t2);
+        ratio.push_back((t1 - t0) / (t3 - t2));
+        state.SetIterationTime((t1 - t0) + (t3 - t2));
+    }
+    double sumOurs = 0, sumDirect = 0;
+    for (double v : ours) sumOurs += v;
+    for (double v : direct) sumDirect += v;
+    std::sort(ours.begin(), ours.end());
+    std::sort(direct.begin(), direct.end());
+    std::sort(ratio.begin(), ratio.end());
+    state.counters["ours_median_ms"] = ours[ours.size() / 2] * 1e3;
+    state.counters["direct_median_ms"] = direct[direct.size() / 2] * 1e3;
+    state.counters["ratio_of_medians"] = ours[ours.size() / 2] / direct[direct.size() / 2];
+    state.counters["ratio_of_totals"] = sumOurs / sumDirect;
+    state.counters["median_frame_ratio"] = ratio[ratio.size() / 2];
+    state.counters["allocs_per_frame"] = double(news) / double(std::max(1LL, frames));
     front.Close();
 }
 
@@ -367,6 +446,7 @@ void BM_Visibility(benchmark::State& state) {
 
 BENCHMARK(BM_Frame_Ours)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame_DirectSdl)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame_OursVersusDirectSdl)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame_OwnWork)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text_Cached)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Visibility)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);

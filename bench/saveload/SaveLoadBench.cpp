@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "AllocCounter.hpp"
 #include "world/saveload/SaveDataCodec.hpp"
 
 using namespace Hob::SaveLoadSystem;
@@ -74,6 +75,7 @@ void BM_EncodeSaveText(benchmark::State& state) {
   const SaveData& d = Record();
   std::vector<std::uint8_t> scratch;
   std::string text;
+  benchsupport::CountAllocations allocs(state);
   for (auto _ : state) {
     EncodeSaveDataText(d, scratch, text);
     benchmark::DoNotOptimize(text.data());
@@ -85,6 +87,7 @@ BENCHMARK(BM_EncodeSaveText);
 
 void BM_EncodeSaveTextFresh(benchmark::State& state) {
   const SaveData& d = Record();
+  benchsupport::CountAllocations allocs(state);
   for (auto _ : state) {
     std::string text = EncodeSaveDataText(d);
     benchmark::DoNotOptimize(text.data());
@@ -94,6 +97,7 @@ BENCHMARK(BM_EncodeSaveTextFresh);
 
 void BM_DecodeSaveText(benchmark::State& state) {
   const std::string text = EncodeSaveDataText(Record());
+  benchsupport::CountAllocations allocs(state);
   for (auto _ : state) {
     auto decoded = DecodeSaveDataText(text);
     if (!decoded) state.SkipWithError(decoded.error().message.c_str());
@@ -105,6 +109,7 @@ BENCHMARK(BM_DecodeSaveText);
 void BM_EncodeNrbfOnly(benchmark::State& state) {
   const SaveData& d = Record();
   std::vector<std::uint8_t> bytes;
+  benchsupport::CountAllocations allocs(state);
   for (auto _ : state) {
     EncodeSaveData(d, bytes);
     benchmark::DoNotOptimize(bytes.data());
@@ -114,6 +119,7 @@ BENCHMARK(BM_EncodeNrbfOnly);
 
 void BM_DecodeNrbfOnly(benchmark::State& state) {
   const std::vector<std::uint8_t> bytes = EncodeSaveData(Record());
+  benchsupport::CountAllocations allocs(state);
   for (auto _ : state) {
     auto decoded = DecodeSaveData(bytes);
     benchmark::DoNotOptimize(decoded->deathCount);
@@ -124,6 +130,7 @@ BENCHMARK(BM_DecodeNrbfOnly);
 void BM_CopyRecord(benchmark::State& state) {
   // What building the record costs at best: one deep copy of it.
   const SaveData& d = Record();
+  benchsupport::CountAllocations allocs(state);
   for (auto _ : state) {
     SaveData copy = d;
     benchmark::DoNotOptimize(copy.deathCount);

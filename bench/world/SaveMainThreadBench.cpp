@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "AllocCounter.hpp"
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "core/frame/Prefs.hpp"
@@ -102,6 +103,7 @@ LargeWorld& World() {
 void BM_BuildSaveRecord(benchmark::State& state) {
     LargeWorld& w = World();
     size_t bytes = 0;
+    benchsupport::CountAllocations allocs(state);
     for (auto _ : state) {
         std::shared_ptr<SaveData> d = w.im->BuildSaveData();
         benchmark::DoNotOptimize(d.get());
@@ -128,6 +130,7 @@ void BM_MainThreadShareOfASave(benchmark::State& state) {
     double build = 0, handoff = 0, pickup = 0;
     const bool change = state.range(0) != 0;
     const bool spaced = state.range(1) != 0;
+    benchsupport::CountAllocations allocs(state);
     for (auto _ : state) {
         if (change) {
             for (PerLevelIdSet* s : {&w.im->torchesLit, &w.im->beatenSeqDoorsId, &w.im->beatenLockedDoorsId,

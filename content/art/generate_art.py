@@ -301,6 +301,17 @@ objs["checkpoint_on"] = sprite([16,32],[rect(6,4,3,28,"$steelDark"), poly([(9,4)
 objs["spawner"] = sprite([16,16],[circle(8,8,6,None,"#8fd27a80",1.5)])
 objs["tractor_ray"] = sprite([32,32],[rect(4,0,24,32,"#c8f2ff30"), line([(8,0),(8,32)],"#c8f2ff60",1), line([(24,0),(24,32)],"#c8f2ff60",1)])
 objs["sine_platform"] = sprite([64,16],[rrect(0,0,64,16,4,"$wood","$woodDark",1.5), rect(2,2,60,3,"$woodLight")])
+# Decorations animated by the simple sprite animator (frame lists in the
+# decoration prefabs): a wobbling bubble, a dripping stalactite, a candle.
+for i,(dx,dy) in enumerate([(0,0),(1.5,-1.5),(0,0),(-1.5,1.5)]):
+    objs["bubble_wobble_%d"%i] = sprite([32,32],[ellipse(16,16,14+dx,14+dy,"$bubble","$bubbleEdge",2),
+        ellipse(11-dx/2,10,4,3,"$white"), circle(21,22+dy/2,1.5,"$white")])
+for i,y in enumerate([9,15,22,29]):
+    objs["deco_drip_%d"%i] = sprite([16,32],[poly([(3,0),(13,0),(8,8)],"$stoneDark"),
+        ellipse(8,y,1.5 if i<3 else 3,2.5 if i<3 else 1,"$bubbleEdge")], pivot=[0.5,0.5])
+for i,(h,w) in enumerate([(7,3),(9,2.5),(6,3.5)]):
+    objs["deco_candle_%d"%i] = sprite([16,32],[rect(5,14,6,18,"$paper","$paperDark",1), circle(8,9,5,"#ffb43a30"),
+        poly([(8-w,14),(8,14-h),(8+w,14)],"$flame"), poly([(8-w/2,14),(8,14-h/2),(8+w/2,14)],"$flameCore")], pivot=[0.5,0.5])
 objs["logo"] = sprite([128,32],[rrect(0,0,128,32,8,"$night","$portalLight",2), rect(14,10,100,4,"$portalLight"), rect(24,18,80,4,"$portal")])
 
 # ---------------------------------------------------------------- particles and UI
@@ -335,6 +346,73 @@ objcontrollers["BubbleAnimator"] = OD([("parameters",[]),("states",[
 objcontrollers["PortalAnimator"] = OD([("parameters",[]),("states",[S("Spin",["portal_%d"%i for i in range(4)],fps=8)])])
 objcontrollers["FireballAnimator"] = OD([("parameters",[]),("states",[S("Burn",["fireball_0","fireball_1"],fps=10)])])
 
+# ---------------------------------------------------------------- in-game screens (panels, logos, comic slides)
+scr = OD()
+scr["ui_panel_wide"] = sprite([200,40],[rrect(0,0,200,40,8,"#14121fe6","$wallLight",2)])
+scr["ui_hint_panel"] = sprite([190,75],[rrect(0,0,190,75,10,"#14121ff0","$gold",2), rect(6,6,178,2,"#f2c14e40")])
+scr["ui_note_panel"] = sprite([240,60],[rrect(0,0,240,60,6,"$paper","$paperDark",2), line([(12,50),(228,50)],"#c9bc9880",1)])
+scr["ui_close"] = sprite([32,32],[circle(16,16,15,"#ffffff30","$white",1.5), line([(10,10),(22,22)],"$white",3), line([(22,10),(10,22)],"$white",3)])
+scr["ui_logo_gloom"] = sprite([320,120],[
+    poly([(60,120),(60,50),(160,8),(260,50),(260,120)],"$wallDark","$stoneLight",2),
+    poly([(84,120),(84,58),(160,26),(236,58),(236,120)],"$wall"),
+    circle(160,70,30,"$goldDark","$gold",3), circle(160,70,18,"$gold"), circle(160,70,6,"$goldDark"),
+    line([(160,44),(160,96)],"$goldDark",2), line([(134,70),(186,70)],"$goldDark",2),
+    circle(30,20,2,"$white"), circle(290,30,2,"$white"), circle(250,12,1.5,"$white"), circle(60,35,1.5,"$white"),
+    ellipse(160,118,120,6,"#00000080")])
+scr["ui_logo_mabels"] = sprite([320,120],[
+    ellipse(110,70,60,30,"#f6c8e0"), ellipse(170,58,70,38,"#fbe0ee"), ellipse(225,72,55,28,"#f6c8e0"),
+    circle(250,28,16,"#fff2a8"), circle(257,24,13,"#fbe0ee"),
+    circle(40,20,2.5,"$white"), circle(80,10,1.5,"$white"), circle(290,60,2,"$white"), circle(20,80,1.5,"$white"),
+    poly([(150,30),(154,40),(165,41),(156,47),(159,58),(150,52),(141,58),(144,47),(135,41),(146,40)],"$gold")])
+
+def figure(x, y, coat="$coat", s=1.0):
+    """A small person standing with feet at (x, y)."""
+    return [rect(x-4*s,y-10*s,3*s,10*s,"$boot"), rect(x+1*s,y-10*s,3*s,10*s,"$boot"),
+            rrect(x-6*s,y-26*s,12*s,17*s,3*s,coat), circle(x,y-31*s,6*s,"$skin"),
+            poly([(x-6*s,y-32*s),(x-5*s,y-37*s),(x,y-39*s),(x+5*s,y-37*s),(x+6*s,y-32*s)],"$hair")]
+def disc(x, y, r=7):
+    return [circle(x,y,r,"$disc","$discShade",1), circle(x,y,r*0.3,"$discShade")]
+def torch(x, y, flame, core):
+    return [rect(x-2,y,4,12,"$woodDark"), poly([(x-5,y),(x,y-14),(x+5,y)],flame), poly([(x-2,y),(x,y-7),(x+2,y)],core)]
+def vault(extra, tint="$wallDark"):
+    sh = [rect(0,0,320,180,"$ink")]
+    for i,x in enumerate(range(-20,340,80)):
+        sh += [poly([(x,180),(x,70),(x+40,40),(x+80,70),(x+80,180)],tint), poly([(x+8,180),(x+8,76),(x+40,52),(x+72,76),(x+72,180)],"$night")]
+    sh += [rect(0,150,320,30,"$wall"), rect(0,150,320,3,"$stoneDark")]
+    return sh + extra
+def panel(shapes):
+    return sprite([320,180], shapes + [rect(0,0,320,180,None,"$ink",6), rect(3,3,314,174,None,"$paper",2)])
+def night(extra):
+    stars = [circle(x,y,1.2,"$white") for x,y in [(20,14),(64,30),(110,12),(170,24),(230,10),(280,28),(300,8),(140,40)]]
+    return [rect(0,0,320,180,"#0f1830")] + stars + extra
+def shop(x):
+    return [rect(x,60,120,90,"$woodDark"), rect(x+6,70,108,34,"#3f8fc9a0"), rect(x+10,48,100,16,"$scarf"),
+            rect(x+20,53,80,6,"$paper"), rect(x+46,110,28,40,"$ink")]
+carpark = [rect(0,150,320,30,"#2a2a33"), line([(40,165),(80,165)],"$paper",2), line([(140,165),(180,165)],"$paper",2), line([(240,165),(280,165)],"$paper",2)]
+ray = lambda x, w: [poly([(x-w*0.3,0),(x+w*0.3,0),(x+w,150),(x-w,150)],"#5fe05a50"), poly([(x-w*0.15,0),(x+w*0.15,0),(x+w*0.5,150),(x-w*0.5,150)],"#b8ff9a40")]
+room = lambda light: [rect(0,0,320,180,light), rect(0,130,320,50,"$woodDark"), rect(0,128,320,4,"$wood"),
+    rrect(30,96,130,44,8,"$ragDark"), rrect(22,86,24,54,6,"$rag"), rrect(144,86,24,54,6,"$rag"),
+    rect(220,70,80,56,"$ink"), rect(226,76,68,44,"#7fd6f2c0"), rect(250,126,20,14,"$ink")]
+sleeper = lambda x, y, coat: [ellipse(x,y,22,8,coat), circle(x-24,y-4,7,"$skin"), poly([(x-31,y-6),(x-29,y-11),(x-22,y-12),(x-17,y-8)],"$hair")]
+
+scr["comic_intro_1"] = panel(night(shop(30) + carpark + ray(230,60) + figure(110,158)))
+scr["comic_intro_2"] = panel(night(carpark + ray(160,70) + figure(160,100) + [rect(148,96,24,14,"$wood"), rect(150,92,20,4,"$woodLight")] + disc(140,70,5) + disc(182,60,5)))
+scr["comic_intro_3"] = panel(vault(torch(60,110,"#6fa8dc","#c8e2ff") + torch(260,110,"#6fa8dc","#c8e2ff") + figure(160,150) +
+    [ellipse(230,140,10,14,"$zombieDark"), circle(230,122,7,"$zombieDark"), ellipse(285,140,10,14,"$zombieDark"), circle(285,122,7,"$zombieDark")]))
+scr["comic_intro_4"] = panel(vault(disc(50,160) + disc(120,165) + disc(200,158) + disc(270,166) + figure(160,150) +
+    [circle(160,30,14,None,"$portalLight",3), circle(160,30,7,"#3f8fc9")]))
+scr["comic_ending_1"] = panel(vault([circle(160,90,52,"$portal"), circle(160,90,44,"#8fd0ff"), ellipse(140,80,20,8,"$white"), ellipse(178,100,16,6,"$white"),
+    circle(160,90,52,None,"$portalLight",4)] + figure(70,150)))
+scr["comic_ending_2"] = panel([rect(0,0,320,180,"#8fd0ff"), poly([(0,0),(150,0),(120,180),(0,180)],"$wallDark"), poly([(320,0),(170,0),(200,180),(320,180)],"$wallDark")] + figure(160,120) + [ellipse(150,60,18,6,"$white")])
+scr["comic_ending_3"] = panel(night(shop(150) + carpark + figure(90,158) + [circle(40,40,12,"#fff2a8")]))
+scr["comic_ending_4"] = panel([rect(0,0,320,180,"#1d1a2e"), rrect(80,70,160,110,20,"$coatDark"), rrect(100,50,120,60,12,"$skin")] + disc(160,60,26) + [circle(160,60,28,None,"$ballet",3), circle(100,40,3,"$ballet"), circle(230,30,2,"$ballet")])
+scr["comic_ending_5"] = panel(room("#2a2640") + sleeper(90,100,"$ballet"))
+scr["comic_ending_6"] = panel(vault(torch(40,110,"$flame","$flameCore") + torch(120,110,"$flame","$flameCore") + torch(200,110,"$flame","$flameCore") + torch(280,110,"#6fa8dc","#c8e2ff") + figure(160,150,"$ballet",0.8)))
+scr["comic_dream_intro_1"] = panel(vault(figure(160,150,"$ballet",0.8) + [circle(x,y,2,"$ballet") for x,y in [(40,30),(90,20),(220,26),(280,40),(150,14)]], "#4a2a4a"))
+scr["comic_dream_intro_2"] = panel(vault([circle(240,100,40,None,"$ballet",4), circle(240,100,26,None,"$portalLight",3), rect(228,80,24,70,"$ink")] + figure(90,150,"$ballet",0.8), "#4a2a4a"))
+scr["comic_dream_ending_1"] = panel([rect(0,0,320,180,"#f6c8e0")] + [poly([(160,90),(160+150*c,90+150*d),(160+150*e,90+150*f)],"$white") for c,d,e,f in [(1,0.2,1,-0.2),(-1,0.2,-1,-0.2),(0.2,1,-0.2,1),(0.2,-1,-0.2,-1),(0.8,0.8,0.6,0.9),(-0.8,-0.8,-0.6,-0.9)]] + [circle(160,90,30,"$white")])
+scr["comic_dream_ending_2"] = panel(room("#5a6a8c") + sleeper(96,100,"$ballet") + [rrect(200,96,50,44,8,"$ragDark")] + sleeper(228,96,"$coat"))
+
 def dump(name, d):
     with open(name,"w") as f:
         json.dump(d,f,indent=1)
@@ -348,3 +426,4 @@ dump("30-zombies.json", OD([("comment","Zombies face left (flipX shows them faci
     ("controllers",OD([("ZombieAnimator",zombieController)]))]))
 dump("40-objects.json", OD([("comment","Doors, switches, bubbles, torches, DVDs, notes, portals, pickups."),("parts",oparts),("sprites",objs),("controllers",objcontrollers)]))
 dump("50-effects-ui.json", OD([("comment","Particles and interface pieces."),("sprites",fx)]))
+dump("55-screens.json", OD([("comment","The in-game screens: panels, hint frames, the title logos and the comic slides (320x180)."),("sprites",scr)]))

@@ -10,6 +10,7 @@
 #include "core/frame/LevelScript.hpp"
 #include "core/log/HobLog.hpp"
 #include "engine/audio/AudioSource.hpp"
+#include "engine/audio/AudioSystem.hpp"
 #include "engine/audio/ClipStore.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/object/Scene.hpp"
@@ -46,6 +47,31 @@ void SoundManager::OnEnable() {
 void SoundManager::OnDisable() {
     _onWillChangeLevel = {};
     _onLevelLoaded = {};
+}
+
+void SoundManager::OnApplicationPause(bool paused) {
+    _suspended = paused;
+    ApplySuspend();
+}
+
+void SoundManager::OnApplicationFocus(bool focused) {
+    _unfocused = !focused;
+    ApplySuspend();
+}
+
+void SoundManager::ApplySuspend() {
+    engine::AudioSystem* audio = engine::AudioSystem::Current();
+    if (!audio) return;
+    // The mixer's hold is apart from each source's own pause, so resuming
+    // gives back exactly what was playing and leaves paused what the game
+    // paused (the pause menu's held music).
+    if (Suspended() && !audio->pausedAll()) {
+        Log.Debug("Suspended: all sound held");
+        audio->PauseAll();
+    } else if (!Suspended() && audio->pausedAll()) {
+        Log.Debug("Resumed: sound goes on");
+        audio->ResumeAll();
+    }
 }
 
 void SoundManager::Start() {

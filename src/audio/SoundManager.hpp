@@ -33,6 +33,11 @@
 //  - CurrentMusicThemeClip is none once the channel is stopped or faded to
 //    silence, and the next theme's first clip from the moment a fade to it
 //    starts.
+//
+// Suspend: while the application is in the background (OnApplicationPause
+// true) or its window has lost the focus, every sound is held at the mixer,
+// one-shots and the pause menu's own sounds too; coming back resumes each
+// where it was, and what the game itself had paused stays paused.
 
 #include <map>
 #include <optional>
@@ -132,12 +137,19 @@ public:
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationFocus(bool focused) override;
+    /// True while suspend or a lost focus holds every sound.
+    bool Suspended() const { return _suspended || _unfocused; }
 
 protected:
     void SingletonAwake() override;
 
 private:
     engine::AudioSource* Channel();
+    void ApplySuspend();
+    bool _suspended = false;
+    bool _unfocused = false;
     void StartTheme(const engine::AudioClipPtr& intro, const engine::AudioClipPtr& loop);
     void CancelFade();
     void KillVolumeTweens();

@@ -1,5 +1,7 @@
 #include "culling/TilemapCuller.hpp"
 
+#include <cmath>
+
 #include "core/frame/GameManager.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/physics/Collider2D.hpp"
@@ -12,13 +14,24 @@ void TilemapCuller::Register() {
         .Field("_colliders", &TilemapCuller::_colliders);
 }
 
+namespace {
+/// The box in world units from its transform (the physics shapes of an
+/// inactive block are not kept up to date).
+engine::Bounds BoxBounds(const engine::BoxCollider2D& c) {
+    const engine::Vec3 sc = c.transform().lossyScale();
+    const engine::Vec3 p = c.transform().position();
+    const engine::Vec3 centre{p.x + c.offset.x * sc.x, p.y + c.offset.y * sc.y, 0.f};
+    return engine::Bounds(centre, {std::fabs(c.size.x * sc.x), std::fabs(c.size.y * sc.y), 0.f});
+}
+}  // namespace
+
 void TilemapCuller::StartCulling() {
     GameManager* gm = GameManager::Existing();
     if (::PlayerController* p = gm ? gm->PlayerController.Get() : nullptr)
         _playerCollider = p->GetComponent<engine::BoxCollider2D>();
     _bounds.resize(_colliders.size());
     for (size_t i = 0; i < _colliders.size(); ++i)
-        if (engine::BoxCollider2D* c = _colliders[i].Get(); c && !_marks.Marked(i)) _bounds[i] = c->bounds();
+        if (engine::BoxCollider2D* c = _colliders[i].Get(); c && !_marks.Marked(i)) _bounds[i] = BoxBounds(*c);
     PollingCuller::StartCulling();
 }
 

@@ -51,6 +51,10 @@
 #include "engine/ui/sdl/UiSdlRenderer.hpp"
 #include "localization/LocalizationLanguage.hpp"
 #include "player/PlayerTrace.hpp"
+#include "game/RunVerifier.hpp"
+#include "leaderboard/RunRecorder.hpp"
+#include "leaderboard/RunReplay.hpp"
+#include "leaderboard/ServerClient.hpp"
 
 #include <SDL.h>
 
@@ -128,7 +132,11 @@ std::string GameUsage() {
            "  --power-up N           give the player these power-up bits (as in the save: 1 dash, 2 gauntlets,\n"
            "                         4 jetpack, 8 armour, 16 endless jetpack; 31 all) whenever a level loads\n"
            "  --monkey SEED          with --headless --frames N: random play, checking the game each frame\n"
-           "  --record FILE          write the run's input as an input script (replays it)\n";
+           "  --record FILE          write the run's input as an input script (replays it)\n"
+"  --leaderboard-server URL  send new best times with their run logs to this leaderboard server\n"
+           "                         (http://host:port; kept for later runs; \"none\" sends nowhere)\n"
+           "  --verify-run FILE      play a run log again, headless, from a new game, and confirm its\n"
+           "                         ending and time (status 0), or say why not (status 1)\n";
 }
 
 engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
@@ -203,6 +211,10 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
             e = intValue(o.monkey, 0);
         else if (a == "--record")
             e = value(o.record);
+        else if (a == "--leaderboard-server")
+            e = value(o.leaderboardServer);
+        else if (a == "--verify-run")
+            e = value(o.verifyRun);
         else if (a == "--power-up") {
             e = intValue(o.powerUp, 0);
             if (e && o.powerUp > 31)
@@ -293,6 +305,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             err << "gloomvault: " << r.error().ToString() << "\n";
         return engine::tiled::CheckMapMain(o.checkMap, out);
     }
+    if (!o.verifyRun.empty()) return VerifyRunMain(o, out, err);
     if (o.mobileLayout) Hob::PlataformUtils::PlatformUtils::SetMobileLayout(true);
 
     // A window when asked for (the screenshot mode draws into a hidden one,
@@ -342,6 +355,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
     // The language flag chooses the interface language as the language
     // selection does: it is kept for later runs.
     if (!o.language.empty()) store->SetString(GameSettings::Keys::GameLanguage, o.language);
+    // So does the leaderboard server.
+    if (!o.leaderboardServer.empty())
+        store->SetString(leaderboard::ServerClient::kServerOption, o.leaderboardServer == "none" ? "" : o.leaderboardServer);
     auto finish = [&](int status) {
         store->Flush();
         store->Shutdown();
@@ -411,6 +427,28 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         }
         engine::InputRecorder recorder;
         if (!o.record.empty()) recorder.Start(input);
+        // Every new game's run log (a replay keeps none of its own).
+        std::unique_ptr<leaderboard::RunRecorder> runLog;
+        if (o.replay)
+            o.replay->Attach(rt);
+        else
+            runLog = std::make_unique<leaderboard::RunRecorder>(rt, dataDir);
+        // New best times go to the leaderboard server when one is set;
+        // without one the game service's local file is the leaderboard.
+        std::unique_ptr<leaderboard::ServerClient> server;
+        if (runLog && !store->GetString(leaderboard::ServerClient::kServerOption, "").empty()) {
+            leaderboard::ServerClient::Config sc;
+            sc.url = store->GetString(leaderboard::ServerClient::kServerOption, "");
+            sc.dataDir = dataDir;
+            sc.playerName = store->GetString(leaderboard::ServerClient::kNameOption, "");
+            server = std::make_unique<leaderboard::ServerClient>(sc);
+            runLog->onNewBest = [client = server.get()](const leaderboard::RunLog& log) {
+                if (auto e = client->Submit(log); !e)
+                    engine::Log::Error("ServerClient - [ERROR] - the run is not kept for the server: " +
+                                       e.error().ToString());
+            };
+            server->StartBackground();
+        }
 
         std::unique_ptr<engine::SdlFrontEnd> front;
         if (window) {
@@ -439,6 +477,17 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             }
         }
         DesktopShell shell(rt, input, front.get());
+        if (front && runLog) {
+            // What the window does to the game goes into the run log too.
+            auto shellFocus = front->onFocusChanged;
+            front->onFocusChanged = [shellFocus, log = runLog.get()](bool focused) {
+                if (!focused) log->NoteOutside(leaderboard::RunFrame::kFocusLost);
+                if (shellFocus) shellFocus(focused);
+            };
+            front->onMinimizedChanged = [log = runLog.get()](bool minimized) {
+                log->NoteOutside(minimized ? leaderboard::RunFrame::kSuspended : leaderboard::RunFrame::kResumed);
+            };
+        }
         // After the window opened: SDL's own handlers are replaced for the run.
         StopSignals stopSignals;
         // The UI's canvases are drawn over the game, below the shell's notices.
@@ -495,6 +544,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                     rt.RequestQuit();
                 }
             if (o.onFrame) o.onFrame(frame);
+            if (o.replay && (o.replay->Done() || (!o.replay->Outcome().started && frame > 3000))) rt.RequestQuit();
             if (o.frames >= 0 && frame >= o.frames && o.screenshot.empty()) rt.RequestQuit();
             if (o.frames < 0 && !front && scripted && scripted->Finished() && frame > scripted->LastFrame() + 600)
                 rt.RequestQuit();
@@ -518,7 +568,12 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         if (o.dumpState) out << StateJson(sm, frame).dump(2) << "\n";
         engine::InputSystem::SetCurrent(nullptr);
         InputSettings::Set(nullptr);
-        if (front) front->Detach();
+        if (o.replay) o.replay->Detach();
+        if (front) {
+            front->onFocusChanged = nullptr;
+            front->onMinimizedChanged = nullptr;
+            front->Detach();
+        }
     }
     PlayerTrace::Stop();
     return finish(status);

@@ -10,6 +10,10 @@
 
 #include "engine/base/Result.hpp"
 
+namespace leaderboard {
+class RunReplay;
+}
+
 struct GameOptions {
     bool headless = false;
     bool mobileLayout = false;
@@ -31,6 +35,11 @@ struct GameOptions {
     int powerUp = -1;               ///< --power-up N: the player's power-up bits from the start (-1: the game's own)
     int monkey = -1;                ///< --monkey SEED: seeded random play with checks (-1 = none)
     std::string record;             ///< --record FILE: write the run's input as an input script
+    std::string leaderboardServer;  ///< --leaderboard-server URL: kept as the option ("none" clears it)
+    std::string verifyRun;          ///< --verify-run FILE: play a run log again and confirm its outcome
+    /// Plays this run log (headless): the run quits once the replay is over.
+    /// Such a run records no run log of its own.
+    leaderboard::RunReplay* replay = nullptr;
     double frameTime = 1.0 / 60.0;  ///< virtual frame time of headless runs
     bool help = false;              ///< --help / -h: print the usage, run nothing
     /// Called after every frame's teardown with the frame's number (from 1),

@@ -5,6 +5,7 @@
 #include "engine/render/ParticleSystem.hpp"
 #include "engine/render/SpriteRenderer.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
+#include "engine/scene/Prefab.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/tween/Tweens.hpp"
 
@@ -14,14 +15,19 @@ void JumpDestroyBehaviour::Register() {
         .Custom("jumpId", "int",
                 [](JumpDestroyBehaviour& j, const engine::Value& v, engine::LoadContext& ctx) {
                     return engine::FieldTraits<int32_t>::Read(v, j.jumpId, ctx);
-                });
+                })
+        .Field("particles", &JumpDestroyBehaviour::particles);
 }
 
 void JumpDestroyBehaviour::Awake() {
     JumpBehaviour::Awake();
     _spriteRenderer = GetComponent<engine::SpriteRenderer>();
     _boxCollider = GetComponent<engine::BoxCollider2D>();
-    _particles = GetComponentInChildren<engine::ParticleSystem>(true);
+    // Each bubble pops with its own copy of the template, carried along with it.
+    if (particles)
+        if (engine::GameObject* copy = engine::Instantiate(particles, &transform(), transform().position()))
+            _particles = copy->GetComponent<engine::ParticleSystem>();
+    if (!_particles) _particles = GetComponentInChildren<engine::ParticleSystem>(true);
 }
 
 void JumpDestroyBehaviour::DoJumpAnimation() {

@@ -10,6 +10,7 @@
 
 #include "engine/math/Vector.hpp"
 #include "engine/routine/Routine.hpp"
+#include "engine/scene/Reflect.hpp"
 #include "objects/JumpBehaviour.hpp"
 
 namespace engine {
@@ -31,6 +32,13 @@ public:
     void Reactivate();
     /// Used and not back yet.
     bool used() const { return _used; }
+    /// The pop played on use: the authored template's own copy, made at
+    /// creation as a child of the bubble (or a particle effect authored as
+    /// a child); none without either.
+    engine::ParticleSystem* particleEffect() const { return _particles; }
+
+    /// Authored: the template of the pop.
+    engine::PrefabAsset particles;
 
     void Awake() override;
     void OnEnable() override;

@@ -3,6 +3,7 @@
 #include "objects/Fireballs.hpp"
 #include "objects/JumpBubbles.hpp"
 #include "objects/Movers.hpp"
+#include "objects/ObjectEffects.hpp"
 #include "objects/Portals.hpp"
 
 void RegisterMoverAndExitComponents() {
@@ -21,4 +22,5 @@ void RegisterMoverAndExitComponents() {
     GloomwarpScript::Register();
     MabelsDreamScript::Register();
     AutoSaveTriggerScript::Register();
+    RegisterEffectComponents();
 }

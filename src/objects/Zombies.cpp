@@ -16,6 +16,7 @@
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/render/Animator.hpp"
 #include "engine/render/SpriteRenderer.hpp"
+#include "engine/scene/Prefab.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/time/Time.hpp"
 #include "engine/tween/Tweens.hpp"
@@ -348,6 +349,7 @@ void ZombieBehaviour::Reset() {
 void ZombieBehaviour::ZombieDies(engine::Vec3) {
     if (_isDead) return;
     // Measured while the zombie is still in the world.
+    const engine::Vec3 at = transform().position();
     float gap = kBloodDistance;
     if (PlayerController* p = ThePlayer())
         if (auto* mine = GetComponent<engine::BoxCollider2D>())
@@ -364,8 +366,10 @@ void ZombieBehaviour::ZombieDies(engine::Vec3) {
     if (InteractionsManager* im = InteractionsManager::Existing()) im->CommitSaveZombie(enemyId, this);
     _anim.yVelocity = 0.f;
     gameObject()->SetActive(false);
-    if (gap < kBloodDistance && !deathPunchClip.empty())
+    if (gap >= kBloodDistance) return;
+    if (!deathPunchClip.empty())
         if (SoundManager* sm = SoundManager::Existing()) sm->PlayAndDestroy(deathPunchClip);
+    if (deathBloodGfx) engine::Instantiate(deathBloodGfx, nullptr, at);
 }
 
 void ZombieBehaviour::LoadDead() {
@@ -400,6 +404,7 @@ void RegisterZombieComponents() {
         .Field("enemyId", &ZombieBehaviour::enemyId)
         .Field("tractorRayClip", &ZombieBehaviour::tractorRayClip)
         .Field("deathPunchClip", &ZombieBehaviour::deathPunchClip)
+        .Field("deathBloodGfx", &ZombieBehaviour::deathBloodGfx)
         .Field("gravity", &ZombieBehaviour::gravity)
         .Field("currRunSpeed", &ZombieBehaviour::currRunSpeed)
         .Field("groundRunSpeed", &ZombieBehaviour::groundRunSpeed)

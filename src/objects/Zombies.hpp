@@ -17,6 +17,7 @@
 #include "engine/object/Component.hpp"
 #include "engine/object/Connection.hpp"
 #include "engine/object/GameObject.hpp"
+#include "engine/scene/Reflect.hpp"
 
 namespace engine {
 class Animator;
@@ -57,6 +58,8 @@ public:
     bool modifiedInitialPos = false;
     std::string tractorRayClip;
     std::string deathPunchClip;
+    /// Spawned where the zombie dies near the player; removes itself.
+    engine::PrefabAsset deathBloodGfx;
     float gravity = -25.f;        ///< units/s²
     float currRunSpeed = 3.4f;    ///< units/s, authored
     float groundRunSpeed = 3.4f;  ///< units/s

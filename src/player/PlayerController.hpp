@@ -195,6 +195,8 @@ public:
 
     // ---- Input ---------------------------------------------------------------------------------
     PlayerControllerActions& CharacterInput();
+    /// The player's action set if it has been made (nothing is created).
+    PlayerControllerActions* CharacterInputIfMade() const { return _characterInput.get(); }
     void UpdatePlayerInputSetup();
 
     /// The live player controller (the one on "Player1" in the game), or none.

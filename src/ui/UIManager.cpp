@@ -20,6 +20,9 @@
 #include "engine/ui/Graphic.hpp"
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/Selectable.hpp"
+#include "engine/ui/UiSystem.hpp"
+#include "engine/tween/Tweens.hpp"
+#include "core/utils/PlatformUtils.hpp"
 #include "localization/HUDText.hpp"
 #include "localization/LocalizationJsonParser.hpp"
 #include "platform/PlatformManager.hpp"
@@ -35,43 +38,6 @@ namespace ui = engine::ui;
 namespace {
 constexpr const char* kPauseGateTag = "pause-input-hold";
 constexpr const char* kQuitTag = "quit-to-menu";
-
-ui::RectTransform* Element(GameObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
-                           Vec2 size) {
-    GameObject* go = GameObject::Create(name);
-    go->transform().SetParent(&parent->transform(), false);
-    auto* rt = go->AddComponent<ui::RectTransform>();
-    rt->anchorMin = anchorMin;
-    rt->anchorMax = anchorMax;
-    rt->anchoredPosition = position;
-    rt->sizeDelta = size;
-    return rt;
-}
-
-ui::Text* Label(GameObject* parent, const std::string& name, Vec2 position, Vec2 size, int fontSize,
-                engine::Color color) {
-    ui::RectTransform* rt = Element(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
-    auto* t = rt->gameObject()->AddComponent<ui::Text>();
-    t->fontSize = fontSize;
-    t->align = engine::TextAlign::Center;
-    t->verticalAlign = ui::VerticalAlign::Middle;
-    t->color = color;
-    t->raycastTarget = false;
-    return t;
-}
-
-/// A text whose words follow the language (the code's entry, English until
-/// the table is loaded).
-void Localized(ui::Text* t, HUDTextMap code, const char* fallback) {
-    t->SetText(fallback);
-    t->gameObject()->AddComponent<HUDText>()->code = code;
-}
-
-const engine::Color kPanel{0.06f, 0.05f, 0.1f, 0.86f};
-const engine::Color kButton{0.22f, 0.2f, 0.32f, 1.f};
-const engine::Color kInk{0.92f, 0.9f, 1.f, 1.f};
-const engine::Color kDim{0.75f, 0.72f, 0.85f, 1.f};
-const engine::Color kHighlight{1.f, 0.85f, 0.35f, 1.f};
 }  // namespace
 
 void UIManager::Register() { engine::ComponentRegistry::Get().Register<UIManager>("UIManager"); }
@@ -80,104 +46,89 @@ UIManager::~UIManager() = default;
 
 void UIManager::SingletonAwake() {
     Singleton<UIManager>::SingletonAwake();
-    engine::DontDestroyOnLoad(gameObject());
     Build();
+    // Creation, in the order of the screens' set-up.
+    for (const PupHintTypeImage& hint : pupHints) _pupHintsDictionary[hint.type] = hint.image;
+    if (engine::Transform* info = transform().Find("InGameCanvas/PupInfo")) {
+        _pupInfoParent = info->gameObject();
+        info->gameObject()->SetActive(false);
+    }
+    _canGoNextSlide = false;
+    if (_letterboxBottom)
+        if (engine::Transform* parent = _letterboxBottom->transform().parent()) {
+            _letterboxParent = parent->gameObject();
+            parent->gameObject()->SetActive(false);
+        }
+    if (_warpTextHolder) _warpTextHolder->SetActive(false);
+    SetupCheckerboard();
+    if (_canvas) _resizeConnection = _canvas->onResize.Connect([this](Vec2) { SetupCheckerboard(); });
 }
 
-void UIManager::Build() {
-    GameObject* root = GameObject::Create("InGameCanvas");
-    root->transform().SetParent(&transform(), false);
-    root->AddComponent<ui::RectTransform>();
-    _canvas = root->AddComponent<ui::Canvas>();
-    _canvas->sortingOrder = 10;
-
-    // The jetpack heat bar: a dark frame with the fill inside, placed over
-    // the character (its anchored position is the offset from the view's
-    // centre).
-    _jetpackBar = Element(root, "JetpackBar", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {64.f, 12.f});
-    auto* frame = _jetpackBar->gameObject()->AddComponent<ui::Image>();
-    frame->color = {0.05f, 0.04f, 0.08f, 0.9f};
-    frame->raycastTarget = false;
-    ui::RectTransform* goo = Element(_jetpackBar->gameObject(), "JetpackGoo", {0.f, 0.f}, {1.f, 1.f}, {}, {-4.f, -4.f});
-    _jetpackGoo = goo->gameObject()->AddComponent<ui::Image>();
-    _jetpackGoo->color = {1.f, 0.55f, 0.15f, 1.f};
-    _jetpackGoo->filled = true;
-    _jetpackGoo->fillAmount = 1.f;
-    _jetpackGoo->raycastTarget = false;
-    _jetpackBar->gameObject()->SetActive(false);
-
-    // The save mark, in the game view's lower right corner.
-    ui::RectTransform* save =
-        Element(root, "SaveIndicator", {0.5f, 0.5f}, {0.5f, 0.5f}, {540.f, -320.f}, {160.f, 44.f});
-    auto* saveBack = save->gameObject()->AddComponent<ui::Image>();
-    saveBack->color = kPanel;
-    saveBack->raycastTarget = false;
-    Label(save->gameObject(), "SaveText", {}, {150.f, 40.f}, 24, kHighlight)->SetText("Saved");
-    _saveIndicator = save->gameObject();
-    _saveIndicator->SetActive(false);
-
-    // The pause menu: a shade over the whole window, a panel in the middle.
-    ui::RectTransform* shade = Element(root, "PauseMenu", {0.f, 0.f}, {1.f, 1.f}, {}, {0.f, 0.f});
-    auto* shadeImage = shade->gameObject()->AddComponent<ui::Image>();
-    shadeImage->color = {0.f, 0.f, 0.f, 0.55f};
-    _pauseMenu = shade->gameObject();
-    ui::RectTransform* panel = Element(_pauseMenu, "PausePanel", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {520.f, 480.f});
-    panel->gameObject()->AddComponent<ui::Image>()->color = kPanel;
-    GameObject* p = panel->gameObject();
-    Label(p, "PauseTitle", {0.f, 185.f}, {480.f, 70.f}, 54, kInk)->SetText("Paused");
-    _reason = Label(p, "PauseReason", {0.f, 132.f}, {480.f, 36.f}, 22, kHighlight);
-    _reason->gameObject()->SetActive(false);
-    _timer = Label(p, "Timer", {0.f, 92.f}, {480.f, 40.f}, 30, kDim);
-    _dvds = Label(p, "Dvds", {0.f, 50.f}, {480.f, 40.f}, 30, kDim);
-
-    UiMenuData data;
-    data.menuSelectionClip = "Sounds/SFX/menumove";
-    data.menuConfirmClip = "Sounds/SFX/menuconfirm";
-    auto item = [&](const std::string& name, float y, HUDTextMap code, const char* fallback,
-                    std::function<void()> onClick) {
-        ui::RectTransform* rt = Element(p, name, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, y}, {360.f, 58.f});
-        rt->gameObject()->AddComponent<ui::Image>()->color = kButton;
-        auto* b = rt->gameObject()->AddComponent<ui::Button>();
-        b->onClick.Add(std::move(onClick));
-        Localized(Label(rt->gameObject(), name + "Label", {}, {340.f, 54.f}, 32, kInk), code, fallback);
-        auto* menuItem = rt->gameObject()->AddComponent<UiMenuItem>();
-        menuItem->Button = b;
-        ui::Text* arrow = Label(rt->gameObject(), name + "Arrow", {-205.f, 0.f}, {40.f, 54.f}, 36, kHighlight);
-        arrow->SetText(">");
-        menuItem->ArrowRefPos = arrow->rectTransform();
-        arrow->gameObject()->SetActive(false);
-        data.MenuItems.push_back(menuItem);
-        return rt->gameObject();
-    };
-    _resume = item("Resume", -20.f, HUDTextMap::MENU_RESUME, "Resume", [this] { ResumeGame(); });
-    // The options entry keeps its place (item 1) for the options screen;
-    // until that screen exists it stays hidden and the navigator skips it
-    // (quit and give-up then sit right under resume).
-    _options = item("Options", -62.f, HUDTextMap::MENU_OPTIONS, "Options", [] {});
-    _options->SetActive(false);
-    _quit = item("Quit", -92.f, HUDTextMap::MENU_QUIT, "Quit", [this] { OnQuitGame(); });
-    _giveUp = item("GiveUp", -92.f, HUDTextMap::MENU_GIVEUP, "Give up", [this] { LoadMainMenu(); });
-    _giveUp->SetActive(false);
-    data.CancelMenuItem = data.MenuItems.front();
-    _pauseMenuHandler = std::make_unique<UiMenuHandler>(data);
-    _pauseMenuHandler->SelectMenuItem(0, false);
-    _pauseMenu->SetActive(false);
+void UIManager::SetupCheckerboard() {
+    // The panels cover the window outside the 16:9 game view (the front
+    // end's letterbox), rebuilt whenever the window changes.
+    if (!_checkerboardParent || !_canvas || _checkerPanels.size() < 2) return;
+    ui::RectTransform* a = _checkerPanels[0].Get();
+    ui::RectTransform* b = _checkerPanels[1].Get();
+    if (!a || !b) return;
+    const Vec2 size = _canvas->size();
+    const Vec2 view = ui::Canvas::kReferenceResolution;
+    const float sideBars = size.x > view.x + 0.5f ? (size.x - view.x) * 0.5f / size.x : 0.f;
+    const float flatBars = size.y > view.y + 0.5f ? (size.y - view.y) * 0.5f / size.y : 0.f;
+    _checkerboardParent->SetActive(sideBars > 0.f || flatBars > 0.f);
+    if (sideBars > 0.f) {
+        a->anchorMin = {0.f, 0.f}, a->anchorMax = {sideBars, 1.f};
+        b->anchorMin = {1.f - sideBars, 0.f}, b->anchorMax = {1.f, 1.f};
+    } else {
+        a->anchorMin = {0.f, 1.f - flatBars}, a->anchorMax = {1.f, 1.f};
+        b->anchorMin = {0.f, 0.f}, b->anchorMax = {1.f, flatBars};
+    }
+    a->sizeDelta = b->sizeDelta = {0.f, 0.f};
+    a->anchoredPosition = b->anchoredPosition = {0.f, 0.f};
 }
 
 void UIManager::OnEnable() {
+    _diesConnection = PlayerController::OnPlayerDies.Connect([this] { OnPlayerDies(); });
+    _respawnConnection = PlayerController::OnPlayerRespawn.Connect([this] { OnPlayerRespawn(); });
+    _levelChangeConnection = LevelManager::OnWillChangeLevel.Connect([this] { LevelTransitionBlack(); });
     if (_saveIndicator) {
         _saveIndicator->SetActive(true);
         _saveIndicator->SetActive(false);
     }
+    if (_blackCourtain) _blackCourtain->gameObject()->SetActive(true);
+    // Made with the common scene: the curtain stays black until the first
+    // level is ready (its start-up lifts it and unpauses).
+    _awaitingLevelReady = true;
+    Reset(false);
+    UpdatePauseButton();
+}
+
+void UIManager::OnDisable() {
+    _diesConnection.Disconnect();
+    _respawnConnection.Disconnect();
+    _levelChangeConnection.Disconnect();
 }
 
 void UIManager::OnDestroy() {
-    // What this screen started must not outlive it.
+    // What this screen started must not outlive it: the routines bound to it
+    // end with it, the tweens end with their elements; the rest goes here.
     if (auto* rs = engine::RoutineScheduler::Current()) {
         rs->StopByTag(kPauseGateTag);
         rs->StopByTag(kQuitTag);
     }
     _saveIndicatorTimer.Destroy();
+    _debugDialogTimer.Destroy();
+    _logoTimer.Destroy();
+    _resizeConnection.Disconnect();
+    // A hint cut short (a quit during it) still counts as seen.
+    if (_hintShowing) {
+        _hintShowing = false;
+        OnPupHint.Raise(_hintPup);
+    }
+}
+
+void UIManager::WarnOnce(const std::string& key, const std::string& what) {
+    if (_warned.insert(key).second) Log.Warning(what);
 }
 
 void UIManager::SetPauseReason(const std::string& reason) {
@@ -198,19 +149,29 @@ std::string UIManager::DvdCountText(int dvds) {
 }
 
 void UIManager::ShowPause() {
-    PlayerController* player = nullptr;
     GameManager* gm = GameManager::Existing();
-    if (gm) player = gm->PlayerController.Get();
+    PlayerController* player = gm ? gm->PlayerController.Get() : nullptr;
     if (player) player->CharacterInput().SetEnabled(false);
-    if (ApplicationManager* app = ApplicationManager::Existing()) app->DisableTouchButtons();
+    ui::UiSystem::Get().SetCursorVisible(true);
     if (_pauseMenu) _pauseMenu->SetActive(true);
+    if (_ingamePauseBtn) _ingamePauseBtn->SetActive(false);
+    if (ApplicationManager* app = ApplicationManager::Existing()) app->DisableTouchButtons();
+    // A curtain or letterbox left half-faded does not cover the menu.
+    for (ui::Image* image : {_letterboxTop.Get(), _letterboxBottom.Get(), _blackCourtain.Get()})
+        if (image) image->drawEnabled = false;
     if (_timer) _timer->SetText(Utils::FormatTime(gm ? gm->playTime : 0.f));
     if (_dvds) _dvds->SetText(DvdCountText(gm ? gm->DvdsCollected() : 0));
     const LevelManager* lm = LevelManager::Existing();
     const bool bonus = lm && lm->currLevelName == kBonusLevel;
     if (_dvds) _dvds->gameObject()->SetActive(!bonus);
-    if (_giveUp) _giveUp->SetActive(bonus);
-    if (_quit) _quit->SetActive(!bonus);
+    // Only the group of this build's kind is live; the other stays off.
+    const bool mobile = Hob::PlataformUtils::PlatformUtils::IsMobileBuild();
+    if (_standaloneBtns) _standaloneBtns->SetActive(!mobile);
+    if (_mobileBtns) _mobileBtns->SetActive(mobile);
+    GameObject* giveUp = mobile ? _mobileGiveUp.Get() : _giveUp.Get();
+    GameObject* quit = mobile ? _mobileQuit.Get() : _quit.Get();
+    if (giveUp) giveUp->SetActive(bonus);
+    if (quit) quit->SetActive(!bonus);
     if (_pauseMenuHandler) _pauseMenuHandler->SelectMenuItem(0, false);
     _canHandlePauseInput = false;
     // Pointer and touch presses wait for the hold as the keys do.
@@ -219,7 +180,7 @@ void UIManager::ShowPause() {
     // a reopen restarts it rather than letting an older one open the gate.
     auto& rs = engine::RoutineScheduler::Get();
     rs.StopByTag(kPauseGateTag);
-    rs.StartRealtime(OpenPauseInputAfterHold(), kPauseGateTag);
+    rs.StartOwned(*this, OpenPauseInputAfterHold(), kPauseGateTag);
     OnShowPause.Raise();
 }
 
@@ -230,16 +191,65 @@ engine::Routine UIManager::OpenPauseInputAfterHold() {
 }
 
 void UIManager::SetPauseButtonsInteractable(bool on) {
-    for (GameObject* entry : {_resume.Get(), _options.Get(), _quit.Get(), _giveUp.Get()})
+    for (GameObject* entry : {_resume.Get(), _options.Get(), _quit.Get(), _giveUp.Get(), _mobileClose.Get(),
+                              _mobileResume.Get(), _mobileQuit.Get(), _mobileGiveUp.Get()})
         if (entry)
             if (auto* b = entry->GetComponent<ui::Button>()) b->interactable = on;
 }
 
+void UIManager::SetMobileButtonsInteractable(bool allButClose) {
+    // While playing only the close mark answers (the menu is hidden anyway).
+    for (GameObject* entry : {_mobileResume.Get(), _mobileQuit.Get(), _mobileGiveUp.Get()})
+        if (entry)
+            if (auto* b = entry->GetComponent<ui::Button>()) b->interactable = allButClose;
+    if (_mobileClose)
+        if (auto* b = _mobileClose->GetComponent<ui::Button>()) b->interactable = true;
+}
+
+bool UIManager::CanOpenPauseMenu() const {
+    if (_isShowingSlides || _endingStarted) return false;
+    if (const LevelManager* lm = LevelManager::Existing(); lm && lm->isLoadingLevel) return false;
+    // After a load the game stays paused until the level is ready.
+    if (_awaitingLevelReady)
+        if (const GameManager* gm = GameManager::Existing(); gm && gm->paused) return false;
+    return true;
+}
+
+void UIManager::DeferPauseMenu() {
+    if (!_pauseDeferred) Log.Debug("The pause menu cannot open now; it opens once play goes on");
+    _pauseDeferred = true;
+}
+
+void UIManager::UpdatePauseButton() {
+    if (!_ingamePauseBtn) return;
+    const GameManager* gm = GameManager::Existing();
+    const bool playing = gm && !gm->paused && gm->CanPause;
+    _ingamePauseBtn->SetActive(playing && CanOpenPauseMenu() && !_hintShowing && !_warpRunning);
+}
+
 void UIManager::Update() {
-    if (isShowingSlides()) return;
     GameManager* gm = GameManager::Existing();
-    if (!_canHandlePauseInput || !gm || !gm->paused) return;
-    if (_pauseMenu && _pauseMenu->activeInHierarchy() && _pauseMenuHandler) _pauseMenuHandler->HandleInput();
+    if (_awaitingLevelReady && gm && !gm->paused && !_isShowingSlides) {
+        // The level-ready unpause came. The level's start-up lifts the
+        // curtain just before it; one that did not gets it lifted here.
+        _awaitingLevelReady = false;
+        ui::Image* curtain = _blackCourtain.Get();
+        if (curtain && curtain->isActiveAndEnabled() && curtain->color.a > 0.99f && !_curtainOwned &&
+            !engine::tween::IsTweening(curtain))
+            HideBlackCourtain(0.f);
+    }
+    if (_isShowingSlides) {
+        SlideInput();
+    } else if (_canHandlePauseInput && gm && gm->paused) {
+        if (_pauseMenu && _pauseMenu->activeInHierarchy() && _pauseMenuHandler) _pauseMenuHandler->HandleInput();
+    }
+    // A pause that could not open (a device detached during a load or the
+    // slides) opens once play goes on.
+    if (_pauseDeferred && gm && !gm->paused && gm->CanPause && CanOpenPauseMenu()) {
+        _pauseDeferred = false;
+        gm->PauseGame(true, true, 0.f);
+    }
+    UpdatePauseButton();
 }
 
 void UIManager::ResumeGame() {
@@ -252,20 +262,29 @@ void UIManager::ResumeGame() {
 }
 
 void UIManager::Reset(bool canUnpauseGame) {
+    if (!Hob::PlataformUtils::PlatformUtils::IsMobileBuild()) ui::UiSystem::Get().SetCursorVisible(false);
     if (_pauseMenu) _pauseMenu->SetActive(false);
     SetPauseReason("");
     _canHandlePauseInput = false;
     if (auto* rs = engine::RoutineScheduler::Current()) rs->StopByTag(kPauseGateTag);
     if (canUnpauseGame)
         if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
+    for (ui::Image* image : {_letterboxTop.Get(), _letterboxBottom.Get(), _blackCourtain.Get()})
+        if (image) image->drawEnabled = true;
     GameManager* gm = GameManager::Existing();
     PlayerController* player = gm ? gm->PlayerController.Get() : nullptr;
     if (player) {
         player->IgnoreNextGroundPoundAudio();
         player->normalizedHorizontalSpeed = 0.f;
-        player->CharacterInput().SetEnabled(true);
     }
     if (ApplicationManager* app = ApplicationManager::Existing()) app->EnableTouchButtons();
+    UpdatePauseButton();
+    SetMobileButtonsInteractable(false);
+    if (player) player->CharacterInput().SetEnabled(true);
+}
+
+void UIManager::OnOptionsScreenClosed() {
+    if (_pauseMenuHandler) _pauseMenuHandler->SelectMenuItem(1, false);
 }
 
 void UIManager::OnQuitGame() {
@@ -276,7 +295,7 @@ void UIManager::OnQuitGame() {
         Log.Debug("Quit to the main menu: saving");
         if (InteractionsManager* im = InteractionsManager::Existing()) im->SaveGame();
     }
-    engine::RoutineScheduler::Get().Start(QuitWhenSaved(), kQuitTag);
+    engine::RoutineScheduler::Get().StartOwned(*this, QuitWhenSaved(), kQuitTag);
 }
 
 engine::Routine UIManager::QuitWhenSaved() {
@@ -357,33 +376,3 @@ GameObject* UIManager::giveUpButton() const { return _giveUp.Get(); }
 ui::RectTransform* UIManager::jetpackBar() const { return _jetpackBar.Get(); }
 ui::Image* UIManager::jetpackGoo() const { return _jetpackGoo.Get(); }
 GameObject* UIManager::saveIndicator() const { return _saveIndicator.Get(); }
-
-namespace {
-// Without the warp text, the continuation still comes after the caller's
-// own work of this frame, as it would after the fade.
-engine::Routine NextFrame(std::function<void()> then) {
-    co_await engine::WaitForNextFrame{};
-    then();
-}
-}  // namespace
-
-void UIManager::ShowWarpToEntrance(std::function<void()> onDone) {
-    if (onDone) engine::RoutineScheduler::Get().Start(NextFrame(std::move(onDone)));
-}
-
-void UIManager::ShowEndgameZerada() {
-    engine::RoutineScheduler::Get().Start(NextFrame([] {
-        LevelManager* lm = LevelManager::Existing();
-        if (!lm) return;
-        engine::SceneManager& sm = engine::SceneManager::Get();
-        if (!lm->currLevelScene.empty() && sm.GetSceneByName(lm->currLevelScene))
-            sm.UnloadSceneAsync(lm->currLevelScene);
-        lm->LoadEndgameCredits();
-    }));
-}
-
-void UIManager::ShowMabelEndZerada() {
-    engine::RoutineScheduler::Get().Start(NextFrame([] {
-        if (LevelManager* lm = LevelManager::Existing()) lm->LoadMabelEndgameCredits();
-    }));
-}

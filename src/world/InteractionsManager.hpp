@@ -86,6 +86,10 @@ public:
     virtual void PseudoLoad();
     virtual void SetPlayerStartingPosition(int destinationSpawner);
     virtual void SaveGame();
+    /// Set once an ending has started: SaveGame stores nothing from then on
+    /// (a suspend during the end slides or the credits must not save a
+    /// finished game).
+    bool savesSuppressed = false;
 
     // ---- Pseudo-saves ------------------------------------------------------
     // Each answers true when the id was new to the current level's list:

@@ -113,6 +113,10 @@ std::shared_ptr<SaveData> InteractionsManager::BuildSaveData() {
 }
 
 void InteractionsManager::SaveGame() {
+    if (savesSuppressed) {
+        Log.Debug("An ending has started: the game is not saved");
+        return;
+    }
     std::shared_ptr<SaveData> data = BuildSaveData();
     if (!data) return;
     IPlatformSaveLoadHandler* handler = PlatformManager::SaveLoadHandler();

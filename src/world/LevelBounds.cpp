@@ -12,7 +12,10 @@ namespace LevelBounds {
 std::optional<engine::Rect> Tiles() {
     engine::World* w = engine::World::Current();
     if (!w) return std::nullopt;
-    std::vector<engine::TilemapCollider2D*> grids;
+    // Kept between calls: the player asks once a second, and a frame of the
+    // running game allocates nothing.
+    static thread_local std::vector<engine::TilemapCollider2D*> grids;
+    grids.clear();
     w->FindObjectsOfType<engine::TilemapCollider2D>(grids);
     bool any = false;
     float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;

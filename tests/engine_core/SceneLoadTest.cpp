@@ -145,6 +145,9 @@ TEST_F(SceneLoadTest, BrokenScenesFailCleanlyNamingFileObjectAndField) {
     rt.RunFrames(2);
     EXPECT_TRUE(op->failed);
     EXPECT_NE(op->error.find("no scene named \"Missing\""), std::string::npos);
+    EXPECT_NE(op->error.find("looked for scenes/Missing.json under the content folder " + Resources::Root()),
+              std::string::npos)
+        << op->error;
     EXPECT_FALSE(sm.SceneExists("../etc/passwd"));
 }
 

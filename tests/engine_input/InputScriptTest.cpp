@@ -44,6 +44,25 @@ TEST(InputScript, ParsesEveryKindOfLine) {
     EXPECT_EQ(again->ToText(), s->ToText());
 }
 
+TEST(InputScript, UsesControlsFollowsWhatParseAndAppendTook) {
+    auto keys = InputScript::Parse("1 key A down\n2 action \"Jump\" tap\n", "keys.txt");
+    ASSERT_TRUE(keys);
+    EXPECT_FALSE(keys->UsesControls());
+    InputScriptEvent control;
+    control.kind = InputScriptEvent::Kind::Control;
+    control.control = InputControlType::Action1;
+    control.value = 1.f;
+    // Refused (its frame is before the last): still no control line.
+    InputScript refused = *keys;
+    control.frame = 0;
+    EXPECT_FALSE(refused.Append(control));
+    EXPECT_FALSE(refused.UsesControls());
+    InputScript appended = *keys;
+    control.frame = 5;
+    ASSERT_TRUE(appended.Append(control));
+    EXPECT_TRUE(appended.UsesControls());
+}
+
 struct BadLine {
     const char* line;
     const char* expect;  // part of the message

@@ -81,11 +81,11 @@ TEST_F(Level, TileLayersBecomeGridsAndObjectsGoUnderLayout) {
     EXPECT_EQ(grid->grid.width(), 6);
     EXPECT_FLOAT_EQ(grid->grid.cellWidth(), 0.32f);
     // Bottom row is grid row 0; the slope tiles became shapes; the breakable
-    // tile left the grid for an object of its own.
+    // tile is an object of its own that keeps its cell as a destroyable one.
     EXPECT_EQ(grid->grid.Kind(0, 0), CellKind::Full);
     EXPECT_EQ(grid->grid.Kind(3, 1), CellKind::Shape);
     EXPECT_EQ(grid->grid.Kind(4, 1), CellKind::Shape);
-    EXPECT_EQ(grid->grid.Kind(5, 1), CellKind::Empty);
+    EXPECT_EQ(grid->grid.Kind(5, 1), CellKind::Destroyable);
     ASSERT_EQ(ground->transform().childCount(), 1);
     GameObject* brk = ground->transform().GetChild(0)->gameObject();
     auto* bt = brk->GetComponent<BreakableTile>();
@@ -107,6 +107,15 @@ TEST_F(Level, TileLayersBecomeGridsAndObjectsGoUnderLayout) {
     // The breakable tile answers as its own collider.
     ASSERT_TRUE(physics.Raycast({0.16f + 5.5f * s, 3 * s}, {0, -1}, 5, 1u << 8, h));
     EXPECT_EQ(h.collider->gameObject(), brk);
+    EXPECT_EQ(brk->GetComponent<BoxCollider2D>(), nullptr) << "the breakable tile has no Box2D body";
+    ASSERT_TRUE(brk->GetComponent<TileCellCollider2D>());
+    // Broken, its cell reads empty and the ray goes on to the cell below.
+    Destroy(brk);
+    rt.world().FlushDestroyed();
+    EXPECT_EQ(grid->grid.Kind(5, 1), CellKind::Empty);
+    ASSERT_TRUE(physics.Raycast({0.16f + 5.5f * s, 3 * s}, {0, -1}, 5, 1u << 8, h));
+    EXPECT_EQ(h.collider->gameObject(), ground);
+    EXPECT_NEAR(h.point.y, s - 0.08f, 1e-5f);
     // The one-way layer has its own grid, layer and tag.
     GameObject* oneWay = Find("Tiles/OneWay");
     ASSERT_TRUE(oneWay);

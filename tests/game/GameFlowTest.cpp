@@ -76,7 +76,8 @@ protected:
 
 TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
     opts.inputScript = Script(
-        "5 key Return tap   # New game\n300 key Escape tap  # the pause menu\n"
+        "5 key UpArrow down\n5 key DownArrow down\n5 key Return tap   # New game, the intro skipped\n"
+        "7 key UpArrow up\n7 key DownArrow up\n300 key Escape tap  # the pause menu\n"
         "330 key DownArrow down\n333 key DownArrow up\n345 key Return tap  # quit to the menu\n");
     opts.frames = 150;
     auto mid = Run();
@@ -117,7 +118,9 @@ TEST_F(GameFlowTest, TheQuitToTheMenuSavesAndContinueGoesBack) {
     // New game, 1.5 s of play with the character run to the right, back to
     // the menu through the pause menu's Quit (saving) from frame 120;
     // Continue at 285.
-    const std::string play = "5 key Return tap\n60 key RightArrow down\n70 key RightArrow up\n"
+    // Up and Down held at the new game skip the intro slides.
+    const std::string play = "5 key UpArrow down\n5 key DownArrow down\n5 key Return tap\n7 key UpArrow up\n"
+                             "7 key DownArrow up\n60 key RightArrow down\n70 key RightArrow up\n"
                              "120 key Escape tap\n150 key DownArrow down\n153 key DownArrow up\n165 key Return tap\n";
     opts.inputScript = Script(play);
     opts.frames = 119;

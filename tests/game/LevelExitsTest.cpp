@@ -61,12 +61,13 @@ protected:
 };
 
 // Run right from Level5's spawner into its portal, on in Level6 into the
-// "earth" warp: the main game ends, its best time is stored and the credits
-// come up over the game.
+// "earth" warp: the main game ends, its best time is stored and, after the
+// ending's fade and its six slides (each moving on by itself after 6 s), the
+// credits come up over the game.
 TEST_F(LevelExitsTest, APortalChainLeadsIntoTheMainEndingWithTheBestTimeStored) {
     opts.level = "Level5";
     Script("20 key RightArrow down\n");
-    opts.frames = 900;
+    opts.frames = 4000;
     auto j = Run();
     EXPECT_TRUE(Loaded(j, "EndingCredits")) << j.dump();
     EXPECT_FALSE(Loaded(j, "Level6")) << "the ending unloads the last level";
@@ -91,7 +92,7 @@ TEST_F(LevelExitsTest, ASlowerFinishKeepsTheStoredBestTime) {
     }
     opts.level = "Level5";
     Script("20 key RightArrow down\n");
-    opts.frames = 900;
+    opts.frames = 4000;
     auto j = Run();
     ASSERT_TRUE(Loaded(j, "EndingCredits")) << j.dump();
     engine::SettingsStore store(engine::SettingsStore::FileIn(dir / "data"));
@@ -109,7 +110,7 @@ TEST_F(LevelExitsTest, TheBonusModeLeadsIntoItsEnding) {
     }
     // New game, Mabel's dream, Quit: down once to the bonus mode.
     Script("5 key DownArrow tap\n10 key Return tap\n200 key RightArrow down\n");
-    opts.frames = 1000;
+    opts.frames = 3000;
     auto j = Run();
     EXPECT_TRUE(Loaded(j, "EndingCreditsMabelsDream")) << j.dump();
     EXPECT_FALSE(Loaded(j, "Level7"));
@@ -119,11 +120,11 @@ TEST_F(LevelExitsTest, TheBonusModeLeadsIntoItsEnding) {
 }
 
 // A warp of any other type sends the player back to the entrance level, at
-// its first spawner.
+// its first spawner, once the warp text (about 7 s) has come and gone.
 TEST_F(LevelExitsTest, AWarpOfNoEndingTypeSendsThePlayerToTheEntrance) {
     opts.level = "Level4";
     Script("20 key RightArrow down\n");
-    opts.frames = 400;
+    opts.frames = 900;
     auto j = Run();
     EXPECT_EQ(j["currentLevel"], "Level2") << j.dump();
     EXPECT_FALSE(Loaded(j, "Level4"));

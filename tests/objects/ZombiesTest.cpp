@@ -1,10 +1,13 @@
 // Zombies on the fixture level, through the frame loop, the player's
 // contacts and the registry.
 
+#include <algorithm>
+
 #include "core/frame/GameManager.hpp"
 #include "engine/object/Transform.hpp"
 #include "objects/ObjectsRig.hpp"
 #include "objects/Zombies.hpp"
+#include "player/motion/CharacterController2D.hpp"
 
 using namespace objectstest;
 
@@ -137,6 +140,65 @@ TEST_F(ZombiesTest, TwoOverlappingTractorRaysCountAZombieOnceAndADeathStopsTheHu
     EXPECT_EQ(Count("SoundManager.StopSound"), Count(kTractorHum)) << "every hum started is stopped";
     EXPECT_EQ(Count(kTractorHum), 1);
     EXPECT_FALSE(gm()->ZombieTractorRaySource);
+}
+
+class ZombieWipeTest : public ZombiesTest, public ::testing::WithParamInterface<Between> {};
+
+TEST_P(ZombieWipeTest, AWiperKillsEveryZombieOfTheLevelForGoodAndStopsTheHum) {
+    const Between b = GetParam();
+    SCOPED_TRACE(Name(b));
+    Wake();
+    // One zombie hums in a tractor ray when the wipe comes.
+    Get<ZombieBehaviour>("Zombie2")->Stop();
+    Put("Zombie2", {At("Ray1").x, 0.6f, 0.f});
+    ASSERT_EQ(gm()->ZombieInTractorCount, 1);
+    Touch("Wiper");
+    Away();
+    EXPECT_EQ(Obj("Zombie1"), nullptr);
+    EXPECT_EQ(Obj("Zombie2"), nullptr);
+    Ids dead = ListOf(im()->deadZombies);
+    std::sort(dead.begin(), dead.end());
+    EXPECT_EQ(dead, (Ids{1, 2})) << "committed at once";
+    EXPECT_EQ(ListOf(im()->deadZombiesToCommit), Ids{});
+    EXPECT_EQ(gm()->ZombieInTractorCount, 0);
+    EXPECT_EQ(Count("SoundManager.StopSound"), Count(kTractorHum)) << "the hum stopped with its zombie";
+
+    Apply(b);
+    Frames(5);
+    EXPECT_EQ(Obj("Zombie1"), nullptr) << "gone for good";
+    EXPECT_EQ(Obj("Zombie2"), nullptr);
+    Die();
+    EXPECT_EQ(Obj("Zombie1"), nullptr) << "a death brings no wiped zombie back";
+    EXPECT_EQ(Obj("Zombie2"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWayOn, ZombieWipeTest,
+                         ::testing::Values(Between::DeathBeforeCommit, Between::PortalRoundTrip,
+                                           Between::CheckpointCommit, Between::SaveAndContinue),
+                         WayName);
+
+TEST_F(ZombiesTest, ASkinWidthModifierWidensItsZombiesSkinWhileThePlayerIsAboutUntilThePlayerDies) {
+    auto* z1 = Get<CharacterController2D>("Zombie1");
+    auto* z2 = Get<CharacterController2D>("Zombie2");
+    ASSERT_NE(z1, nullptr);
+    const float normal = z1->skinWidth();
+    ASSERT_NE(normal, 0.05f);
+    Touch("SkinModifier");
+    EXPECT_FLOAT_EQ(z1->skinWidth(), 0.05f) << "its own zombie";
+    EXPECT_FLOAT_EQ(z2->skinWidth(), normal) << "not the other";
+    Away();
+    EXPECT_FLOAT_EQ(z1->skinWidth(), 0.05f) << "kept after the player left";
+    Die();
+    EXPECT_FLOAT_EQ(Get<CharacterController2D>("Zombie1")->skinWidth(), normal) << "back on the player's death";
+
+    // Its zombie wiped out, the modifier touches nothing on a touch or a death.
+    Touch("Wiper");
+    Away();
+    ASSERT_EQ(Obj("Zombie1"), nullptr);
+    Touch("SkinModifier");
+    Away();
+    Die();
+    EXPECT_NE(Obj("SkinModifier"), nullptr);
 }
 
 }  // namespace

@@ -47,6 +47,12 @@ struct Row {
     std::vector<std::pair<std::string, int>> calls;
 };
 
+// Names the row by its tag in the test list.
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << r.tag;
+    if (!r.calls.empty()) *os << " " << r.calls.front().first << " x" << r.calls.front().second;
+}
+
 class Dispatch : public PlayerRig, public ::testing::WithParamInterface<Row> {};
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "MenuFixture.hpp"
+#include "UIManagerFixture.hpp"
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "engine/render/Camera.hpp"
@@ -19,41 +19,6 @@
 using engine::Key;
 
 namespace {
-
-class UIManagerTest : public MenuFixture {
-protected:
-    UIManagerTest() {
-        // The real screens instead of the recording double.
-        engine::Destroy(UiDouble());
-        rt.RunFrame();
-        engine::GameObject* lmGo = engine::GameObject::Create("Levels");
-        engine::DontDestroyOnLoad(lmGo);
-        levels = lmGo->AddComponent<LevelManager>();
-        levels->currLevelName = "Level3";
-        gm = engine::GameObject::Create("Game")->AddComponent<GameManager>();
-        ui = engine::GameObject::Create("UI")->AddComponent<UIManager>();
-        rt.RunFrame();
-        gm->CanPause = true;
-        gm->UnpauseGame(true);
-        rt.RunFrame();
-    }
-
-    void Tap(Key key) {
-        input.QueueKey(key, true);
-        rt.RunFrame();
-        input.QueueKey(key, false);
-        rt.RunFrame();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) rt.RunFrame();
-    }
-    /// Presses the button of a pause-menu entry as a click would.
-    static void Click(engine::GameObject* entry) { entry->GetComponent<engine::ui::Button>()->Press(); }
-
-    LevelManager* levels = nullptr;
-    GameManager* gm = nullptr;
-    UIManager* ui = nullptr;
-};
 
 TEST_F(UIManagerTest, PauseMenuShowsThePlayTimeAndTheDvdCount) {
     struct Case {

@@ -122,6 +122,7 @@ void ApplicationManager::FlashAndFade(void (ApplicationManager::*then)()) {
 }
 
 void ApplicationManager::StartNewGame() {
+    OnStartNewGame.Raise();
     if (IPlatformSaveLoadHandler* saves = PlatformManager::SaveLoadHandler()) saves->Save(nullptr, nullptr);
     FlashAndFade(&ApplicationManager::_StartNewGame);
 }

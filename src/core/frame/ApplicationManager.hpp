@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/frame/Singleton.hpp"
+#include "engine/object/Event.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "world/saveload/SaveData.hpp"
 
@@ -41,6 +42,9 @@ public:
     void Init();
     void SetupInput();
     void StartNewGame();
+    /// Raised as a new game is asked for, before anything of it happens
+    /// (where a run log begins).
+    static inline engine::Event<> OnStartNewGame;
     void _StartNewGame();
     void ContinueGame();
     void _ContinueGame();

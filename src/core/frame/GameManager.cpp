@@ -1,5 +1,6 @@
 #include "core/frame/GameManager.hpp"
 
+#include "audio/EffectSoundSource.hpp"
 #include "audio/SoundManager.hpp"
 #include "camera/CameraController.hpp"
 #include "core/frame/ApplicationManager.hpp"
@@ -93,6 +94,8 @@ void GameManager::OnEnable() {
     CameraController = FindCameraController();
     _diedConnection = GameEvents::OnPlayerDies.Connect([this] { OnPlayerDied(); });
     _collectedConnection = GameEvents::OnCollected.Connect([this] { CheckAllDvdsCollected(); });
+    _willChangeLevelConnection = LevelManager::OnWillChangeLevel.Connect([this] { ResetZombieTractorRay(); });
+    _respawnConnection = PlayerController::OnPlayerRespawn.Connect([this] { ResetZombieTractorRay(); });
     if (auto* in = engine::InputSystem::Current()) {
         _attachConnection = in->OnDeviceAttached.Connect([this](const engine::InputDevice& d) { OnDeviceAttached(d); });
         _detachConnection = in->OnDeviceDetached.Connect([this](const engine::InputDevice& d) { OnDeviceDetached(d); });
@@ -106,6 +109,8 @@ void GameManager::OnDisable() {
     if (_achievementController) _achievementController->UnRegister();
     _diedConnection.Disconnect();
     _collectedConnection.Disconnect();
+    _willChangeLevelConnection.Disconnect();
+    _respawnConnection.Disconnect();
     // The input system these were made on, even when another is current now.
     _attachConnection.Disconnect();
     _detachConnection.Disconnect();
@@ -138,6 +143,9 @@ void GameManager::InternalUpdate() {
 
 void GameManager::PauseGame(bool openPauseMenu, bool pauseAudio, float timeScale) {
     if (!CanPause) return;
+    // No pause menu over the slides, a level load or an ending.
+    if (openPauseMenu)
+        if (UIManager* ui = UIManager::Existing(); ui && !ui->CanOpenPauseMenu()) return;
     Log.Debug("XXX Pause game called");
     engine::Vibration::StopVibration();
     paused = true;
@@ -227,7 +235,19 @@ void GameManager::OnDeviceChanged(const engine::InputDevice& d) {
 }
 void GameManager::OnDeviceDetached(const engine::InputDevice& d) {
     Log.Debug("XXX OnDeviceDetached Device:" + d.Name() + " GUID:" + d.Guid());
+    // During a load or the slides the menu cannot open: it opens when it can.
+    if (UIManager* ui = UIManager::Existing(); ui && CanPause && !ui->CanOpenPauseMenu()) {
+        ui->DeferPauseMenu();
+        return;
+    }
     PauseGame(true, true, 0.f);
+}
+
+void GameManager::ResetZombieTractorRay() {
+    ZombieInTractorCount = 0;
+    if (EffectSoundSource* hum = ZombieTractorRaySource.Get())
+        if (SoundManager* sm = SoundManager::Existing()) sm->StopSound(hum);
+    ZombieTractorRaySource = nullptr;
 }
 
 void GameManager::OnApplicationQuit() {

@@ -65,6 +65,11 @@ public:
     void CenterCamera(engine::Vec3 position);
     void SetPlayerPupLevel(int pupLevel);
     void PlayDoorOpenAudio();
+    /// Forgets every zombie's hold in a tractor ray: the count goes to 0 and
+    /// the shared hum stops. Run on a level change and on each respawn, so a
+    /// hum whose zombies went away without leaving the ray (unloaded with the
+    /// level, put back at their places) never plays on.
+    void ResetZombieTractorRay();
     void CheckAllDvdsCollected();
     void DestroyChildZombies();
     void OnPlayerDied();
@@ -93,5 +98,6 @@ private:
     uint16_t _dvdsCollected = 0;
     std::unique_ptr<AchievementController> _achievementController;
     engine::Connection _diedConnection, _collectedConnection;
+    engine::Connection _willChangeLevelConnection, _respawnConnection;
     engine::Connection _attachConnection, _detachConnection, _changeConnection;  ///< on the input system
 };

@@ -39,6 +39,20 @@ float InputAction::Evaluate(const InputSystem& sys) const {
     return v;
 }
 
+InputAction::FrameState InputAction::CurrentFrame() const {
+    return FrameState{_pressed, _wasPressed, _wasReleased, _value, _pressCount - _framePressBase,
+                      _releaseCount - _frameReleaseBase};
+}
+
+void InputAction::ReplayFrame(const FrameState& f) {
+    _pressed = f.pressed;
+    _wasPressed = f.wasPressed;
+    _wasReleased = f.wasReleased;
+    _value = f.value;
+    _pressCount = _framePressBase + f.presses;
+    _releaseCount = _frameReleaseBase + f.releases;
+}
+
 void InputAction::Reset() {
     _pressed = _wasPressed = _wasReleased = false;
     _value = 0.f;
@@ -86,6 +100,8 @@ void InputActionSet::BeginFrame(const InputSystem& sys) {
     if (!_enabled) return;
     for (auto& a : _actions) {
         a->_wasPressed = a->_wasReleased = false;
+        a->_framePressBase = a->_pressCount;
+        a->_frameReleaseBase = a->_releaseCount;
         if (_adoptPending) {
             a->_value = a->Evaluate(sys);
             a->_pressed = a->_value > kPressThreshold;

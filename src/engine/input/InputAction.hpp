@@ -85,6 +85,22 @@ public:
     uint32_t PressCount() const { return _pressCount; }
     uint32_t ReleaseCount() const { return _releaseCount; }
 
+    /// What this frame's input did to the action, as a run log keeps it:
+    /// the states above and the presses and releases since the frame began.
+    struct FrameState {
+        bool pressed = false;
+        bool wasPressed = false;
+        bool wasReleased = false;
+        float value = 0.f;
+        uint32_t presses = 0;
+        uint32_t releases = 0;
+        bool operator==(const FrameState&) const = default;
+    };
+    FrameState CurrentFrame() const;
+    /// Replays: puts the action into a recorded frame's state (after the
+    /// frame's input was applied; the counts move on from the frame's start).
+    void ReplayFrame(const FrameState& f);
+
 private:
     friend class InputActionSet;
     friend class InputSystem;
@@ -102,6 +118,8 @@ private:
     float _value = 0.f;
     uint32_t _pressCount = 0;
     uint32_t _releaseCount = 0;
+    uint32_t _framePressBase = 0;    // the counts when this frame's input began
+    uint32_t _frameReleaseBase = 0;
 };
 
 class InputActionSet {

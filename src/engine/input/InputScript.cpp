@@ -171,6 +171,7 @@ Result<InputScript, InputScriptErrors> InputScript::Parse(std::string_view text,
         }
 
         lastFrame = ev.frame;
+        if (ev.kind == InputScriptEvent::Kind::Control) script._controlEvents += tap ? 2 : 1;
         script._events.push_back(ev);
         if (tap) {
             ev.value = 0.f;
@@ -195,11 +196,6 @@ Result<InputScript, InputScriptErrors> InputScript::LoadFile(const std::string& 
     return Parse(ss.str(), path);
 }
 
-bool InputScript::UsesControls() const {
-    for (const auto& e : _events)
-        if (e.kind == InputScriptEvent::Kind::Control) return true;
-    return false;
-}
 
 std::string InputScript::ToText() const {
     std::string out;
@@ -223,6 +219,7 @@ std::string InputScript::ToText() const {
 bool InputScript::Append(InputScriptEvent e) {
     if (!_events.empty() && e.frame < _events.back().frame) return false;
     if (e.line == 0) e.line = static_cast<int>(_events.size()) + 1;
+    if (e.kind == InputScriptEvent::Kind::Control) ++_controlEvents;
     _events.push_back(std::move(e));
     return true;
 }

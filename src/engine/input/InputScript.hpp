@@ -57,7 +57,9 @@ public:
     const std::vector<InputScriptEvent>& Events() const { return _events; }
     /// Frame of the last event; 0 for an empty script.
     int64_t LastFrame() const { return _events.empty() ? 0 : _events.back().frame; }
-    bool UsesControls() const;
+    /// The script has control lines (kept up to date by Parse and Append:
+    /// playback asks every frame).
+    bool UsesControls() const { return _controlEvents > 0; }
 
     /// Writes the script back in its text form.
     std::string ToText() const;
@@ -68,6 +70,7 @@ public:
 private:
     std::string _source;
     std::vector<InputScriptEvent> _events;
+    size_t _controlEvents = 0;
 };
 
 /// The scripted backend: queues each event of a script on the frame it names.

@@ -225,28 +225,31 @@ void InputSystem::BeginFrame() {
 
 void InputSystem::BeginFrame(int64_t frame) {
     _frame = frame;
-    for (InputBackend* b : std::vector<InputBackend*>(_backends)) b->Poll(*this, frame);
+    // A backend may add or remove backends while it polls: walk a copy
+    // (kept between frames, so a frame allocates nothing).
+    _polling.assign(_backends.begin(), _backends.end());
+    for (InputBackend* b : _polling) b->Poll(*this, frame);
     if (_touch) _touch->Refresh();
 
     for (InputActionSet* s : _sets) s->BeginFrame(*this);
 
     // Apply in arrival order. Events queued while applying (none today) wait
     // for the next frame.
-    std::vector<Queued> queue;
-    queue.swap(_queue);
-    for (Queued& q : queue) Apply(q);
+    _applying.swap(_queue);
+    for (Queued& q : _applying) Apply(q);
+    _applying.clear();  // keeps its capacity for the next frame's swap
     // Pressed states are final; this brings the analog values up to date.
     EvaluateSets();
 
-    std::vector<std::pair<Notice, const InputDevice*>> notices;
-    notices.swap(_notices);
-    for (const auto& [kind, dev] : notices) {
+    _raising.swap(_notices);
+    for (const auto& [kind, dev] : _raising) {
         switch (kind) {
             case Notice::Attached: OnDeviceAttached.Raise(*dev); break;
             case Notice::Detached: OnDeviceDetached.Raise(*dev); break;
             case Notice::ActiveChanged: OnActiveDeviceChanged.Raise(dev ? *dev : InputDevice::Null()); break;
         }
     }
+    _raising.clear();
     _graveyard.clear();
 }
 

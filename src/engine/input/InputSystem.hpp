@@ -144,6 +144,10 @@ private:
     std::vector<InputActionSet*> _sets;
     std::vector<InputBackend*> _backends;
     std::vector<Queued> _queue;
+    // Scratch of BeginFrame, kept so that a frame allocates nothing.
+    std::vector<InputBackend*> _polling;
+    std::vector<Queued> _applying;
+    std::vector<std::pair<Notice, const InputDevice*>> _raising;
     std::vector<std::unique_ptr<InputDevice>> _devices;
     std::vector<std::unique_ptr<InputDevice>> _pendingAttach;
     std::vector<std::unique_ptr<InputDevice>> _graveyard;  // detached this frame

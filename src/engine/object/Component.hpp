@@ -15,6 +15,7 @@
 // the component on those lists only.
 
 #include <string>
+#include <string_view>
 
 #include "engine/object/Object.hpp"
 
@@ -43,7 +44,7 @@ public:
     Transform& transform() const;
     const std::string& name() const;
     const std::string& tag() const;
-    bool CompareTag(const std::string& t) const;
+    bool CompareTag(std::string_view t) const;
 
     bool enabled() const { return _enabled; }
     void SetEnabled(bool e);

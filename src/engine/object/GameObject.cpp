@@ -58,7 +58,7 @@ void DontDestroyOnLoad(GameObject* go) {
 Transform& Component::transform() const { return _gameObject->transform(); }
 const std::string& Component::name() const { return _gameObject->name(); }
 const std::string& Component::tag() const { return _gameObject->tag(); }
-bool Component::CompareTag(const std::string& t) const { return _gameObject->CompareTag(t); }
+bool Component::CompareTag(std::string_view t) const { return _gameObject->CompareTag(t); }
 
 void Component::SetEnabled(bool e) {
     if (_enabled == e) return;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/object/Component.hpp"
@@ -29,9 +30,15 @@ public:
     void SetName(std::string n) { _name = std::move(n); }
     const std::string& tag() const { return _tag; }
     void SetTag(std::string t) { _tag = std::move(t); }
-    bool CompareTag(const std::string& t) const { return _tag == t; }
+    bool CompareTag(std::string_view t) const { return _tag == t; }  // no temporary string for a literal
     int layer() const { return _layer; }
-    void SetLayer(int l) { _layer = l; }
+    /// A new layer counts as a move for the physics, which re-files the
+    /// object's colliders under it at its next step.
+    void SetLayer(int l) {
+        if (l == _layer) return;
+        _layer = l;
+        _transform.MarkMoved();
+    }
 
     bool activeSelf() const { return _activeSelf; }
     bool activeInHierarchy() const { return _activeInHierarchy; }
@@ -111,11 +118,43 @@ T* GameObject::AddComponent(Args&&... args) {
     return raw;
 }
 
+namespace detail {
+/// The lookups' type test without dynamic_cast on the hot path: the
+/// component's exact type (its type_info, one load from its vtable) either is
+/// T, or was already asked about, per thread, with the answer remembered; only
+/// the first test of each pair of types casts. (A type seen as two type_info
+/// objects, across shared libraries, just misses the table and casts.)
+template <class T>
+T* ComponentAs(Component* c) {
+    if constexpr (!std::is_base_of_v<Component, T> || std::is_same_v<Component, T>) {
+        return dynamic_cast<T*>(c);
+    } else {
+        const std::type_info* type = &typeid(*c);
+        if (type == &typeid(T)) return static_cast<T*>(c);
+        constexpr int kTypes = 32;
+        thread_local struct {
+            const std::type_info* type[kTypes];
+            bool is[kTypes];
+            int count = 0;
+        } seen;
+        for (int i = 0; i < seen.count; ++i)
+            if (seen.type[i] == type) return seen.is[i] ? static_cast<T*>(c) : nullptr;
+        T* t = dynamic_cast<T*>(c);
+        if (seen.count < kTypes) {
+            seen.type[seen.count] = type;
+            seen.is[seen.count] = t != nullptr;
+            ++seen.count;
+        }
+        return t;
+    }
+}
+}  // namespace detail
+
 template <class T>
 T* GameObject::GetComponent() const {
     for (const auto& c : _components)
         if (!c->_destroyed)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::ComponentAs<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -123,7 +162,7 @@ template <class T>
 void GameObject::GetComponents(std::vector<T*>& out) const {
     for (const auto& c : _components)
         if (!c->_destroyed)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
 }
 
 template <class T>

@@ -19,6 +19,7 @@ Vec3 Rotate(Vec3 v, float degrees) {
 void Transform::MarkMoved() {
     ++_changeStamp;
     if (World* w = World::Current(); w && w->movedLogEnabled()) w->LogMoved(*this);
+    if (_moveWatchers > 0 && s_moveHook) s_moveHook(*this);
     for (Transform* c : _children) c->MarkMoved();
 }
 

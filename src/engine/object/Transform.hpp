@@ -63,6 +63,16 @@ public:
     /// compares it to sync only moved colliders.
     uint32_t changeStamp() const { return _changeStamp; }
 
+    /// A transform with watchers calls the move hook whenever it changes (it
+    /// or an ancestor): how the physics world hears of its colliders' moves
+    /// without looking at every collider each step. One hook per process.
+    using MoveHook = void (*)(Transform&);
+    static void SetMoveHook(MoveHook hook) { s_moveHook = hook; }
+    void AddMoveWatcher() { ++_moveWatchers; }
+    void RemoveMoveWatcher() {
+        if (_moveWatchers > 0) --_moveWatchers;
+    }
+
 private:
     friend class GameObject;
     friend class World;
@@ -76,6 +86,8 @@ private:
     float _localRotation = 0.f;
     uint32_t _changeStamp = 0;
     uint32_t _loggedSerial = 0;  ///< the World's moved-log serial this was last logged in
+    uint32_t _moveWatchers = 0;
+    static inline MoveHook s_moveHook = nullptr;
 };
 
 }  // namespace engine

@@ -387,7 +387,11 @@ void World::RunList(UpdateList& l, F&& f) {
 
 void World::RunStarts() {
     size_t n = _startQueue.size();
+    // The list is kept between frames (a frame allocates nothing); a start
+    // handler that somehow runs this again gets a list of its own.
     std::vector<Handle<Component>> pending;
+    pending.swap(_startPending);
+    pending.clear();
     pending.reserve(n);
     for (size_t i = 0; i < n; ++i)
         if (_startQueue[i]) pending.emplace_back(_startQueue[i]);
@@ -401,6 +405,8 @@ void World::RunStarts() {
             c->Start();
         }
     }
+    pending.clear();
+    if (_startPending.capacity() < pending.capacity()) _startPending.swap(pending);
 }
 
 void World::RunFixedUpdates() { RunList(_fixedList, [](Component* c) { c->FixedUpdate(); }); }

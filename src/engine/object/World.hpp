@@ -135,6 +135,7 @@ private:
     Scene* _persistent = nullptr;
     std::vector<GameObject*> _objects;  // owned; creation order
     std::vector<Component*> _startQueue;
+    std::vector<Handle<Component>> _startPending;  ///< RunStarts' list, kept for its capacity
     std::vector<Object*> _destroyQueue;
     UpdateList _fixedList, _frameList, _lateList;
     std::vector<std::pair<ComponentStoppedFn, void*>> _stoppedListeners;
@@ -152,7 +153,7 @@ T* World::FindObjectOfType(bool includeInactive) const {
         if (!includeInactive && !go->activeInHierarchy()) continue;
         for (const auto& c : go->components())
             if (!c->IsBeingDestroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = detail::ComponentAs<T>(c.get())) return t;
     }
     return nullptr;
 }
@@ -164,7 +165,7 @@ void World::FindObjectsOfType(std::vector<T*>& out, bool includeInactive) const 
         if (!includeInactive && !go->activeInHierarchy()) continue;
         for (const auto& c : go->components())
             if (!c->IsBeingDestroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
     }
 }
 

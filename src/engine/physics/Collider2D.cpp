@@ -70,7 +70,20 @@ bool Collider2D::Overlaps(const ConvexPolygon& poly) const {
     return false;
 }
 
-bool TilemapCollider2D::Overlaps(const ConvexPolygon& poly) const { return grid.Overlaps(poly.Translated(-_origin)); }
+void Collider2D::MarkShapeDirty() {
+    _shapeDirty = true;
+    if (_world) _world->QueueSync(this);
+}
+
+bool TilemapCollider2D::Overlaps(const ConvexPolygon& poly) const {
+    return grid.VisitOverlaps(poly.Translated(-_origin), [](int, int, CellKind k) { return k == CellKind::Destroyable; });
+}
+
+Collider2D* TilemapCollider2D::OwnerOf(int x, int y) const {
+    if (_owners.empty() || !grid.InBounds(x, y)) return nullptr;
+    auto it = _owners.find(grid.CellIndex(x, y));
+    return it == _owners.end() ? nullptr : it->second;
+}
 
 void BoxCollider2D::BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
                                      std::vector<std::pair<Vec2, Vec2>>&) const {

@@ -13,6 +13,7 @@
 // for pairs where at least one side is a body. Without one the collider is
 // static.
 
+#include <unordered_map>
 #include <vector>
 
 #include "engine/object/Component.hpp"
@@ -44,8 +45,14 @@ public:
     void OnDisable() override;
 };
 
+/// What a collider is, for the physics step and the queries (no RTTI on
+/// their paths).
+enum class ColliderKind : uint8_t { Box, Polygon, Edge, Tilemap, TileCell };
+
 class Collider2D : public Component {
 public:
+    explicit Collider2D(ColliderKind kind) : _kind(kind) {}
+
     bool isTrigger = false;
     Vec2 offset;
 
@@ -60,9 +67,14 @@ public:
     /// World-space bounding box of the collider's shapes as last synced.
     Bounds bounds() const;
 
-    /// Makes the next physics step rebuild the shapes. Changes of size,
-    /// points, offset or isTrigger are also noticed by the step itself.
-    void MarkShapeDirty() { _shapeDirty = true; }
+    ColliderKind kind() const { return _kind; }
+
+    /// Makes the next physics step rebuild the shapes. The step notices
+    /// changes of size, points, offset or isTrigger by itself on bodies (they
+    /// are looked at every step) and on any collider whose transform moved;
+    /// a collider without a body that stays where it is is only looked at
+    /// again once marked.
+    void MarkShapeDirty();
 
     /// The collider's convex pieces and segments in world space as last synced.
     const std::vector<ConvexPolygon>& worldPolygons() const { return _worldPolys; }
@@ -89,8 +101,11 @@ private:
     PhysicsWorld* _world = nullptr;
     b2Body* _body = nullptr;
     uint32_t _stamp = 0;
+    ColliderKind _kind;
     bool _isBody = false;
     bool _shapeDirty = false;
+    bool _queued = false;    ///< waits in its world's list of colliders to sync
+    bool _watching = false;  ///< its transform reports moves to the physics
     bool _builtTrigger = false;
     int _bodyLayer = -1;  ///< layer the Box2D body was counted under
     unsigned _queryMark = 0;  ///< dedupes fixtures of one collider within a query
@@ -103,6 +118,7 @@ private:
 
 class BoxCollider2D : public Collider2D {
 public:
+    BoxCollider2D() : Collider2D(ColliderKind::Box) {}
     Vec2 size{1.f, 1.f};
 
 protected:
@@ -123,6 +139,7 @@ private:
 /// its shape counts as changed when the points or the offset did.
 class PointsCollider2D : public Collider2D {
 public:
+    explicit PointsCollider2D(ColliderKind kind) : Collider2D(kind) {}
     std::vector<Vec2> points;
 
 protected:
@@ -141,6 +158,7 @@ private:
 /// A closed polygon; concave outlines are split into triangles.
 class PolygonCollider2D : public PointsCollider2D {
 public:
+    PolygonCollider2D() : PointsCollider2D(ColliderKind::Polygon) {}
 
 protected:
     void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
@@ -150,6 +168,7 @@ protected:
 /// An open chain of two-sided edges.
 class EdgeCollider2D : public PointsCollider2D {
 public:
+    EdgeCollider2D() : PointsCollider2D(ColliderKind::Edge) {}
 
 protected:
     void BuildLocalShapes(Vec2 scale, std::vector<ConvexPolygon>& polys,
@@ -161,11 +180,16 @@ protected:
 /// object are not applied to grids).
 class TilemapCollider2D : public Collider2D {
 public:
+    TilemapCollider2D() : Collider2D(ColliderKind::Tilemap) {}
     TileGrid grid;
 
     /// The grid's origin in world space as last synced.
     Vec2 origin() const { return _origin; }
+    /// Whether the polygon meets a cell of the grid's own (destroyable cells
+    /// answer as their owners).
     bool Overlaps(const ConvexPolygon& poly) const override;
+    /// The collider a destroyable cell belongs to, or none.
+    Collider2D* OwnerOf(int x, int y) const;
 
 protected:
     void BuildLocalShapes(Vec2, std::vector<ConvexPolygon>&, std::vector<std::pair<Vec2, Vec2>>&) const override {}
@@ -174,6 +198,35 @@ protected:
 private:
     friend class PhysicsWorld;
     Vec2 _origin;
+    std::unordered_map<int, Collider2D*> _owners;  ///< destroyable cell index → its collider
+};
+
+/// One cell of the tile grid on the parent object (a TilemapCollider2D),
+/// kept by an object of its own: a breakable tile. While the collider is in
+/// the world its cell is a destroyable full square of that grid, so rays and
+/// overlaps find it by the grid walk and name this collider; disabled or
+/// destroyed, the cell reads empty. It has no Box2D body. Cells are given in
+/// the grid's frame (column from the left, row from the bottom); the object's
+/// own transform is not used. A cell changed while registered is taken at
+/// the next step once marked (MarkShapeDirty), or at once if set right after
+/// the component was added.
+class TileCellCollider2D : public Collider2D {
+public:
+    TileCellCollider2D() : Collider2D(ColliderKind::TileCell) {}
+    int cellX = 0;
+    int cellY = 0;
+
+    /// The grid the cell is in while registered, or none.
+    TilemapCollider2D* grid() const { return _grid; }
+
+protected:
+    void BuildLocalShapes(Vec2, std::vector<ConvexPolygon>&, std::vector<std::pair<Vec2, Vec2>>&) const override {}
+    bool UsesBox2D() const override { return false; }
+
+private:
+    friend class PhysicsWorld;
+    TilemapCollider2D* _grid = nullptr;
+    int _attachedX = 0, _attachedY = 0;  ///< the cell it was attached at
 };
 
 /// Splits a simple polygon (either winding) into triangles by ear clipping.

@@ -40,6 +40,13 @@ bool MaskHas(uint32_t mask, int layer) { return layer >= 0 && layer < 32 && (mas
 PhysicsWorld::PhysicsWorld(Runtime* runtime) : _b2(std::make_unique<b2World>(b2Vec2(0.f, 0.f))), _runtime(runtime) {
     _previous = gCurrent;
     gCurrent = this;
+    _b2->SetAutoClearForces(false);  // no forces are ever applied
+    // Room for a level's worth of contacts from the start, so that the
+    // first crowded step of a run does not grow them.
+    for (auto* v : {&_contacts, &_scratch}) v->reserve(64);
+    _pending.reserve(64);
+    _candidates.reserve(64);
+    Transform::SetMoveHook(&PhysicsWorld::OnWatchedTransformMoved);
     if (_runtime) _hook = _runtime->ConnectHook(Phase::PhysicsStep, 0, [this] { Step(); });
     // Colliders enabled while no world existed join now.
     if (World* w = World::Current()) {
@@ -53,8 +60,11 @@ PhysicsWorld::PhysicsWorld(Runtime* runtime) : _b2(std::make_unique<b2World>(b2V
 PhysicsWorld::~PhysicsWorld() {
     _hook.Disconnect();
     for (Collider2D* c : _colliders) {
+        Watch(c, false);
         c->_world = nullptr;
         c->_body = nullptr;
+        c->_queued = false;
+        if (c->kind() == ColliderKind::TileCell) static_cast<TileCellCollider2D*>(c)->_grid = nullptr;
     }
     _colliders.clear();
     if (gCurrent == this) gCurrent = _previous;
@@ -68,21 +78,36 @@ void PhysicsWorld::Register(Collider2D* c) {
     if (c->_world == this) return;
     if (c->_world) c->_world->Unregister(c);
     c->_world = this;
-    c->_isBody = c->attachedRigidbody() != nullptr;
+    c->_isBody = c->kind() != ColliderKind::TileCell && c->attachedRigidbody() != nullptr;
     c->TakeShapeChange();
     c->TakeTriggerChange();
     c->_shapeDirty = true;
     _colliders.push_back(c);
-    if (auto* g = dynamic_cast<TilemapCollider2D*>(c)) _grids.push_back(g);
-    Sync(c);
+    if (c->kind() == ColliderKind::Tilemap) _grids.push_back(static_cast<TilemapCollider2D*>(c));
+    if (c->_isBody) _bodies.push_back(c);
+    // Bodies are looked at every step; the rest report their moves.
+    Watch(c, !c->_isBody && c->kind() != ColliderKind::TileCell);
+    if (c->kind() == ColliderKind::TileCell) AttachCell(static_cast<TileCellCollider2D*>(c));
+    else Sync(c);
+    // Fields set right after the component was added (it registers at once
+    // on an active object) are picked up by the next step.
+    QueueSync(c);
 }
 
 void PhysicsWorld::Unregister(Collider2D* c) {
     if (c->_world != this) return;
     DestroyBody(c);
+    if (c->kind() == ColliderKind::TileCell) DetachCell(static_cast<TileCellCollider2D*>(c));
+    Watch(c, false);
     c->_world = nullptr;
     _colliders.erase(std::remove(_colliders.begin(), _colliders.end(), c), _colliders.end());
-    if (auto* g = dynamic_cast<TilemapCollider2D*>(c)) _grids.erase(std::remove(_grids.begin(), _grids.end(), g), _grids.end());
+    if (c->_isBody) std::erase(_bodies, c);
+    if (c->_queued) {
+        std::erase(_toSync, c);
+        std::erase(_syncing, c);
+        c->_queued = false;
+    }
+    if (c->kind() == ColliderKind::Tilemap) std::erase(_grids, static_cast<TilemapCollider2D*>(c));
     // Its contacts end now, while both sides still exist.
     std::vector<Contact> ended;
     auto keep = std::remove_if(_contacts.begin(), _contacts.end(), [&](const Contact& k) {
@@ -94,17 +119,112 @@ void PhysicsWorld::Unregister(Collider2D* c) {
     for (const Contact& k : ended) Dispatch({Event::Exit, k});
 }
 
+void PhysicsWorld::QueueSync(Collider2D* c) {
+    if (c->_world != this || c->_queued || c->_isBody) return;
+    c->_queued = true;
+    _toSync.push_back(c);
+}
+
+void PhysicsWorld::Watch(Collider2D* c, bool on) {
+    if (on == c->_watching) return;
+    c->_watching = on;
+    if (on) c->transform().AddMoveWatcher();
+    else c->transform().RemoveMoveWatcher();
+}
+
+void PhysicsWorld::OnWatchedTransformMoved(Transform& t) {
+    for (const auto& comp : t.gameObject()->components()) {
+        if (comp->IsBeingDestroyed()) continue;
+        if (auto* c = detail::ComponentAs<Collider2D>(comp.get()); c && c->_watching && c->_world)
+            c->_world->QueueSync(c);
+    }
+}
+
 void PhysicsWorld::RefreshBodies(GameObject* go) {
     std::vector<Collider2D*> cs;
     go->GetComponentsInChildren<Collider2D>(cs, true);
     for (Collider2D* c : cs) {
-        if (c->_world != this) continue;
+        if (c->_world != this || c->kind() == ColliderKind::TileCell) continue;
         bool isBody = c->attachedRigidbody() != nullptr;
         if (isBody == c->_isBody) continue;
         c->_isBody = isBody;
+        if (isBody) {
+            _bodies.push_back(c);
+            if (c->_queued) {
+                std::erase(_toSync, c);
+                std::erase(_syncing, c);
+                c->_queued = false;
+            }
+        } else {
+            std::erase(_bodies, c);
+        }
+        Watch(c, !isBody);
         c->_shapeDirty = true;  // recreated as the other body type at the next sync
         Sync(c);
     }
+}
+
+// ---- Cells of tile grids kept by objects of their own ---------------------------------------
+
+void PhysicsWorld::PlaceCell(TileCellCollider2D* cell) {
+    TilemapCollider2D* g = cell->_grid;
+    cell->_worldPolys.clear();
+    cell->_worldSegs.clear();
+    if (!g) return;
+    // The grid's origin as last synced, or where it is while it waits for
+    // its own registration.
+    Vec2 origin = g->_origin;
+    if (!g->IsRegistered()) {
+        Vec3 p = g->transform().position();
+        origin = Vec2{p.x, p.y} + g->offset;
+    }
+    const Vec2 center = origin + g->grid.CellCenter(cell->cellX, cell->cellY);
+    cell->_position = center;
+    cell->_worldPolys.push_back(
+        ConvexPolygon::Box(g->grid.cellWidth() * 0.5f, g->grid.cellHeight() * 0.5f).Translated(center));
+}
+
+void PhysicsWorld::AttachCell(TileCellCollider2D* cell) {
+    cell->_shapeDirty = false;
+    cell->_attachedX = cell->cellX;
+    cell->_attachedY = cell->cellY;
+    cell->_stamp = cell->transform().changeStamp();
+    Transform* parent = cell->transform().parent();
+    TilemapCollider2D* g = parent ? parent->gameObject()->GetComponent<TilemapCollider2D>() : nullptr;
+    const int x = cell->cellX, y = cell->cellY;
+    const std::string where = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    if (!g) {
+        Log::Warning(cell->gameObject()->Path() + ": TileCellCollider2D: its parent has no tile grid; the cell " +
+                     where + " collides with nothing");
+        return;
+    }
+    if (!g->grid.InBounds(x, y)) {
+        Log::Warning(cell->gameObject()->Path() + ": TileCellCollider2D: the cell " + where +
+                     " lies outside its grid; it collides with nothing");
+        return;
+    }
+    if (Collider2D* owner = g->OwnerOf(x, y); (owner && owner != cell) || g->grid.Kind(x, y) == CellKind::Full ||
+                                                 g->grid.Kind(x, y) == CellKind::Shape) {
+        Log::Warning(cell->gameObject()->Path() + ": TileCellCollider2D: the cell " + where +
+                     " of its grid is taken already; this one collides with nothing");
+        return;
+    }
+    g->grid.SetDestroyable(x, y);
+    g->_owners[g->grid.CellIndex(x, y)] = cell;
+    cell->_grid = g;
+    PlaceCell(cell);
+}
+
+void PhysicsWorld::DetachCell(TileCellCollider2D* cell) {
+    TilemapCollider2D* g = cell->_grid;
+    cell->_grid = nullptr;
+    cell->_worldPolys.clear();
+    // The grid's component may be gone first when a level is torn down.
+    if (!g || !Object::Resolve(g->GetInstanceID())) return;
+    auto it = g->_owners.find(g->grid.CellIndex(cell->_attachedX, cell->_attachedY));
+    if (it == g->_owners.end() || it->second != cell) return;
+    g->_owners.erase(it);
+    g->grid.SetEmpty(cell->_attachedX, cell->_attachedY);  // broken out: the cell reads empty
 }
 
 void PhysicsWorld::CountLayer(Collider2D* c, int delta) {
@@ -150,6 +270,7 @@ void PhysicsWorld::CreateBody(Collider2D* c) {
     bd.angle = c->_angle;
     bd.userData.pointer = reinterpret_cast<uintptr_t>(c);
     c->_body = _b2->CreateBody(&bd);
+    _proxiesMoved = true;
     c->_bodyLayer = c->layer();
     CountLayer(c, +1);
     b2FixtureDef fd;
@@ -201,10 +322,23 @@ void PhysicsWorld::Sync(Collider2D* c) {
                     ", which is not finite");
         return;
     }
-    if (auto* g = dynamic_cast<TilemapCollider2D*>(c)) {
+    if (c->kind() == ColliderKind::TileCell) {
+        auto* cell = static_cast<TileCellCollider2D*>(c);
+        c->_shapeDirty = false;
+        if (cell->cellX != cell->_attachedX || cell->cellY != cell->_attachedY) {
+            DetachCell(cell);  // given another cell since it was attached
+            AttachCell(cell);
+        } else {
+            PlaceCell(cell);
+        }
+        return;
+    }
+    if (c->kind() == ColliderKind::Tilemap) {
+        auto* g = static_cast<TilemapCollider2D*>(c);
         g->_origin = Vec2{pos.x, pos.y} + g->offset;
         g->_position = g->_origin;
         g->_shapeDirty = false;
+        for (const auto& [index, owner] : g->_owners) PlaceCell(static_cast<TileCellCollider2D*>(owner));
         return;
     }
     bool rebuild = c->_shapeDirty || !c->_body || scale != c->_scale || c->layer() != c->_bodyLayer;
@@ -219,6 +353,7 @@ void PhysicsWorld::Sync(Collider2D* c) {
         CreateBody(c);
     } else if (c->_body) {
         c->_body->SetTransform(b2Vec2(pos.x, pos.y), angle);
+        _proxiesMoved = true;
     }
     c->_worldPolys.clear();
     for (const ConvexPolygon& p : c->_localPolys) c->_worldPolys.push_back(ToWorld(p, c->_position, angle));
@@ -228,25 +363,41 @@ void PhysicsWorld::Sync(Collider2D* c) {
         c->_worldSegs.push_back({Rot(s.first, cs, sn) + c->_position, Rot(s.second, cs, sn) + c->_position});
 }
 
+bool PhysicsWorld::SyncIfChanged(Collider2D* c) {
+    bool shapeChanged = c->TakeShapeChange();
+    bool triggerChanged = c->TakeTriggerChange();
+    if (shapeChanged || triggerChanged) c->_shapeDirty = true;
+    if (c->UsesBox2D() && c->layer() != c->_bodyLayer) c->_shapeDirty = true;
+    if (c->_stamp == c->transform().changeStamp() && !c->_shapeDirty) return false;
+    Sync(c);
+    return true;
+}
+
 void PhysicsWorld::SyncTransforms() {
     _syncedLastStep = 0;
-    for (Collider2D* c : _colliders) {
-        // Everything is compared, but only what changed touches Box2D.
-        bool shapeChanged = c->TakeShapeChange();
-        bool triggerChanged = c->TakeTriggerChange();
-        if (shapeChanged || triggerChanged) c->_shapeDirty = true;
-        if (c->UsesBox2D() && c->layer() != c->_bodyLayer) c->_shapeDirty = true;
-        if (c->_stamp == c->transform().changeStamp() && !c->_shapeDirty) continue;
-        Sync(c);
-        ++_syncedLastStep;
+    // Bodies are compared every step; of the rest, those that said they
+    // moved or were marked. Only what changed touches Box2D.
+    for (Collider2D* c : _bodies) _syncedLastStep += SyncIfChanged(c);
+    _syncing.swap(_toSync);
+    for (size_t i = 0; i < _syncing.size(); ++i) {
+        Collider2D* c = _syncing[i];
+        c->_queued = false;
+        _syncedLastStep += SyncIfChanged(c);
     }
+    _syncing.clear();
 }
 
 // ---- The step ----------------------------------------------------------------------
 
 void PhysicsWorld::Step() {
     SyncTransforms();
-    _b2->Step(0.f, 0, 0);
+    if (_proxiesMoved) {
+        // The part of b2World::Step we need: the broad phase's pair update,
+        // which empties its move buffer (no contacts come of it between
+        // static and kinematic bodies).
+        const_cast<b2ContactManager&>(_b2->GetContactManager()).FindNewContacts();
+        _proxiesMoved = false;
+    }
 
     // Contacts are kept ordered by the ids of their two colliders.
     auto less = [](const Contact& x, const Contact& y) {
@@ -285,8 +436,7 @@ void PhysicsWorld::Step() {
 }
 
 bool PhysicsWorld::CollidersOverlap(const Collider2D& a, const Collider2D& b) {
-    const auto* ga = dynamic_cast<const TilemapCollider2D*>(&a);
-    const auto* gb = dynamic_cast<const TilemapCollider2D*>(&b);
+    const bool ga = a.kind() == ColliderKind::Tilemap, gb = b.kind() == ColliderKind::Tilemap;
     if (ga && gb) return false;  // two grids never touch in a way we report
     if (ga || gb) {
         const Collider2D& other = ga ? b : a;
@@ -303,6 +453,42 @@ bool PhysicsWorld::CollidersOverlap(const Collider2D& a, const Collider2D& b) {
     return false;
 }
 
+void PhysicsWorld::AddGridContacts(Collider2D* a, TilemapCollider2D* g, std::vector<Contact>& out) {
+    auto add = [&](Collider2D* x, Collider2D* y) {
+        ObjectId ix = x->GetInstanceID(), iy = y->GetInstanceID();
+        if (Key(iy) < Key(ix)) {
+            std::swap(x, y);
+            std::swap(ix, iy);
+        }
+        out.push_back({x, y, ix, iy});
+    };
+    // The grid's own cells make a pair when either side is a trigger; a
+    // destroyable cell is its owner's, which is no trigger, so only a
+    // trigger body pairs with it.
+    const bool gridPair = (a->isTrigger || g->isTrigger) && !(g->_isBody && Key(g->GetInstanceID()) < Key(a->GetInstanceID()));
+    const bool cellPairs = a->isTrigger && !g->_owners.empty();
+    if (!gridPair && !cellPairs) return;
+    bool gridHit = false;
+    const unsigned mark = ++_queryMark;
+    for (const ConvexPolygon& p : a->_worldPolys) {
+        g->grid.VisitOverlaps(p.Translated(-g->_origin), [&](int x, int y, CellKind k) {
+            if (k != CellKind::Destroyable) {
+                gridHit = true;
+                return cellPairs;  // only the cells are left to find
+            }
+            if (!cellPairs) return true;
+            Collider2D* owner = g->OwnerOf(x, y);
+            if (owner && owner->_queryMark != mark) {
+                owner->_queryMark = mark;
+                add(a, owner);
+            }
+            return true;
+        });
+        if (gridHit && !cellPairs) break;
+    }
+    if (gridPair && gridHit) add(a, g);
+}
+
 void PhysicsWorld::ComputeContacts(std::vector<Contact>& out) {
     auto add = [&](Collider2D* x, Collider2D* y) {
         ObjectId ix = x->GetInstanceID(), iy = y->GetInstanceID();
@@ -313,7 +499,6 @@ void PhysicsWorld::ComputeContacts(std::vector<Contact>& out) {
         out.push_back({x, y, ix, iy});
     };
     struct Query : b2QueryCallback {
-        PhysicsWorld* self;
         Collider2D* a;
         unsigned mark;
         std::vector<Collider2D*>* found;
@@ -325,34 +510,29 @@ void PhysicsWorld::ComputeContacts(std::vector<Contact>& out) {
             return true;
         }
     };
-    std::vector<Collider2D*> candidates;
-    for (Collider2D* a : _colliders) {
-        if (!a->_isBody) continue;
+    // Only bodies make pairs: the pair test starts from each of them.
+    for (Collider2D* a : _bodies) {
         Bounds bb = a->bounds();
         Vec3 lo = bb.min(), hi = bb.max();
         if (a->UsesBox2D()) {
-            candidates.clear();
+            _candidates.clear();
             Query q;
-            q.self = this;
             q.a = a;
             q.mark = ++_queryMark;
-            q.found = &candidates;
+            q.found = &_candidates;
             b2AABB box;
             box.lowerBound.Set(lo.x, lo.y);
             box.upperBound.Set(hi.x, hi.y);
             _b2->QueryAABB(&q, box);
-            for (Collider2D* b : candidates) {
+            for (Collider2D* b : _candidates) {
                 if (!a->isTrigger && !b->isTrigger) continue;
                 // A pair of two bodies is found from both sides: take it once.
                 if (b->_isBody && Key(b->GetInstanceID()) < Key(a->GetInstanceID())) continue;
                 if (CollidersOverlap(*a, *b)) add(a, b);
             }
         }
-        for (TilemapCollider2D* g : _grids) {
-            if (g == a || (!a->isTrigger && !g->isTrigger)) continue;
-            if (g->_isBody && Key(g->GetInstanceID()) < Key(a->GetInstanceID())) continue;
-            if (CollidersOverlap(*a, *g)) add(a, g);
-        }
+        for (TilemapCollider2D* g : _grids)
+            if (g != a) AddGridContacts(a, g, out);
     }
 }
 
@@ -386,6 +566,7 @@ void PhysicsWorld::Send(Collider2D* self, Collider2D* other, Event ev) {
 
 bool PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t mask, RaycastHit2D& hit,
                            bool hitTriggers) const {
+    if (_rayLog) _rayLog->push_back({origin, direction, distance, mask});
     hit = RaycastHit2D{};
     if (!Finite(origin) || !Finite(direction) || std::isnan(distance)) {
         WarnRefusedQuery(_refusedQueries, "a ray from " + Describe(origin) + " towards " + Describe(direction) + " that is not finite");
@@ -438,6 +619,9 @@ bool PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t
         if (g->grid.Raycast(origin - g->_origin, p2 - g->_origin, best, gh) && (!bestCol || gh.fraction < best)) {
             best = gh.fraction;
             bestCol = g;
+            // A destroyable cell answers as the collider that keeps it.
+            if (g->grid.Kind(gh.cellX, gh.cellY) == CellKind::Destroyable)
+                if (Collider2D* owner = g->OwnerOf(gh.cellX, gh.cellY)) bestCol = owner;
             bestNormal = gh.normal;
             bestPoint = origin * (1.f - gh.fraction) + p2 * gh.fraction;
             cx = gh.cellX;
@@ -497,7 +681,25 @@ int PhysicsWorld::OverlapPolygon(const ConvexPolygon& poly, uint32_t mask, Colli
     for (TilemapCollider2D* g : _grids) {
         if (n >= maxResults) break;
         if (!MaskHas(mask, g->layer()) || (g->isTrigger && !hitTriggers)) continue;
-        if (g->Overlaps(poly)) results[n++] = g;
+        if (g->_owners.empty()) {
+            if (g->Overlaps(poly)) results[n++] = g;
+            continue;
+        }
+        // Destroyable cells answer as their owners, then the grid for its own.
+        bool own = false;
+        g->grid.VisitOverlaps(poly.Translated(-g->_origin), [&](int x, int y, CellKind k) {
+            if (k != CellKind::Destroyable) {
+                own = true;
+                return true;
+            }
+            Collider2D* owner = g->OwnerOf(x, y);
+            if (owner && owner->_queryMark != q.mark && MaskHas(mask, owner->layer())) {
+                owner->_queryMark = q.mark;
+                results[n++] = owner;
+            }
+            return n < maxResults;
+        });
+        if (own && n < maxResults) results[n++] = g;
     }
     return n;
 }

@@ -3,12 +3,16 @@
 //
 // One PhysicsWorld lives beside the frame loop. Constructed with a Runtime it
 // registers itself for the loop's physics step; without one (tests, tools)
-// call Step() yourself. Each Step():
+// call Step() yourself. Each Step() costs in proportion to the bodies and to
+// what moved, not to the colliders that stand still:
 //   1. syncs the colliders whose transform changed since the last step (and
-//      rebuilds those whose shape was marked dirty);
-//   2. steps the Box2D world with a zero time step, which drains its broad
-//      phase's buffer of moved proxies (it would otherwise grow for ever) and
-//      moves nothing;
+//      rebuilds those whose shape was marked dirty): bodies are looked at
+//      every step; a collider without a body only when its transform told
+//      the world it moved (Transform's move watchers) or it was marked dirty;
+//   2. drains Box2D's buffer of moved proxies (it would otherwise grow for
+//      ever) when something moved in Box2D, by its contact manager's pair
+//      update: what b2World::Step would do for us, without the step's
+//      profiling timers and force clearing over every body;
 //   3. computes trigger contacts by its own pair test: for every collider
 //      that is a body, the candidates from Box2D's broad phase and the tile
 //      grids, tested exactly; pairs where neither side is a trigger, or
@@ -83,6 +87,15 @@ public:
     int OverlapPolygon(const ConvexPolygon& worldPoly, uint32_t mask, Collider2D** results, int maxResults,
                        bool hitTriggers) const;
 
+    /// A ray as asked of Raycast, for benchmarks that replay the rays of a move.
+    struct RayRecord {
+        Vec2 origin, direction;
+        float distance;
+        uint32_t mask;
+    };
+    /// While set, every Raycast appends its ray to `log` (none: nothing kept).
+    void SetRayLog(std::vector<RayRecord>* log) { _rayLog = log; }
+
     /// Counts for tests and diagnostics.
     int colliderCount() const { return static_cast<int>(_colliders.size()); }
     int contactCount() const { return static_cast<int>(_contacts.size()); }
@@ -92,10 +105,13 @@ public:
     // Called by the colliders and bodies.
     void Register(Collider2D* c);
     void Unregister(Collider2D* c);
+    /// Has the next step look at `c` (moved, or its shape marked dirty).
+    void QueueSync(Collider2D* c);
     /// Re-registers the colliders of `go` and its children (a body was added or removed).
     void RefreshBodies(GameObject* go);
 
 private:
+    std::vector<RayRecord>* _rayLog = nullptr;
     mutable int _refusedQueries = 0;  ///< queries and moves refused as not finite (for the warning)
     struct Contact {
         Collider2D* a;  ///< a->GetInstanceID() orders the pair
@@ -111,6 +127,13 @@ private:
     void CreateBody(Collider2D* c);
     void DestroyBody(Collider2D* c);
     void Sync(Collider2D* c);
+    bool SyncIfChanged(Collider2D* c);
+    void Watch(Collider2D* c, bool on);
+    static void OnWatchedTransformMoved(Transform& t);
+    void AttachCell(TileCellCollider2D* cell);
+    void DetachCell(TileCellCollider2D* cell);
+    static void PlaceCell(TileCellCollider2D* cell);
+    void AddGridContacts(Collider2D* a, TilemapCollider2D* g, std::vector<Contact>& out);
     void ComputeContacts(std::vector<Contact>& out);
     static bool CollidersOverlap(const Collider2D& a, const Collider2D& b);
     void Dispatch(const Pending& p);
@@ -121,7 +144,12 @@ private:
     Connection _hook;
     PhysicsWorld* _previous = nullptr;
     std::vector<Collider2D*> _colliders;  ///< registration order
+    std::vector<Collider2D*> _bodies;     ///< the colliders that are bodies
     std::vector<TilemapCollider2D*> _grids;
+    std::vector<Collider2D*> _toSync;     ///< colliders without a body that moved or were marked
+    std::vector<Collider2D*> _syncing;    ///< _toSync being worked through (kept for its capacity)
+    std::vector<Collider2D*> _candidates; ///< scratch of the pair test
+    bool _proxiesMoved = false;           ///< Box2D's broad phase has moved proxies to drain
     std::vector<Contact> _contacts;       ///< sorted by (ida, idb)
     std::vector<Contact> _scratch;
     std::vector<Pending> _pending;

@@ -18,14 +18,14 @@ void TileGrid::Reset(int width, int height, float cellWidth, float cellHeight) {
 }
 
 int TileGrid::AddShape(const ConvexPolygon& p) {
+    if (!GV_ASSERT(_shapes.size() + 2 < kDestroyable, "TileGrid: too many shapes")) return -1;
     _shapes.push_back(p);
     return static_cast<int>(_shapes.size()) - 1;
 }
 
 const ConvexPolygon& TileGrid::ShapeOf(int x, int y) const {
     if (!CheckCell(x, y)) return _box;
-    uint16_t c = _cells[Index(x, y)];
-    return c >= 2 ? _shapes[c - 2] : _box;
+    return ShapeOfCode(_cells[Index(x, y)]);
 }
 
 int TileGrid::SolidCount() const {
@@ -39,7 +39,7 @@ bool TileGrid::TestCell(int x, int y, Vec2 p1, Vec2 p2, float maxFraction, GridR
     Vec2 center = CellCenter(x, y);
     float f;
     Vec2 n;
-    if (!RayCastPolygon(c >= 2 ? _shapes[c - 2] : _box, p1 - center, p2 - center, maxFraction, f, n)) return false;
+    if (!RayCastPolygon(ShapeOfCode(c), p1 - center, p2 - center, maxFraction, f, n)) return false;
     hit.fraction = f;
     hit.normal = n;
     hit.cellX = x;
@@ -127,19 +127,7 @@ bool TileGrid::Raycast(Vec2 p1, Vec2 p2, float maxFraction, GridRayHit& hit) con
 }
 
 bool TileGrid::Overlaps(const ConvexPolygon& query) const {
-    if (_width == 0 || _height == 0 || query.count == 0) return false;
-    Vec2 lo, hi;
-    query.Bounds(lo, hi);
-    int x0 = std::max(0, static_cast<int>(std::floor(lo.x / _cellW)));
-    int y0 = std::max(0, static_cast<int>(std::floor(lo.y / _cellH)));
-    int x1 = std::min(_width - 1, static_cast<int>(std::floor(hi.x / _cellW)));
-    int y1 = std::min(_height - 1, static_cast<int>(std::floor(hi.y / _cellH)));
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            if (_cells[Index(x, y)] == 0) continue;
-            if (PolygonsOverlap(ShapeOf(x, y).Translated(CellCenter(x, y)), query)) return true;
-        }
-    return false;
+    return VisitOverlaps(query, [](int, int, CellKind) { return false; });
 }
 
 }  // namespace engine

@@ -188,7 +188,14 @@ void RenderWorld::Bin(int slot) {
         return;
     }
     s.cx0 = r.x0, s.cy0 = r.y0, s.cx1 = r.x1, s.cy1 = r.y1;
-    ForCellsIn(r, [&](int x, int y) { _cells[CellKey(x, y)].push_back(slot); });
+    ForCellsIn(r, [&](int x, int y) {
+        std::vector<int>& cell = _cells[CellKey(x, y)];
+        // Cells are never dropped and start with room for a few renderers,
+        // so movers going back and forth stop allocating once every cell
+        // they visit exists.
+        if (cell.capacity() == 0) cell.reserve(8);
+        cell.push_back(slot);
+    });
 }
 
 void RenderWorld::Unbin(int slot) {

@@ -149,7 +149,12 @@ bool SceneManager::Stage(Pending& p) {
                 }
             }
             if (!found) {
-                Finish(p, Error{"", "no scene named \"" + name + "\""});
+                // Say where it was looked for: a designer's --level of a map
+                // in another folder is the usual cause.
+                std::string looked = "scenes/" + name + ".json";
+                for (const auto& l : _loaders) looked += ", " + l.folder + "/" + name + "." + l.extension;
+                Finish(p, Error{"", "no scene named \"" + name + "\" (looked for " + looked + " under the content folder " +
+                                        Resources::Root() + ")"});
                 return true;
             }
             op.progress = 0.3f;

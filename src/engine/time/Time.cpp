@@ -29,6 +29,7 @@ void Clock::BeginFrame() {
         _started = true;
     }
     real = std::min(real, static_cast<double>(maximumDeltaTime));
+    realFrameTime = real;
     unscaledDeltaTime = static_cast<float>(real);
     deltaTime = static_cast<float>(real * timeScale);
     unscaledTime += real;
@@ -49,6 +50,23 @@ void Clock::BeginFixedStep() {
     fixedTime += fixedDeltaTime;
 }
 void Clock::EndFixedStep() { inFixedTimeStep = false; }
+Clock::State Clock::SaveState() const {
+    return State{time, fixedTime, unscaledTime, levelLoadTime, _accumulator, frameCount, timeScale, deltaTime,
+                 unscaledDeltaTime};
+}
+
+void Clock::RestoreState(const State& s) {
+    time = s.time;
+    fixedTime = s.fixedTime;
+    unscaledTime = s.unscaledTime;
+    levelLoadTime = s.levelLoadTime;
+    _accumulator = s.accumulator;
+    frameCount = s.frameCount;
+    timeScale = s.timeScale;
+    deltaTime = s.deltaTime;
+    unscaledDeltaTime = s.unscaledDeltaTime;
+}
+
 void Clock::MarkLevelLoaded() { levelLoadTime = time; }
 
 float Time::deltaTime() {

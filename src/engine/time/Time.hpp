@@ -36,6 +36,16 @@ public:
     void SetVirtualFrameTime(double t) { _virtualFrameTime = t; }
     double VirtualFrameTime() const { return _virtualFrameTime; }
 
+    /// Everything a frame's timing depends on, so that a replay can go on
+    /// from the very clock a recorded run had at some moment.
+    struct State {
+        double time = 0.0, fixedTime = 0.0, unscaledTime = 0.0, levelLoadTime = 0.0, accumulator = 0.0;
+        int64_t frameCount = 0;
+        float timeScale = 1.f, deltaTime = 0.f, unscaledDeltaTime = 0.f;
+    };
+    State SaveState() const;
+    void RestoreState(const State& s);
+
     float timeScale = 1.f;
     float fixedDeltaTime = kDefaultFixedStep;
     float maximumDeltaTime = kMaxDeltaTime;
@@ -47,6 +57,9 @@ public:
     double fixedTime = 0.0;         ///< scaled time at the current fixed step
     double unscaledTime = 0.0;      ///< real time since start (sum of frame times)
     double levelLoadTime = 0.0;     ///< `time` at the last level load
+    /// This frame's real duration as the frame used it (capped, unscaled),
+    /// in full precision: what a replay feeds back as its virtual frame time.
+    double realFrameTime = 0.0;
     int64_t frameCount = 0;
     bool inFixedTimeStep = false;
 

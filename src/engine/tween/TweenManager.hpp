@@ -52,6 +52,10 @@ public:
     bool IsTweening(const TweenTarget& target) const;
     /// Number of active tweens.
     int activeCount() const;
+    /// The state the shakes without a seed of their own draw theirs from: a
+    /// replay goes on from the state the recorded run had.
+    uint32_t SeedState() const { return _seedState; }
+    void SetSeedState(uint32_t s) { _seedState = s; }
 
     // ---- Creation (used by Tweens.hpp) ----------------------------------------
     enum class ValueKind : uint8_t { Float, Vec2, Vec3, Color, Shake, Call, Sequence };

@@ -1,5 +1,7 @@
 #include "player/motion/CharacterController2D.hpp"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "core/frame/ApplicationManager.hpp"
@@ -35,7 +37,8 @@ Vec2 XY(Vec3 v) { return {v.x, v.y}; }
 /// The current box of a collider: boxes from their transform (blocks move
 /// between physics steps), others as last synced.
 Bounds CurrentBounds(const Collider2D* c) {
-    if (const auto* box = dynamic_cast<const BoxCollider2D*>(c)) {
+    if (c->kind() == engine::ColliderKind::Box) {
+        const auto* box = static_cast<const BoxCollider2D*>(c);
         const Transform& t = box->transform();
         Vec3 s = t.lossyScale();
         Vec3 p = t.position();
@@ -109,7 +112,9 @@ void CharacterController2D::Awake() {
     boxCollider = GetComponent<BoxCollider2D>();
     rigidBody2D = GetComponent<Rigidbody2D>();
     _playerController = GetComponent<PlayerController>();
-    _raycastHitsThisFrame.reserve(2);
+    // Room for every ray of a move (all of them can hit inside a jump
+    // bubble), so a move never grows the list.
+    _raycastHitsThisFrame.reserve(static_cast<size_t>(std::max(2, totalHorizontalRays + totalVerticalRays + 1)));
     if (!boxCollider) Log.Error("No BoxCollider2D on {0}: the body cannot move", gameObject()->Path());
     recalculateDistanceBetweenRays();
 }

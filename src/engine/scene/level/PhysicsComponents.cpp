@@ -111,6 +111,7 @@ void RegisterPhysicsComponents() {
     PointsField(edge);
     ColliderFields(edge);
     reg.Name<TilemapCollider2D>("TilemapCollider2D");  // made by the level build, not by content
+    reg.Name<TileCellCollider2D>("TileCellCollider2D");  // the same (breakable tiles)
 }
 
 }  // namespace engine

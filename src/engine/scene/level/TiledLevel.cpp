@@ -212,8 +212,10 @@ private:
                     b->SetTag(info->properties.GetString("tag", "SolidTileBreakable"));
                     b->SetLayer(layer);
                     b->transform().SetLocalPosition({(x + 0.5f) * cw, (y + 0.5f) * ch, 0});
-                    auto* box = b->AddComponent<BoxCollider2D>();
-                    box->size = {cw, ch};
+                    // It collides as a destroyable cell of this layer's grid.
+                    auto* cell = b->AddComponent<TileCellCollider2D>();
+                    cell->cellX = x;
+                    cell->cellY = y;
                     auto* bt = b->AddComponent<BreakableTile>();
                     bt->uid = (l.id << 20) + row * l.width + x + 1;
                     bt->cellX = x;

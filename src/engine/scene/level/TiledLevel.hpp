@@ -8,10 +8,11 @@
 //             holds the layer's cells (full squares; slopes: tiles with the
 //             bool property "slope" (or class "Slope") and a collision
 //             polygon; tiles with "collider" = "none" are left empty).
-//             Breakable tiles (bool property "breakable") are not in the
-//             grid: each is its own child object of the layer's object with a
-//             box collider and a BreakableTile component (uid, cell), tagged
-//             with the tile's "tag" property or "SolidTileBreakable".
+//             Breakable tiles (bool property "breakable") are their own
+//             child objects of the layer's object, each with a BreakableTile
+//             component (uid, cell) and a TileCellCollider2D that makes its
+//             cell a destroyable cell of the layer's grid (no Box2D body),
+//             tagged with the tile's "tag" property or "SolidTileBreakable".
 //   "Layout": every map object as a direct child, at its place in world
 //             units. A factory registered for the object's class builds it;
 //             otherwise a plain object with the object's name, tag (property
@@ -58,7 +59,7 @@ public:
     GameObject* Reference(const std::string& property) const;
 };
 
-/// A breakable tile, taken out of its layer's grid.
+/// A breakable tile: its cell of the layer's grid is kept by its own object.
 class BreakableTile : public Component {
 public:
     /// Unique per level: (tile layer id << 20) + row × map width + column

@@ -1,0 +1,162 @@
+// Self-culling and group culling of the level's cullables: what the
+// start-up's zoom switches, what it must leave alone, and how a mover comes
+// back.
+#include <cmath>
+
+#include "CullingFixture.hpp"
+#include "culling/CullingGroupManager.hpp"
+#include "culling/EntityCuller.hpp"
+#include "culling/HobCullingGroup.hpp"
+#include "engine/render/Animator.hpp"
+#include "objects/SineCombineBehaviour.hpp"
+
+namespace culling_test {
+namespace {
+
+using engine::Vec3;
+
+class CullablesTest : public CullingFixture {
+protected:
+    void StartUp() {
+        gm->PauseGame(false, false, 1.f);
+        LevelManager::LevelReady();
+        ASSERT_LE(FramesUntil([this] { return !gm->paused && !CullingHack::Running(); }, 10), 10);
+        rt.RunFrame();  // the manager applies its last changes
+    }
+    Vec3 Expected(const SineBehaviour& s) const {
+        const float w = 6.2831855f / s.period;
+        return s.startPos + s.direction * (s.magnitude * std::sin(w * ((gm->playTime - s.GetTime()) + s.periodOffset)));
+    }
+};
+
+TEST_F(CullablesTest, TheZoomLeavesOffWhatTheGameKeepsOff) {
+    // In view and far away: a fire tile not yet activated (its mover and an
+    // animation state machine on the object), a bubble never activated, a
+    // note whose float was stopped, and a running platform.
+    struct Row {
+        const char* name;
+        Vec3 at;
+        bool started;
+        bool stop;
+        bool enabledAfter;
+    } rows[] = {
+        {"IdleFireTileNear", {1, 0, 0}, false, false, false}, {"IdleFireTileFar", {60, 0, 0}, false, false, false},
+        {"BubbleNear", {2, 1, 0}, false, false, false},        {"BubbleFar", {-70, 3, 0}, false, false, false},
+        {"StoppedNoteNear", {-2, 0, 0}, true, true, true},     {"StoppedNoteFar", {80, 0, 0}, true, true, false},
+        {"PlatformNear", {0, -2, 0}, true, false, true},       {"PlatformFar", {0, 90, 0}, true, false, false},
+    };
+    std::vector<SineBehaviour*> movers;
+    for (const Row& r : rows) {
+        movers.push_back(Mover(r.name, r.at, r.started, true));
+    }
+    // Decorations whose behaviour the game has switched off, near and far.
+    std::vector<Cullable*> keptOff;
+    for (Vec3 at : {Vec3{3, 0, 0}, Vec3{70, 0, 0}}) {
+        keptOff.push_back(Sprite("KeptOff", at)->AddComponent<Cullable>());
+        keptOff.back()->SetEnabled(false);
+    }
+    rt.RunFrame();
+    for (size_t i = 0; i < movers.size(); ++i)
+        if (rows[i].stop) movers[i]->StopMovement();
+    StartUp();
+    for (Cullable* c : keptOff) EXPECT_FALSE(c->enabled()) << "seen at the zoom, still the game's to switch on";
+    for (size_t i = 0; i < movers.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        SineBehaviour* s = movers[i];
+        const bool near = std::fabs(rows[i].at.x) < 8.f && std::fabs(rows[i].at.y) < 5.f;
+        EXPECT_EQ(s->enabled(), rows[i].enabledAfter);
+        EXPECT_EQ(sines->IsRegistered(*s), rows[i].started && !rows[i].stop && near) << "only a running mover in view moves";
+        EXPECT_EQ(s->started(), rows[i].started && !rows[i].stop);
+        ASSERT_NE(s->animator(), nullptr);
+        EXPECT_EQ(s->animator()->enabled(), near) << "the animation is culling's to switch";
+    }
+}
+
+TEST_F(CullablesTest, AMoverSwitchedOnByItsGroupIsInPlaceWithNoDeltaInTheSameFrame) {
+    SineBehaviour* s = Mover("Platform", {40, 0, 0});
+    auto* group = engine::GameObject::Create("Group")->AddComponent<SineCullingGroup>();
+    group->transform().SetPosition({40, 0, 0});
+    group->ActivationRadius = 2.f;
+    group->Cullables.emplace_back(s);
+    group->Awake();  // its creation: the members are taken over
+    EXPECT_TRUE(s->ManagedByCullingGroup);
+    auto* manager = engine::GameObject::Create("Manager")->AddComponent<CullingGroupManager>();
+    manager->HobCullingGroups.emplace_back(group);
+    ASSERT_LE(FramesUntil([&] { return manager->ready(); }, 5), 5);
+    EXPECT_FALSE(s->enabled()) << "a group never seen is off after the first test";
+    for (int i = 0; i < 30; ++i) rt.RunFrame();  // play time goes on
+    gm->playTime += 0.37f;
+    MoveView(40.f, 0.f);
+    rt.RunFrame();  // the group's sphere comes into view in this frame's visibility phase
+    ASSERT_TRUE(s->enabled());
+    const Vec3 p = s->transform().position();
+    EXPECT_NEAR(p.y, Expected(*s).y, 1e-4f) << "drawn where it belongs in the frame it came back";
+    EXPECT_FLOAT_EQ(s->deltaMovement.y, 0.f) << "coming back is no movement (a rider is not thrown)";
+    rt.RunFrame();
+    EXPECT_TRUE(sines->IsRegistered(*s));
+    EXPECT_LT(std::fabs(s->deltaMovement.y), 0.2f) << "then one frame's step";
+}
+
+TEST_F(CullablesTest, GroupMembersFollowTheSphereNotTheirOwnSprite) {
+    // The member's sprite is far from the sphere: it moves while the sphere
+    // is seen, stops when the sphere is not, whatever its sprite does.
+    SineBehaviour* s = Mover("Member", {30, 0, 0});
+    auto* group = engine::GameObject::Create("Group")->AddComponent<HobCullingGroup>();
+    group->ActivationRadius = 1.f;  // at the origin, in view
+    group->Cullables.emplace_back(s);
+    group->Cullables.emplace_back(nullptr);  // a member that is gone
+    group->Awake();
+    auto* manager = engine::GameObject::Create("Manager")->AddComponent<CullingGroupManager>();
+    manager->HobCullingGroups.emplace_back(group);
+    manager->HobCullingGroups.emplace_back(nullptr);  // a group that is gone: skipped
+    ASSERT_LE(FramesUntil([&] { return manager->ready(); }, 5), 5);
+    EXPECT_TRUE(s->enabled()) << "its sprite is out of view, its sphere is not";
+    MoveView(30.f, 0.f);
+    rt.RunFrame();
+    EXPECT_FALSE(s->enabled()) << "its sprite is in view, its sphere is not";
+    engine::Destroy(manager->gameObject());
+    rt.RunFrame();
+    EXPECT_EQ(render.lastStats().spheresTested, 0) << "the query went with the manager";
+}
+
+TEST_F(CullablesTest, ACombinedMoverTakenByAGroupPassesItOnToItsParts) {
+    SineBehaviour* a = Mover("A", {0, 0, 0});
+    SineBehaviour* b = Mover("B", {0, 0, 0});
+    auto* combined = Sprite("Combined", {0, 0, 0})->AddComponent<SineCombineBehaviour>();
+    combined->sine1 = a;
+    combined->sine2 = b;
+    auto* group = engine::GameObject::Create("Group")->AddComponent<SineCombineCullingGroup>();
+    group->Cullables.emplace_back(combined);
+    group->Awake();
+    EXPECT_TRUE(combined->ManagedByCullingGroup);
+    EXPECT_TRUE(a->ManagedByCullingGroup);
+    EXPECT_TRUE(b->ManagedByCullingGroup);
+}
+
+TEST_F(CullablesTest, ACullableWithoutAnimatorSwitchesOnlyItself) {
+    auto* c = Sprite("Decoration", {50, 0, 0})->AddComponent<Cullable>();
+    rt.RunFrame();
+    EXPECT_FALSE(c->enabled());
+    EXPECT_TRUE(c->culled());
+    EXPECT_EQ(c->animator(), nullptr);
+    MoveView(50.f, 0.f);
+    rt.RunFrame();
+    EXPECT_TRUE(c->enabled());
+    EXPECT_FALSE(c->culled());
+}
+
+TEST_F(CullablesTest, WhatTheGameSwitchedOnWhileCulledIsTheGamesAgain) {
+    auto* c = Sprite("Decoration", {50, 0, 0})->AddComponent<Cullable>();
+    rt.RunFrame();
+    ASSERT_TRUE(c->culled());
+    c->SetEnabled(true);   // the game takes it over while unseen
+    c->ChangeState(true);  // seen: nothing more to do
+    EXPECT_TRUE(c->enabled());
+    c->SetEnabled(false);  // the game switches it off
+    c->ChangeState(false);
+    c->ChangeState(true);
+    EXPECT_FALSE(c->enabled()) << "culling only turns on what it turned off";
+}
+
+}  // namespace
+}  // namespace culling_test

@@ -1,0 +1,44 @@
+#pragma once
+// A whole main game on the short test route (the entrance's portal leads to
+// the last level, whose warp ends the game), headless over a content copy.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/runtime/Runtime.hpp"
+#include "engine/store/SettingsStore.hpp"
+#include "game/ContentCopy.hpp"
+#include "game/GameApp.hpp"
+
+namespace gvtest {
+
+/// Plays a new game from the menu (below "Continue" once there is a saved
+/// game), then `script`; by default right held from frame 200 to the
+/// ending. The frame times are uneven, as on a real clock.
+inline int PlayRoute(const std::filesystem::path& dir, const std::string& script = "200 key RightArrow down\n",
+                     const std::string& leaderboardServer = "") {
+    const bool saved = engine::SettingsStore(engine::SettingsStore::FileIn(dir / "data")).Has("GloomvaultSaveData");
+    std::ofstream(dir / "input.txt") << (saved ? "5 key DownArrow tap\n10 key Return tap\n" : "5 key Return tap\n")
+                                     << script;
+    GameOptions opts = ContentCopyOptions(dir);
+    opts.dumpState = false;
+    opts.inputScript = (dir / "input.txt").string();
+    opts.frames = 1200;
+    opts.leaderboardServer = leaderboardServer;
+    opts.onFrame = [](int frame) {
+        engine::Runtime::Current()->clock().SetVirtualFrameTime(0.012 + (frame * 7919 % 11) * 0.0011);
+    };
+    std::ostringstream out, err;
+    return RunGame(opts, out, err);
+}
+
+inline std::string ReadBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace gvtest
