@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, GameLevels,
                                            LevelRun{"Level5", 7, 1800,
                                                     // right along the lower floor, up the tractor ray at its
                                                     // end, back left along the upper floor to the portal
-                                                    "20 key RightArrow down\n700 key RightArrow up\n"
-                                                    "700 key LeftArrow down\n"},
+                                                    "20 key RightArrow down\n880 key RightArrow up\n"
+                                                    "880 key LeftArrow down\n"},
                                            LevelRun{"Level6", 15, 900}, LevelRun{"Level7", 0, 900}),
                          [](const ::testing::TestParamInfo<LevelRun>& i) { return std::string(i.param.level); });
 
@@ -121,10 +121,11 @@ TEST(GameLevelsNewGame, APlainCharacterCrossesTheFirstLevelUpToTheDashGap) {
     opts.dataDir = (dir / "data").string();
     opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
     opts.dumpState = true;
-    // New game from the menu, then run right.
-    std::ofstream(dir / "run.txt") << "5 key Return tap\n200 key RightArrow down\n";
+    // New game from the menu (up and down held skip the intro story), then run right.
+    std::ofstream(dir / "run.txt") << "2 key UpArrow down\n2 key DownArrow down\n5 key Return tap\n"
+                                      "60 key UpArrow up\n60 key DownArrow up\n200 key RightArrow down\n";
     opts.inputScript = (dir / "run.txt").string();
-    opts.frames = 680;
+    opts.frames = 860;  // the ballet suit's hint holds the character 3 s
     std::ostringstream out, err;
     ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
     fs::remove_all(dir);
@@ -143,7 +144,7 @@ namespace {
 struct Route {
     const char* level;
     int powerUp;       ///< what a new game holds on arriving there
-    const char* next;  ///< the scene the route ends in
+    const char* next;  ///< the level the route leads into, or the line the game logs at its ending
     const char* script;
 };
 
@@ -173,35 +174,40 @@ TEST_P(LevelRoutes, EachLevelIsFinishedByItsRoute) {
     };
     std::ostringstream out, err;
     ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
+    std::ifstream logFile(dir / "data" / "gloomvault.log");
+    std::stringstream log;
+    log << logFile.rdbuf();
     fs::remove_all(dir);
-    const nlohmann::json j = nlohmann::json::parse(out.str());
-    bool reached = arrived;
-    for (const auto& s : j["scenes"]) reached = reached || s == r.next;
-    EXPECT_TRUE(reached) << j.dump();
+    if (std::string(r.next).rfind("Level", 0) == 0)
+        EXPECT_TRUE(arrived) << "never reached " << r.next;
+    else
+        EXPECT_NE(log.str().find(r.next), std::string::npos)
+            << log.str().substr(log.str().size() > 3000 ? log.str().size() - 3000 : 0);
 }
 
 // Routes: runs to the right; a double tap is a dash (across Level2's wide
-// gap, through Level3's and Level6's cracked walls, two dashes each).
+// gap, through Level3's and Level6's cracked walls, two dashes each). A
+// power-up's hint holds the character for 3 s where it is picked up.
 constexpr const char* kRight = "20 key RightArrow down\n";
 constexpr const char* kLevel2 =
-    "20 key RightArrow down\n510 key RightArrow up\n512 key RightArrow tap\n516 key RightArrow tap\n"
-    "518 key RightArrow down\n";
-constexpr const char* kCrackedWallAt190 =
-    "20 key RightArrow down\n190 key RightArrow up\n194 key RightArrow tap\n200 key RightArrow tap\n"
-    "202 key RightArrow down\n230 key RightArrow up\n234 key RightArrow tap\n240 key RightArrow tap\n"
-    "242 key RightArrow down\n";
+    "20 key RightArrow down\n690 key RightArrow up\n692 key RightArrow tap\n696 key RightArrow tap\n"
+    "698 key RightArrow down\n";
+constexpr const char* kCrackedWallAt370 =
+    "20 key RightArrow down\n370 key RightArrow up\n374 key RightArrow tap\n380 key RightArrow tap\n"
+    "382 key RightArrow down\n410 key RightArrow up\n414 key RightArrow tap\n420 key RightArrow tap\n"
+    "422 key RightArrow down\n";
 constexpr const char* kCrackedWallAt240 =
     "20 key RightArrow down\n240 key RightArrow up\n244 key RightArrow tap\n250 key RightArrow tap\n"
     "252 key RightArrow down\n280 key RightArrow up\n284 key RightArrow tap\n290 key RightArrow tap\n"
     "292 key RightArrow down\n";
-constexpr const char* kTower = "20 key RightArrow down\n700 key RightArrow up\n700 key LeftArrow down\n";
+constexpr const char* kTower = "20 key RightArrow down\n880 key RightArrow up\n880 key LeftArrow down\n";
 
 INSTANTIATE_TEST_SUITE_P(Game, LevelRoutes,
                          ::testing::Values(Route{"Level2", 0, "Level3", kLevel2},
-                                           Route{"Level3", 1, "Level4", kCrackedWallAt190},
+                                           Route{"Level3", 1, "Level4", kCrackedWallAt370},
                                            Route{"Level4", 3, "Level5", kRight}, Route{"Level5", 7, "Level6", kTower},
-                                           Route{"Level6", 15, "EndingCredits", kCrackedWallAt240},
-                                           Route{"Level7", 0, "EndingCreditsMabelsDream", kRight}),
+                                           Route{"Level6", 15, "Touch Gloomwarp:earth. Game ended", kCrackedWallAt240},
+                                           Route{"Level7", 0, "Touch Gloomwarp:endimpossible. Game ended", kRight}),
                          [](const ::testing::TestParamInfo<Route>& i) { return std::string(i.param.level); });
 
 }  // namespace
