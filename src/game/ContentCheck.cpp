@@ -691,6 +691,19 @@ Report Check(const std::string& contentDir) {
         total("levels with a power-up pickup", pickupLevels, kPickupLevels);
         total("kinds of power-up pickup", static_cast<int>(pickupTypes.size()), kPickupLevels);
         if (r.totals.goldenNotes == 0) r.errors.push_back({where, "the game's levels hold no golden note"});
+        // The DVD that unlocks the bonus mode is found before the main
+        // game's last level (whose warp ends it).
+        if (table.size() >= 2) {
+            const std::string& last = table[table.size() - 2];
+            int before = 0;
+            for (const auto& [name, f] : levels)
+                if (name != last && name != bonus && std::find(table.begin(), table.end(), name) != table.end())
+                    before += f.totals.dvds;
+            if (before < kBonusDvd)
+                r.errors.push_back({where, "only " + std::to_string(before) + " DVDs lie before " + last +
+                                               ": the bonus mode's DVD (the " + std::to_string(kBonusDvd) +
+                                               "th) must be found before the main game's last level"});
+        }
     }
     return r;
 }
