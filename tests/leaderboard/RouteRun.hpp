@@ -15,13 +15,14 @@
 namespace gvtest {
 
 /// Plays a new game from the menu (below "Continue" once there is a saved
-/// game), then `script`; by default right held from frame 200 to the
+/// game), its intro skipped, then `script`; by default right held from frame 200 to the
 /// ending. The frame times are uneven, as on a real clock.
 inline int PlayRoute(const std::filesystem::path& dir, const std::string& script = "200 key RightArrow down\n",
                      const std::string& leaderboardServer = "") {
     const bool saved = engine::SettingsStore(engine::SettingsStore::FileIn(dir / "data")).Has("GloomvaultSaveData");
-    std::ofstream(dir / "input.txt") << (saved ? "5 key DownArrow tap\n10 key Return tap\n" : "5 key Return tap\n")
-                                     << script;
+    // Up and Down held while New game is confirmed skip the intro slides.
+    std::ofstream(dir / "input.txt") << (saved ? "5 key DownArrow tap\n" : "") << "10 key UpArrow down\n10 key DownArrow down\n"
+                                     << "10 key Return tap\n12 key UpArrow up\n12 key DownArrow up\n" << script;
     GameOptions opts = ContentCopyOptions(dir);
     opts.dumpState = false;
     opts.inputScript = (dir / "input.txt").string();
