@@ -1,8 +1,9 @@
 // The cost of one CharacterController2D move over a large tile map, against
 // the very rays that move casts (recorded through the physics world's ray
 // log) cast again three ways:
-//   through the grid           our own queries alone (what the controller
-//                              adds on top of its rays is the difference)
+//   through the grid           our own queries alone, called as the
+//                              controller calls them (Physics2D::Raycast):
+//                              what the controller adds is the difference
 //   through Box2D, one box per tile (what a general engine does)
 //   through Box2D, tiles merged into rectangles (the best arrangement a Box2D
 //                              game would use: rows merged into runs, equal
@@ -33,6 +34,7 @@
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/runtime/Runtime.hpp"
 #include "engine/time/Time.hpp"
+#include "core/frame/GameManager.hpp"
 #include "player/motion/CharacterController2D.hpp"
 #include "AllocCounter.hpp"
 
@@ -137,6 +139,8 @@ struct Scene {
         // The body stands on the ground at column 300.
         int gx = 300, gy = kH - 1;
         while (gy > 0 && !Solid(gx, gy - 1)) --gy;
+        // The game manager's object, which a free body is a child of in the game.
+        GameObject::Create("GameManager")->AddComponent<GameManager>();
         GameObject* go = GameObject::Create("Player");
         go->SetActive(false);
         go->SetLayer(11);
@@ -194,10 +198,13 @@ struct Scene {
         }
         return hits;
     }
-    int ThroughGrid(const std::vector<PhysicsWorld::RayRecord>& rays) const {
+    /// As the controller casts them: through Physics2D, each into a hit of its own.
+    static int ThroughGrid(const std::vector<PhysicsWorld::RayRecord>& rays) {
         int hits = 0;
-        RaycastHit2D h;
-        for (const auto& r : rays) hits += physics.Raycast(r.origin, r.direction, r.distance, r.mask, h);
+        for (const auto& r : rays) {
+            RaycastHit2D h;
+            hits += Physics2D::Raycast(r.origin, r.direction, r.distance, r.mask, h);
+        }
         return hits;
     }
 };
@@ -239,7 +246,7 @@ void BM_MoveVersusItsRays(benchmark::State& state) {
         for (int k = 0; k < kBatch; ++k) s.Move(i++);
         auto t1 = clock::now();
         allocs += static_cast<long long>(benchsupport::Allocations()) - a0;
-        for (int k = 0; k < kBatch / 2; ++k) sink += s.ThroughGrid(rays);
+        for (int k = 0; k < kBatch / 2; ++k) sink += Scene::ThroughGrid(rays);
         auto t2 = clock::now();
         for (int k = 0; k < kBatch / 2; ++k) sink += Scene::ThroughBox2D(s.boxes, rays);
         auto t3 = clock::now();

@@ -129,8 +129,10 @@ void Run(benchmark::State& state, bool changing) {
             hud.Frame();
         }
         auto t1 = std::chrono::steady_clock::now();
-        news += static_cast<long long>(benchsupport::Allocations()) - n0;
-        sdl += gSdlAllocs.load() - s0;
+        // The shared counter sees SDL's allocations too: ours are the rest.
+        const long long sdlNow = gSdlAllocs.load() - s0;
+        news += static_cast<long long>(benchsupport::Allocations()) - n0 - sdlNow;
+        sdl += sdlNow;
         ++frames;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }

@@ -333,6 +333,11 @@ fx["ui_toggle_off"] = sprite([32,16],[rrect(0,0,32,16,8,"$stoneDark"), circle(8,
 fx["ui_arrow_left"] = sprite([32,32],[circle(16,16,15,"#ffffff30","$white",1.5), poly([(20,8),(10,16),(20,24)],"$white")])
 fx["ui_arrow_right"] = sprite([32,32],[circle(16,16,15,"#ffffff30","$white",1.5), poly([(12,8),(22,16),(12,24)],"$white")])
 fx["ui_pause"] = sprite([32,32],[circle(16,16,15,"#ffffff30","$white",1.5), rect(10,9,4,14,"$white"), rect(18,9,4,14,"$white")])
+# The main menu's title plaque (the name is written over it) and the splash cards.
+fx["ui_logo"] = sprite([160,40],[rrect(0,0,160,40,10,"$night","$gold",2), rrect(5,5,150,30,7,None,"$portal",1),
+    circle(14,20,4,"$portalLight"), circle(146,20,4,"$portalLight")])
+fx["ui_splash_studio"] = sprite([160,90],[rrect(0,0,160,90,10,"$ink","$wallLight",2),
+    circle(80,30,18,"$disc","$discShade",2), circle(80,30,5,"$night"), circle(80,30,10,None,"#9fb0c880",1)])
 
 objcontrollers = OD()
 objcontrollers["TorchAnimator"] = OD([("parameters",[P("LightUp","trigger")]),("states",[

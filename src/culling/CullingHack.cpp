@@ -124,8 +124,7 @@ bool CullingHack::RestoreCullingHack() {
 }
 
 void CullingHack::LiftCurtainAndUnpause() {
-    // The black curtain: UIManager's fade joins here once the curtains exist.
-    if (UIManager* ui = UIManager::Existing()) (void)ui;
+    if (UIManager* ui = UIManager::Existing()) ui->HideBlackCourtain(0.f);
     if (GameManager* gm = GameManager::Existing()) gm->UnpauseGame(true);
 }
 

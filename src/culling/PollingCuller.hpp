@@ -67,20 +67,27 @@ public:
     int Decide(size_t i, bool isOn, bool want) {
         if (i >= _marks.size()) return -1;
         if (!want && isOn) {
+            if (!_marks[i]) ++_count;
             _marks[i] = 1;
             return 0;
         }
         if (want && _marks[i]) {
-            _marks[i] = 0;
+            Clear(i);
             return isOn ? -1 : 1;
         }
         return -1;
     }
     bool Marked(size_t i) const { return i < _marks.size() && _marks[i]; }
     void Clear(size_t i) {
-        if (i < _marks.size()) _marks[i] = 0;
+        if (i < _marks.size() && _marks[i]) {
+            _marks[i] = 0;
+            --_count;
+        }
     }
+    /// Some target is switched off by the culler.
+    bool any() const { return _count > 0; }
 
 private:
     std::vector<unsigned char> _marks;
+    size_t _count = 0;
 };

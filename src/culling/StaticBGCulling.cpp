@@ -20,6 +20,7 @@ void StaticBGCulling::Pass(engine::Vec3 player) {
 }
 
 void StaticBGCulling::RestoreAll() {
+    if (!_marks.any()) return;
     for (size_t i = 0; i < cullableObjs.size(); ++i)
         if (_marks.Marked(i)) {
             _marks.Clear(i);

@@ -55,6 +55,7 @@ void StaticGFXSimpleAnimatorCulling::Check(size_t i, engine::Vec3 p) {
 }
 
 void StaticGFXSimpleAnimatorCulling::RestoreAll() {
+    if (!_marks.any()) return;
     for (size_t i = 0; i < animCollPairs.size(); ++i)
         if (_marks.Marked(i)) {
             _marks.Clear(i);

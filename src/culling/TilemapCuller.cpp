@@ -47,6 +47,7 @@ void TilemapCuller::Pass(const engine::Bounds& camera) {
 }
 
 void TilemapCuller::RestoreAll() {
+    if (!_marks.any()) return;
     for (size_t i = 0; i < _colliders.size(); ++i)
         if (_marks.Marked(i)) {
             _marks.Clear(i);

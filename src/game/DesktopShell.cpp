@@ -8,7 +8,6 @@
 #include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/render/sdl/TextRenderer.hpp"
 #include "engine/runtime/Runtime.hpp"
-#include "game/MainMenuEntries.hpp"
 #include "player/input/GeneralControlActions.hpp"
 #include "player/PlayerController.hpp"
 
@@ -70,24 +69,6 @@ void DesktopShell::OnFrame() {
 }
 
 void DesktopShell::Draw() {
-    if (!_front) return;
-    engine::TextRenderer& text = _front->text();
-    engine::Rect view = _front->GameViewRect();
-    const float cx = view.x + view.width * 0.5f;
-    const int big = static_cast<int>(view.height / 14.f);
-    const int small = static_cast<int>(view.height / 28.f);
-    if (auto* menu = engine::World::Get().FindObjectOfType<MainMenuEntries>()) {
-        text.Draw("GLOOMVAULT", cx, view.y + view.height * 0.18f, big * 2, {0.85f, 0.8f, 1.f, 1.f},
-                  engine::TextAlign::Center);
-        float y = view.y + view.height * 0.5f;
-        for (const std::string& line : menu->Lines()) {
-            bool sel = line.rfind("> ", 0) == 0;
-            text.Draw(line, cx, y, big,
-                      sel ? engine::Color{1.f, 0.9f, 0.4f, 1.f} : engine::Color{0.8f, 0.8f, 0.85f, 1.f},
-                      engine::TextAlign::Center);
-            y += big * 1.4f;
-        }
-        text.Draw("Up/Down to choose, Return to start", cx, view.y + view.height * 0.9f, small, {0.6f, 0.6f, 0.7f, 1.f},
-                  engine::TextAlign::Center);
-    }
+    // The menus draw themselves on their canvases; nothing of the shell's own
+    // is drawn over the game today.
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The desktop game around the engine's window: draws the main menu's entry
-// list over the game view, pauses the game when the window loses focus or a
+// The desktop game around the engine's window: pauses the game when the window loses focus or a
 // controller goes away, and has the pause menu say why (it follows
 // UIManager's ShowPause).
 

@@ -46,7 +46,9 @@
 #include "engine/render/sdl/SdlFrontEnd.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "game/DesktopShell.hpp"
-#include "game/MainMenuEntries.hpp"
+#include "ui/menu/MainMenuUiManager.hpp"
+#include "ui/menu/OptionsScreen.hpp"
+#include "ui/menu/CreditsScript.hpp"
 #include "engine/ui/UiSystem.hpp"
 #include "engine/ui/sdl/UiSdlRenderer.hpp"
 #include "localization/LocalizationLanguage.hpp"
@@ -123,6 +125,8 @@ std::string GameUsage() {
            "  --content DIR          the content folder\n"
            "  --language NAME        interface language\n"
            "  --mobile-layout        use the phone layouts and input paths\n"
+           "  --splash, --no-splash  show the splash before the main menu, or not (default: only in a\n"
+           "                         window on the real clock)\n"
            "  --trace FILE           write one CSV row per player update\n"
            "  --screenshot FILE      with --frames N: write frame N as PNG and exit\n"
            "  --window-size WxH      the window's size in pixels (default 1280x720)\n"
@@ -160,6 +164,10 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
             o.headless = true;
         else if (a == "--mobile-layout")
             o.mobileLayout = true;
+        else if (a == "--splash")
+            o.splash = true;
+        else if (a == "--no-splash")
+            o.splash = false;
         else if (a == "--dump-state")
             o.dumpState = true;
         else if (a == "--save")
@@ -246,7 +254,7 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm, int frame) {
     j["scene"] = active ? active->name() : "";
     // The game's scenes that are loaded now (the credits load on top of the game).
     nlohmann::ordered_json scenes = nlohmann::ordered_json::array();
-    for (const char* name : {"MainMenu", "Common", "Level2", "Level3", "Level4", "Level5", "Level6", "Level7",
+    for (const char* name : {"Splash", "MainMenu", "Common", "Level2", "Level3", "Level4", "Level5", "Level6", "Level7",
                              "EndingCredits", "EndingCreditsMabelsDream"})
         if (sm.GetSceneByName(name)) scenes.push_back(name);
     j["scenes"] = scenes;
@@ -268,10 +276,16 @@ nlohmann::ordered_json StateJson(engine::SceneManager& sm, int frame) {
         j["paused"] = nullptr;
         j["playTime"] = nullptr;
     }
-    if (auto* menu = engine::World::Get().FindObjectOfType<MainMenuEntries>()) {
+    if (auto* menu = engine::World::Get().FindObjectOfType<MainMenuUiManager>()) {
         j["menu"] = nlohmann::ordered_json::array();
-        for (MainMenuEntries::Entry e : menu->Entries()) j["menu"].push_back(MainMenuEntries::Label(e));
+        for (const std::string& e : menu->EntryNames()) j["menu"].push_back(e);
+        j["menuReady"] = menu->ready();
+        j["menuSelected"] = MainMenuUiManager::EntryLabel(menu->SelectedEntryName());
+        OptionsScreen* options = menu->optionScreen.Get();
+        j["optionsShown"] = options && options->gameObject()->activeSelf();
     }
+    if (auto* credits = engine::World::Get().FindObjectOfType<CreditsScript>())
+        j["credits"] = {{"over", credits->creditsOver}, {"speed", credits->animationSpeed()}};
     if (SoundManager* sound = SoundManager::Existing()) {
         std::optional<std::string> theme = sound->CurrentMusicThemeClip();
         j["musicTheme"] = theme ? nlohmann::ordered_json(*theme) : nlohmann::ordered_json(nullptr);
@@ -494,7 +508,8 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         std::unique_ptr<engine::ui::UiSdlRenderer> uiDrawer;
         if (front) uiDrawer = engine::ui::UiSdlRenderer::AttachTo(*front, engine::ui::UiSystem::Get());
 
-        std::string first = o.level.empty() ? "MainMenu" : o.level;
+        const bool splash = o.splash.value_or(realTime);
+        std::string first = !o.level.empty() ? o.level : splash ? "Splash" : "MainMenu";
         auto op = sm.LoadSceneAsync(first, engine::LoadSceneMode::Single);
         bool placed = o.level.empty();
         int frame = 0;

@@ -17,6 +17,10 @@ class RunReplay;
 struct GameOptions {
     bool headless = false;
     bool mobileLayout = false;
+    /// The splash before the main menu: shown in a window on the real clock
+    /// (a player's run); headless and screenshot runs open the menu at once
+    /// unless --splash asks for it (--no-splash skips it anywhere).
+    std::optional<bool> splash;
     std::string dataDir;                         ///< --data-dir (else env / XDG default)
     std::string contentDir;                      ///< --content (else the built-in path)
     std::string level;                           ///< --level: open this level scene directly

@@ -20,7 +20,7 @@
 #include "objects/Doors.hpp"
 #include "objects/Zombies.hpp"
 #include "player/PlayerController.hpp"
-#include "game/MainMenuEntries.hpp"
+#include "ui/menu/ScreenBits.hpp"
 #include "engine/input/TouchButtonControl.hpp"
 #include "engine/scene/level/PhysicsComponents.hpp"
 #include "player/motion/CharacterController2D.hpp"
@@ -40,7 +40,7 @@ void RegisterGameComponents() {
     LevelManager::Register();
     LevelScript::Register();
     PlayerSpawner::Register();
-    MainMenuEntries::Register();
+    RegisterMenuScreens();
     engine::RegisterInputComponents();
     engine::RegisterPhysicsComponents();
     CharacterController2D::Register();

@@ -11,7 +11,7 @@
 #include "engine/object/World.hpp"
 #include "engine/physics/Collider2D.hpp"
 #include "engine/store/SettingsStore.hpp"
-#include "game/MainMenuEntries.hpp"
+#include "ui/menu/MainMenuUiManager.hpp"
 #include "player/PlayerController.hpp"
 #include "world/saveload/GenericSaveLoad.hpp"
 #include "world/saveload/SaveDataCodec.hpp"
@@ -61,18 +61,25 @@ void Monkey::Poll(engine::InputSystem& sys, std::int64_t frame) {
         _downHeld = false;
     }
     // In the main menu: move through the entries and start one, never Quit.
-    if (auto* menu = engine::World::Get().FindObjectOfType<MainMenuEntries>()) {
+    if (auto* menu = engine::World::Get().FindObjectOfType<MainMenuUiManager>()) {
         Press(sys, Hold::None);
         if (_rng() % 20 != 0) return;
-        const auto entries = menu->Entries();
-        const bool onQuit = menu->selected >= 0 && menu->selected < static_cast<int>(entries.size()) &&
-                            entries[menu->selected] == MainMenuEntries::Entry::Quit;
+        // Any screen over the column (options, a list, the dialog) is left
+        // with Escape; on the column only the entries that start a game are
+        // chosen.
+        const std::string on = menu->SelectedEntryName();
+        const bool starts = on == "Continue" || on == "NewGame" || on == "Bonus";
+        const bool overlay = (menu->confirmationDialog && menu->confirmationDialog->activeSelf()) ||
+                             (menu->servicePanel && menu->servicePanel->activeSelf());
+        if (overlay) {
+            // The dialog's Yes is its first button: confirm it, or step back.
+            Tap(sys, static_cast<int>(_rng() % 2 ? engine::Key::Return : engine::Key::Escape));
+            return;
+        }
         switch (_rng() % 4) {
             case 0: Tap(sys, static_cast<int>(engine::Key::UpArrow)); break;
-            case 1:
-                if (!onQuit) Tap(sys, static_cast<int>(engine::Key::DownArrow));
-                break;
-            default: Tap(sys, static_cast<int>(onQuit ? engine::Key::UpArrow : engine::Key::Return)); break;
+            case 1: Tap(sys, static_cast<int>(engine::Key::DownArrow)); break;
+            default: Tap(sys, static_cast<int>(starts ? engine::Key::Return : engine::Key::DownArrow)); break;
         }
         return;
     }

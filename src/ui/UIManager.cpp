@@ -229,9 +229,12 @@ void UIManager::UpdatePauseButton() {
 
 void UIManager::Update() {
     GameManager* gm = GameManager::Existing();
-    if (_awaitingLevelReady && gm && !gm->paused && !_isShowingSlides) {
+    const LevelManager* lm = LevelManager::Existing();
+    if (_awaitingLevelReady && gm && !gm->paused && !_isShowingSlides && !(lm && lm->isLoadingLevel)) {
         // The level-ready unpause came. The level's start-up lifts the
         // curtain just before it; one that did not gets it lifted here.
+        // (While the load runs the game is not paused yet: that is no
+        // level-ready.)
         _awaitingLevelReady = false;
         ui::Image* curtain = _blackCourtain.Get();
         if (curtain && curtain->isActiveAndEnabled() && curtain->color.a > 0.99f && !_curtainOwned &&

@@ -10,6 +10,8 @@
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "engine/object/GameObject.hpp"
+#include "engine/physics/Collider2D.hpp"
+#include "objects/Zombies.hpp"
 #include "player/PlayerController.hpp"
 
 namespace {
@@ -116,6 +118,37 @@ TEST_F(TractorHumTest, ALevelChangeOrARespawnEndsTheCountAndTheSharedHum) {
         EXPECT_TRUE(jetpack->IsPlaying()) << "other loops play on";
         sm->StopSound(jetpack);
     }
+}
+
+/// A zombie the test can put in a ray without a physics world.
+class RayZombie : public ZombieBehaviour {
+public:
+    using ZombieBehaviour::EnterTractorRay;
+};
+
+// A respawn keeps what the zombies still standing in a ray hold (their
+// count, the hum) and forgets the rest; a level change forgets everything.
+TEST_F(TractorHumTest, ARespawnKeepsTheZombiesStillInARayAndALevelChangeKeepsNone) {
+    engine::GameObject* ray = engine::GameObject::Create("Ray");
+    ray->SetTag("TractorRay");
+    engine::Collider2D* rayBox = ray->AddComponent<engine::BoxCollider2D>();
+    auto* zombie = engine::GameObject::Create("Zombie")->AddComponent<RayZombie>();
+    zombie->tractorRayClip = "Sounds/SFX/hum";
+    rt.RunFrame();  // its first frame
+    zombie->EnterTractorRay(*rayBox);
+    ASSERT_TRUE(zombie->InTractorRay());
+    ASSERT_EQ(gm->ZombieInTractorCount, 1);
+    EffectSoundSource* hum = gm->ZombieTractorRaySource.Get();
+    ASSERT_NE(hum, nullptr);
+    gm->ZombieInTractorCount = 3;  // two more that went away without leaving
+    PlayerController::OnPlayerRespawn.Raise();
+    EXPECT_EQ(gm->ZombieInTractorCount, 1);
+    EXPECT_EQ(gm->ZombieTractorRaySource.Get(), hum);
+    EXPECT_TRUE(hum->IsPlaying());
+    LevelManager::OnWillChangeLevel.Raise();
+    EXPECT_EQ(gm->ZombieInTractorCount, 0);
+    EXPECT_FALSE(gm->ZombieTractorRaySource);
+    EXPECT_FALSE(hum->gameObject()->activeSelf());
 }
 
 }  // namespace

@@ -176,6 +176,10 @@ const BrokenFile kCorpus[] = {
     {"levels/WrongTileType.tmj", {"levels/WrongTileType.tmj", "layer \"Ground\"", "tile id at index 1 is not a non-negative integer"}},
     {"levels/WrongPropertyType.tmj",
      {"levels/WrongPropertyType.tmj", "object 1 \"door\"", "property \"target\"", "must be an integer"}},
+    {"levels/HugeObject.tmj", {"levels/HugeObject.tmj", "object 1 \"door\"", "\"width\" is out of range: 1e+30"}},
+    {"levels/InfiniteObject.tmj", {"levels/InfiniteObject.tmj", "object 1 \"door\"", "\"x\" is out of range: inf"}},
+    {"levels/InfinitePolygonPoint.tmj",
+     {"levels/InfinitePolygonPoint.tmj", "object 1 \"door\"", "point 2: \"y\" is out of range: -inf"}},
     // Saved games: the offset in the value or its text.
     {"saves/Valid.b64", {}},
     {"saves/CutInHalf.b64", {"saves/CutInHalf.b64", "does not fit", "at byte 1377"}},

@@ -1,6 +1,7 @@
 // Self-culling and group culling of the level's cullables: what the
 // start-up's zoom switches, what it must leave alone, and how a mover comes
 // back.
+#include <algorithm>
 #include <cmath>
 
 #include "CullingFixture.hpp"
@@ -8,6 +9,8 @@
 #include "culling/EntityCuller.hpp"
 #include "culling/HobCullingGroup.hpp"
 #include "engine/render/Animator.hpp"
+#include "objects/FireballTileId.hpp"
+#include "objects/JumpBehaviour.hpp"
 #include "objects/SineCombineBehaviour.hpp"
 
 namespace culling_test {
@@ -156,6 +159,82 @@ TEST_F(CullablesTest, WhatTheGameSwitchedOnWhileCulledIsTheGamesAgain) {
     c->ChangeState(false);
     c->ChangeState(true);
     EXPECT_FALSE(c->enabled()) << "culling only turns on what it turned off";
+}
+
+TEST_F(CullablesTest, TheEditorsGatheringByBoxAndKind) {
+    SineBehaviour* inBox = Mover("InBox", {1, 1, 0});
+    SineBehaviour* outOfBox = Mover("OutOfBox", {9, 0, 0});
+    auto* deco = Sprite("Deco", {-1, 0, 0})->AddComponent<Cullable>();
+    struct Row {
+        const char* name;
+        ECullingGroupObjectArea type;
+        bool any;
+        std::vector<CullableMonobehaviour*> expect;
+    } rows[] = {
+        {"box, sine movers only", ECullingGroupObjectArea::Box, false, {inBox}},
+        {"box, any cullable", ECullingGroupObjectArea::Box, true, {inBox, deco}},
+        {"manual: left as authored", ECullingGroupObjectArea::Manual, true, {outOfBox}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto* g = engine::GameObject::Create("Group")->AddComponent<HobCullingGroup>();
+        g->CullingType = r.type;
+        g->AnyCullable = r.any;
+        g->ObjectsArea = {6, 6, 0};
+        g->Cullables.emplace_back(outOfBox);
+        g->Gather();
+        std::vector<CullableMonobehaviour*> got;
+        for (auto& h : g->Cullables) got.push_back(h.Get());
+        std::sort(got.begin(), got.end());
+        std::vector<CullableMonobehaviour*> want = r.expect;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+        engine::Destroy(g->gameObject());
+    }
+    auto* sg = engine::GameObject::Create("SineGroup")->AddComponent<SineCullingGroup>();
+    sg->Cullables.emplace_back(outOfBox);
+    sg->Gather();
+    EXPECT_EQ(sg->CullingType, ECullingGroupObjectArea::Manual);
+    EXPECT_TRUE(capture.Contains("SineCullingGroup only accept manual update for now."));
+    EXPECT_EQ(sg->Cullables.size(), 1u);
+}
+
+TEST_F(CullablesTest, TheEntityCullersAuthoringAids) {
+    auto* culler = engine::GameObject::Create("Entities")->AddComponent<EntityCuller>();
+    auto child = [&](const std::string& name) {
+        engine::GameObject* go = engine::GameObject::Create(name);
+        go->transform().SetParent(&culler->transform(), false);
+        return go;
+    };
+    // Bubbles: a still one (mover off, id 0), a movable one (id 4), one whose mover runs.
+    struct Bubble {
+        const char* name;
+        int id;
+        bool moverOn;
+        bool keepsMover;
+    } bubbles[] = {{"Still", 0, false, false}, {"Movable", 4, false, true}, {"Running", 0, true, true}};
+    for (const Bubble& b : bubbles) {
+        engine::GameObject* go = child(b.name);
+        go->AddComponent<JumpBehaviour>()->jumpId = b.id;
+        go->AddComponent<SineBehaviour>()->SetEnabled(b.moverOn);
+    }
+    for (int id : {2, 3}) {
+        engine::GameObject* go = child("Fire" + std::to_string(id));
+        go->AddComponent<FireballTileId>()->id = id;
+        go->AddComponent<SineBehaviour>()->SetEnabled(false);
+    }
+    child("Decoration")->AddComponent<Cullable>();
+    culler->CacheCullableChildren();
+    EXPECT_EQ(culler->cullableEntities.size(), 1u);
+    EXPECT_EQ(culler->RemoveSineBehaviourFromStaticJumps(), 1);
+    EXPECT_EQ(culler->RemoveSineBehaviourFromStaticFireballTiles(3), 1);
+    rt.RunFrame();
+    for (const Bubble& b : bubbles) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(engine::GameObject::Find(b.name)->GetComponent<SineBehaviour>() != nullptr, b.keepsMover);
+    }
+    EXPECT_NE(engine::GameObject::Find("Fire2")->GetComponent<SineBehaviour>(), nullptr);
+    EXPECT_EQ(engine::GameObject::Find("Fire3")->GetComponent<SineBehaviour>(), nullptr);
 }
 
 }  // namespace

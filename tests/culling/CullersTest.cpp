@@ -255,5 +255,28 @@ TEST_F(ParticleCullingTest, AFinishedOneShotIsNotRestartedAndBandsChangeNothing)
     EXPECT_TRUE(p->isPlaying()) << "a band change is not a visibility change";
 }
 
+TEST_F(CullersTest, KeepingTheAnimatorOnStopsAndStartsItsPlaybackOnly) {
+    auto* c = Culler<StaticGFXAnimatorCulling>("Culler");
+    c->dontDisableAnimator = true;
+    engine::GameObject* far = Sprite("Far", {0, 60, 0});
+    auto* anim = far->AddComponent<engine::Animator>();
+    engine::GameObject* held = Sprite("Held", {0, 70, 0});
+    auto* heldAnim = held->AddComponent<engine::Animator>();
+    heldAnim->StopPlayback();  // the game holds this one still
+    c->animators.emplace_back(anim);
+    c->animators.emplace_back(heldAnim);
+    c->StartCulling();
+    EXPECT_TRUE(anim->enabled());
+    EXPECT_FALSE(anim->isPlaying());
+    EXPECT_FALSE(far->GetComponent<engine::SpriteRenderer>()->enabled());
+    MoveView(0.f, 62.f);
+    RunSeconds(0.35f);
+    EXPECT_TRUE(anim->isPlaying());
+    EXPECT_TRUE(far->GetComponent<engine::SpriteRenderer>()->enabled());
+    MoveView(0.f, 70.f);
+    RunSeconds(0.35f);
+    EXPECT_FALSE(heldAnim->isPlaying()) << "near, but held still by the game";
+}
+
 }  // namespace
 }  // namespace culling_test

@@ -33,7 +33,7 @@ CullingFixture::CullingFixture() {
     EntityCuller::cull = true;
 }
 
-CullingFixture::~CullingFixture() { LevelManager::levelReadyHandler = nullptr; }
+CullingFixture::~CullingFixture() = default;
 
 engine::GameObject* CullingFixture::Sprite(const std::string& name, engine::Vec3 at) {
     engine::GameObject* go = engine::GameObject::Create(name);

@@ -6,6 +6,8 @@
 
 #include "CullingFixture.hpp"
 #include "culling/SimpleAnimator.hpp"
+#include "engine/render/Animator.hpp"
+#include "engine/scene/LayerTable.hpp"
 #include "engine/scene/Prefab.hpp"
 #include "engine/scene/Resources.hpp"
 #include "engine/scene/Value.hpp"
@@ -19,6 +21,7 @@ protected:
     DecorationPrefabsTest() {
         RegisterGameComponents();
         engine::Resources::SetRoot((std::filesystem::path(GV_SOURCE_DIR) / "content").string());
+        if (auto e = engine::LoadLayerTable("layers.json"); !e) ADD_FAILURE() << e.error().ToString();
         gameArt.MakeCurrent();
         if (auto r = gameArt.LoadFolder(engine::Resources::Root() + "/art"); !r) ADD_FAILURE() << r.error().ToString();
         engine::Prefabs::ClearCache();
@@ -80,6 +83,27 @@ TEST_F(DecorationPrefabsTest, AMalformedAnimationListIsRefusedWithItsPlace) {
         EXPECT_NE(msg.find("SimpleAnimator"), std::string::npos) << msg;
         EXPECT_NE(msg.find("animations"), std::string::npos) << msg;
         EXPECT_NE(msg.find(r.expect), std::string::npos) << msg;
+    }
+}
+
+TEST_F(DecorationPrefabsTest, MoversOfThePrefabsCullTheirObjectsAnimation) {
+    for (const char* prefab : {"FireTile", "MovingJumpBehaviour"}) {
+        SCOPED_TRACE(prefab);
+        engine::GameObject* go = engine::Instantiate(std::string("prefabs/") + prefab, nullptr, engine::Vec3{60, 0, 0});
+        ASSERT_NE(go, nullptr) << capture.Dump();
+        auto* s = go->GetComponent<SineBehaviour>();
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->animator(), nullptr) << "taken at creation, whatever the order of the components";
+        rt.RunFrame();
+        EXPECT_FALSE(s->animator()->enabled()) << "out of view";
+        EXPECT_FALSE(s->enabled()) << "waiting for its activation";
+        MoveView(60.f, 0.f);
+        rt.RunFrame();
+        EXPECT_TRUE(s->animator()->enabled());
+        EXPECT_FALSE(s->enabled()) << "still waiting: culling does not start it";
+        MoveView(0.f, 0.f);
+        engine::Destroy(go);
+        rt.RunFrame();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,7 +17,9 @@
 #include "engine/object/GameObject.hpp"
 #include "engine/render/Camera.hpp"
 #include "game/GameApp.hpp"
+#include "engine/ui/Graphic.hpp"
 #include "player/PlayerController.hpp"
+#include "ui/UIManager.hpp"
 
 namespace {
 
@@ -27,6 +30,7 @@ struct Seen {
     float size = -1.f;  ///< the game camera's size, -1 without one
     bool paused = false;
     std::string level;
+    float curtain = -1.f;  ///< the black curtain's alpha, 0 when it is off, -1 without one
 };
 
 class LoadPathsTest : public ::testing::Test {
@@ -60,6 +64,9 @@ protected:
                     if (engine::Camera* c = cc->Camera()) s.size = c->orthographicSize();
             }
             if (LevelManager* lm = LevelManager::Existing()) s.level = lm->currLevelName;
+            if (UIManager* ui = UIManager::Existing())
+                if (engine::ui::Image* c = ui->blackCourtain())
+                    s.curtain = c->isActiveAndEnabled() ? c->color.a : 0.f;
             seen.push_back(s);
             if (act) act(frame);
         };
@@ -70,7 +77,7 @@ protected:
     }
     /// Each start-up seen: it zoomed out, gave the size back and resumed
     /// within `bound` frames; answers how many there were.
-    int CheckStartUps(const std::vector<Seen>& seen, int bound) {
+    int CheckStartUps(const std::vector<Seen>& seen, int bound, bool covered = true) {
         int startUps = 0;
         for (size_t i = 0; i < seen.size(); ++i) {
             if (seen[i].size != CullingHack::TargetMaxOrtho || (i > 0 && seen[i - 1].size == CullingHack::TargetMaxOrtho))
@@ -78,6 +85,12 @@ protected:
             ++startUps;
             SCOPED_TRACE("start-up at frame " + std::to_string(i + 1) + " in " + seen[i].level);
             EXPECT_TRUE(seen[i].paused) << "the level starts paused under the curtain";
+            if (covered) {
+                std::string around;
+                for (size_t k = i >= 5 ? i - 5 : 0; k < std::min(seen.size(), i + 6); ++k)
+                    around += std::to_string(k + 1) + ":" + std::to_string(seen[k].curtain) + "/" + std::to_string(seen[k].size) + " ";
+                EXPECT_GT(seen[i].curtain, 0.99f) << "the zoomed-out view is never seen: " << around;
+            }
             size_t end = i;
             while (end < seen.size() && (seen[end].paused || seen[end].size >= CullingHack::TargetMaxOrtho)) ++end;
             if (end >= seen.size()) {
@@ -87,6 +100,8 @@ protected:
             EXPECT_LE(int(end - i), bound);
             EXPECT_GT(seen[end].size, 0.f);
             EXPECT_LT(seen[end].size, CullingHack::TargetMaxOrtho);
+            const size_t lifted = std::min(seen.size() - 1, end + 30);  // the fade lasts 0.3 s
+            EXPECT_LT(seen[lifted].curtain, 0.01f) << "the curtain is lifted";
         }
         EXPECT_FALSE(seen.back().paused);
         return startUps;
@@ -98,13 +113,13 @@ protected:
 
 TEST_F(LoadPathsTest, ALevelOpenedDirectly) {
     opts.level = "Level2";
-    EXPECT_EQ(CheckStartUps(Run(120), 10), 1);
+    EXPECT_EQ(CheckStartUps(Run(120), 10, false), 1);
 }
 
 TEST_F(LoadPathsTest, ANewGameFromTheMenuThenAPortalThenAContinue) {
     // New game from the menu (both arrows held: no intro story), then the
     // portal at the end of the level, then back to the menu (which saves).
-    Script("5 key UpArrow down\n5 key DownArrow down\n6 key Return tap\n8 key UpArrow up\n8 key DownArrow up\n"
+    Script("5 key Return tap\n10 key UpArrow down\n10 key DownArrow down\n88 key UpArrow up\n88 key DownArrow up\n"
            "400 key Escape tap\n430 key DownArrow down\n433 key DownArrow up\n445 key Return tap\n");
     auto seen = Run(600, [](int frame) {
         if (frame != 200) return;

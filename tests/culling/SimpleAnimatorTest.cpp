@@ -197,5 +197,17 @@ TEST_F(SimpleAnimatorTest, TheAnimatorRandomiserDrawsAPhaseOfOneCycleAndASpeed) 
     rt.RunFrame();
 }
 
+TEST_F(SimpleAnimatorTest, SortingOrdersEveryAnimationsFramesByName) {
+    SimpleAnimator* a = Make(0, 5.f, true);
+    a->animations[0].frameNames = {"f2", "f0", "f1"};
+    a->animations[0].frames = {engine::Sprite::Find("f2"), engine::Sprite::Find("f0"), engine::Sprite::Find("f1")};
+    a->animations.push_back({"Other", {"f4", "f3"}, {engine::Sprite::Find("f4"), engine::Sprite::Find("f3")}, 5.f, true});
+    a->DoSort();
+    EXPECT_EQ(a->animations[0].frameNames, (std::vector<std::string>{"f0", "f1", "f2"}));
+    EXPECT_EQ(a->animations[0].frames[0]->name(), "f0");
+    EXPECT_EQ(a->animations[0].frames[2]->name(), "f2");
+    EXPECT_EQ(a->animations[1].frames[0]->name(), "f3");
+}
+
 }  // namespace
 }  // namespace culling_test

@@ -4,7 +4,12 @@
 #include <functional>
 
 #include "CullingFixture.hpp"
+#include "core/frame/LevelScript.hpp"
 #include "culling/EntityCuller.hpp"
+#include "culling/StaticBGCulling.hpp"
+#include "engine/object/Scene.hpp"
+#include "engine/object/World.hpp"
+#include "engine/scene/SceneManager.hpp"
 #include "engine/tween/TweenManager.hpp"
 #include "support/Doubles.hpp"
 
@@ -130,6 +135,30 @@ TEST_F(StartUpTest, EveryLevelStartSwitchesEntityCullingOnAgain) {
     EntityCuller::cull = false;  // the main menu was loaded
     LevelLoaded();
     EXPECT_TRUE(EntityCuller::cull);
+}
+
+TEST_F(StartUpTest, TheLevelsCullersStartOnlyWhenItsLevelScriptSaysSo) {
+    engine::SceneManager sm{rt};
+    for (bool startCulling : {false, true}) {
+        SCOPED_TRACE(startCulling ? "StartCulling set" : "StartCulling not set");
+        const std::string name = startCulling ? "CullingOn" : "CullingOff";
+        sm.RegisterBuilder(name, [startCulling](engine::Scene& s, engine::BuildResult& out) -> engine::Result<void> {
+            engine::GameObject* go = engine::World::Get().CreateObject("Script", &s, true);
+            go->AddComponent<LevelScript>()->StartCulling = startCulling;
+            go->AddComponent<StaticBGCulling>();
+            out.objects.push_back(go);
+            out.roots.push_back(go);
+            return {};
+        });
+        ASSERT_TRUE(sm.LoadSceneNow(name, engine::LoadSceneMode::Additive));
+        lm->currLevelScene = name;
+        rt.RunFrame();
+        auto* culler = sm.GetSceneByName(name)->FindRoot("Script")->GetComponent<StaticBGCulling>();
+        LevelLoaded();
+        ASSERT_LE(FramesUntilUnpaused(8), 8);
+        EXPECT_EQ(culler->culling(), startCulling);
+        culler->StopCulling();
+    }
 }
 
 }  // namespace

@@ -68,8 +68,18 @@ struct Rotated : testing::Test {
     TiledMap map;
     BuildResult built;
 
+    /// What the factory of class "Marker" was handed.
+    std::vector<PlacedObject> markers;
+
     void SetUp() override {
         Layers::ResetToDefaults();
+        TiledObjectFactories::Register("Marker", [this](const PlacedObject& p) -> Result<GameObject*> {
+            markers.push_back(p);
+            GameObject* go = World::Get().CreateObject("Marker!", p.scene, true);
+            go->transform().SetParent(p.layout, false);
+            go->transform().SetLocalPosition({p.position.x, p.position.y, 0});
+            return go;
+        });
         ASSERT_TRUE(art.LoadText(kArt, "tiles.json"));
         art.MakeCurrent();
         Result<TiledMap> r = LoadMap(kMaps / "rotated.tmj");
@@ -81,7 +91,10 @@ struct Rotated : testing::Test {
         rt.world().ActivateBuilt(built.objects);
         physics.Step();
     }
-    void TearDown() override { Layers::ResetToDefaults(); }
+    void TearDown() override {
+        TiledObjectFactories::Unregister("Marker");
+        Layers::ResetToDefaults();
+    }
 
     const MapObject& Object(const std::string& name) const {
         for (const MapObject& o : map.objectLayers.at(0).objects)
@@ -168,4 +181,18 @@ TEST_F(Rotated, APointDoesNotTurn) {
     EXPECT_EQ(go->transform().rotation(), 0.f);
     EXPECT_NEAR(go->transform().position().x, 0.40f, 1e-5f);
     EXPECT_NEAR(go->transform().position().y, kMapHeight - 0.50f, 1e-5f);
+}
+
+// A class built by a factory is handed the turned centre and the turn, and
+// the level turns what the factory built.
+TEST_F(Rotated, AFactoryGetsTheTurnedCentreAndItsObjectIsTurned) {
+    ASSERT_EQ(markers.size(), 1u);
+    const std::vector<Vec2> corners = TiledCorners(Object("marker"));
+    const Vec2 centre = Centroid(corners);
+    EXPECT_NEAR(markers[0].position.x, centre.x, 1e-4f);
+    EXPECT_NEAR(markers[0].position.y, centre.y, 1e-4f);
+    EXPECT_FLOAT_EQ(markers[0].rotation, -90.f);
+    GameObject* go = rt.world().FindObject("Layout/Marker!");
+    ASSERT_TRUE(go);
+    EXPECT_FLOAT_EQ(go->transform().rotation(), -90.f);
 }

@@ -54,7 +54,7 @@ TEST(ContentCheck, TheGamesContentPassesWithItsTotals) {
     int status = -1;
     const std::string out = RunCheck(std::string(GV_SOURCE_DIR) + "/content", status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("6 maps, 4 scenes"), std::string::npos) << out;
+    EXPECT_NE(out.find("6 maps, 5 scenes"), std::string::npos) << out;
     EXPECT_NE(out.find("20 DVDs, 16 notes, 2 golden notes, 40 torches, 5 power-up pickups; 0 error(s)"),
               std::string::npos)
         << out;

@@ -77,7 +77,7 @@ protected:
 TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
     opts.inputScript = Script(
         "5 key UpArrow down\n5 key DownArrow down\n5 key Return tap   # New game, the intro skipped\n"
-        "7 key UpArrow up\n7 key DownArrow up\n300 key Escape tap  # the pause menu\n"
+        "88 key UpArrow up\n88 key DownArrow up\n300 key Escape tap  # the pause menu\n"
         "330 key DownArrow down\n333 key DownArrow up\n345 key Return tap  # quit to the menu\n");
     opts.frames = 150;
     auto mid = Run();
@@ -91,7 +91,9 @@ TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
     auto end = Run();
     EXPECT_EQ(end["scene"], "MainMenu");
     EXPECT_EQ(end["currentLevel"], "");
-    EXPECT_TRUE(end["musicTheme"].is_null()) << "the level's theme stopped with the return";
+    // The level's theme stopped with the return, and the menu's own is heard
+    // (after the application's reset, which stops all music).
+    EXPECT_TRUE(end["musicTheme"] == "menuintro" || end["musicTheme"] == "menuloop") << end["musicTheme"];
     EXPECT_TRUE(end["paused"].is_null()) << "no game state in the menu";
 }
 
@@ -115,15 +117,15 @@ struct SavedLineWatch {
 }  // namespace
 
 TEST_F(GameFlowTest, TheQuitToTheMenuSavesAndContinueGoesBack) {
-    // New game, 1.5 s of play with the character run to the right, back to
-    // the menu through the pause menu's Quit (saving) from frame 120;
-    // Continue at 285.
-    // Up and Down held at the new game skip the intro slides.
-    const std::string play = "5 key UpArrow down\n5 key DownArrow down\n5 key Return tap\n7 key UpArrow up\n"
-                             "7 key DownArrow up\n60 key RightArrow down\n70 key RightArrow up\n"
-                             "120 key Escape tap\n150 key DownArrow down\n153 key DownArrow up\n165 key Return tap\n";
+    // New game (its flash and fade take a second), 1.5 s of play with the
+    // character run to the right, back to the menu through the pause menu's
+    // Quit (saving) from frame 150; Continue at 315. Up and Down held when the
+    // level starts loading (after the flash) skip the intro slides.
+    const std::string play = "5 key UpArrow down\n5 key DownArrow down\n5 key Return tap\n88 key UpArrow up\n"
+                             "88 key DownArrow up\n90 key RightArrow down\n100 key RightArrow up\n"
+                             "150 key Escape tap\n180 key DownArrow down\n183 key DownArrow up\n195 key Return tap\n";
     opts.inputScript = Script(play);
-    opts.frames = 119;
+    opts.frames = 149;
     const auto before = Run();  // the game as it is just before the quit
     ASSERT_EQ(before["scene"], "Level2");
     const double playedBefore = before["playTime"].get<double>();
@@ -133,16 +135,16 @@ TEST_F(GameFlowTest, TheQuitToTheMenuSavesAndContinueGoesBack) {
     SavedLineWatch watch;
     watch.storeFile = engine::SettingsStore::FileIn(opts.dataDir);
     const int listener = engine::Log::AddListener(&SavedLineWatch::OnLine, &watch);
-    opts.inputScript = Script(play + "285 key Return tap   # Continue\n");
-    opts.frames = 305;
+    opts.inputScript = Script(play + "315 key Return tap   # Continue\n");
+    opts.frames = 400;
     const auto j = Run();
     engine::Log::RemoveListener(listener);
     EXPECT_EQ(watch.seen, 1);
     EXPECT_TRUE(watch.onDisk) << "\"saved\" is logged once the value is on disk";
     EXPECT_EQ(j["scene"], "Level2");
     EXPECT_EQ(j["currentLevel"], "Level2");
-    // The restored game goes on from the saved play time (not from 0): about
-    // 20 frames have run since the Continue.
+    // The restored game goes on from the saved play time (not from 0): a
+    // few frames have run since the Continue (its flash and the load first).
     EXPECT_GE(j["playTime"].get<double>(), playedBefore);
     EXPECT_LT(j["playTime"].get<double>(), playedBefore + 1.0);
     // The next run offers the saved game.
@@ -155,12 +157,13 @@ TEST_F(GameFlowTest, TheQuitToTheMenuSavesAndContinueGoesBack) {
 }
 
 TEST_F(GameFlowTest, BonusModeIsOfferedOnlyOnceUnlocked) {
-    // Down then Confirm: the second entry.
-    opts.inputScript = Script("5 key DownArrow tap\n10 key Return tap\n");
+    // Down then Confirm: the second entry (Options while the bonus is locked).
+    opts.inputScript = Script("5 key DownArrow down\n8 key DownArrow up\n12 key Return tap\n");
     opts.frames = 100;
     auto locked = Run();
-    EXPECT_EQ(locked["menu"], nlohmann::json::array({"New game", "Quit"}));
-    EXPECT_LT(locked["frame"].get<int>(), 100) << "the second entry was Quit: the run ended early";
+    EXPECT_EQ(locked["menu"], nlohmann::json::array({"New game", "Options", "Quit"}));
+    EXPECT_EQ(locked["optionsShown"], true) << "the second entry was Options";
+    EXPECT_EQ(locked["currentLevel"], "");
 
     {
         engine::SettingsStore store(engine::SettingsStore::FileIn(opts.dataDir));
@@ -175,7 +178,7 @@ TEST_F(GameFlowTest, BonusModeIsOfferedOnlyOnceUnlocked) {
     EXPECT_EQ(unlocked["mode"], "MabelsDream");
     opts.inputScript.clear();
     opts.frames = 10;
-    EXPECT_EQ(Run()["menu"], nlohmann::json::array({"New game", "Mabel's dream", "Quit"}));
+    EXPECT_EQ(Run()["menu"], nlohmann::json::array({"New game", "Mabel's dream", "Options", "Quit"}));
 }
 
 TEST_F(GameFlowTest, StartingAtALevelDirectly) {

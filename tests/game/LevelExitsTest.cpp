@@ -11,6 +11,11 @@
 #include <sstream>
 
 #include "ContentCopy.hpp"
+#include "ui/menu/CreditsScript.hpp"
+#include "engine/runtime/Runtime.hpp"
+#include "engine/object/World.hpp"
+#include "engine/scene/SceneManager.hpp"
+#include "audio/SoundManager.hpp"
 #include "common/FixtureFile.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "core/frame/GameManager.hpp"
@@ -100,6 +105,41 @@ TEST_F(LevelExitsTest, ASlowerFinishKeepsTheStoredBestTime) {
     EXPECT_EQ(store.GetInt("GameBeaten"), 1);
 }
 
+// After the main ending: the credits roll over the game with the credits
+// theme (held buttons speed them up), and a press after their end goes back
+// to the main menu, whose theme plays again.
+TEST_F(LevelExitsTest, TheCreditsRollToTheirEndAndAPressGoesBackToTheMenuAndItsTheme) {
+    opts.level = "Level5";
+    // Right is held throughout (it is also "any button": the roll runs fast).
+    Script("20 key RightArrow down\n");
+    opts.frames = 6000;
+    int creditsFrame = -1, overFrame = -1;
+    std::string theme;
+    opts.onFrame = [&](int frame) {
+        if (creditsFrame < 0 && engine::SceneManager::Get().GetSceneByName("EndingCredits")) creditsFrame = frame;
+        if (creditsFrame >= 0 && frame == creditsFrame + 30)
+            if (SoundManager* sm = SoundManager::Existing()) theme = sm->CurrentMusicThemeClip().value_or("");
+        if (overFrame < 0)
+            if (auto* c = engine::World::Get().FindObjectOfType<CreditsScript>(); c && c->creditsOver) {
+                overFrame = frame;
+                engine::Runtime::Current()->RequestQuit();
+            }
+    };
+    Run();
+    ASSERT_GT(creditsFrame, 0) << "the credits came";
+    EXPECT_TRUE(theme == "creditsintro" || theme == "creditsloop") << theme;
+    ASSERT_GT(overFrame, creditsFrame) << "the credits rolled to their end";
+    // Again, letting go of Right after the end and pressing Return.
+    opts.onFrame = nullptr;
+    Script("20 key RightArrow down\n" + std::to_string(overFrame + 10) + " key RightArrow up\n" +
+           std::to_string(overFrame + 20) + " key Return tap\n");
+    opts.frames = overFrame + 120;
+    auto back = Run();
+    EXPECT_EQ(back["scene"], "MainMenu") << back.dump();
+    EXPECT_FALSE(Loaded(back, "EndingCredits"));
+    EXPECT_TRUE(back["musicTheme"] == "menuintro" || back["musicTheme"] == "menuloop") << back["musicTheme"];
+}
+
 // The bonus mode, from the main menu once it is unlocked, into its warp and
 // its own credits.
 TEST_F(LevelExitsTest, TheBonusModeLeadsIntoItsEnding) {
@@ -109,7 +149,7 @@ TEST_F(LevelExitsTest, TheBonusModeLeadsIntoItsEnding) {
         store.Flush();
     }
     // New game, Mabel's dream, Quit: down once to the bonus mode.
-    Script("5 key DownArrow tap\n10 key Return tap\n200 key RightArrow down\n");
+    Script("5 key DownArrow down\n8 key DownArrow up\n12 key Return tap\n200 key RightArrow down\n");
     opts.frames = 3000;
     auto j = Run();
     EXPECT_TRUE(Loaded(j, "EndingCreditsMabelsDream")) << j.dump();

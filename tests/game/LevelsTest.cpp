@@ -121,9 +121,10 @@ TEST(GameLevelsNewGame, APlainCharacterCrossesTheFirstLevelUpToTheDashGap) {
     opts.dataDir = (dir / "data").string();
     opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
     opts.dumpState = true;
-    // New game from the menu (up and down held skip the intro story), then run right.
-    std::ofstream(dir / "run.txt") << "2 key UpArrow down\n2 key DownArrow down\n5 key Return tap\n"
-                                      "60 key UpArrow up\n60 key DownArrow up\n200 key RightArrow down\n";
+    // New game from the menu, then Up and Down held while the flash runs
+    // (the level load reads them: the intro slides are skipped), then run right.
+    std::ofstream(dir / "run.txt") << "5 key Return tap\n10 key UpArrow down\n10 key DownArrow down\n"
+                                      "88 key UpArrow up\n88 key DownArrow up\n200 key RightArrow down\n";
     opts.inputScript = (dir / "run.txt").string();
     opts.frames = 860;  // the ballet suit's hint holds the character 3 s
     std::ostringstream out, err;

@@ -15,18 +15,23 @@
 namespace gvtest {
 
 /// Plays a new game from the menu (below "Continue" once there is a saved
-/// game), its intro skipped, then `script`; by default right held from frame 200 to the
+/// game, confirming the new game over it), its intro skipped (Up and Down
+/// held through the menu's flash, when the level load reads them), then
+/// `script`; by default right held from frame 200 to the
 /// ending. The frame times are uneven, as on a real clock.
 inline int PlayRoute(const std::filesystem::path& dir, const std::string& script = "200 key RightArrow down\n",
                      const std::string& leaderboardServer = "") {
     const bool saved = engine::SettingsStore(engine::SettingsStore::FileIn(dir / "data")).Has("GloomvaultSaveData");
-    // Up and Down held while New game is confirmed skip the intro slides.
-    std::ofstream(dir / "input.txt") << (saved ? "5 key DownArrow tap\n" : "") << "10 key UpArrow down\n10 key DownArrow down\n"
-                                     << "10 key Return tap\n12 key UpArrow up\n12 key DownArrow up\n" << script;
+    std::ofstream(dir / "input.txt")
+        << (saved ? "5 key DownArrow down\n8 key DownArrow up\n12 key Return tap\n24 key Return tap\n"
+                    "30 key UpArrow down\n30 key DownArrow down\n100 key UpArrow up\n100 key DownArrow up\n"
+                  : "5 key Return tap\n10 key UpArrow down\n10 key DownArrow down\n88 key UpArrow up\n"
+                    "88 key DownArrow up\n")
+        << script;
     GameOptions opts = ContentCopyOptions(dir);
     opts.dumpState = false;
     opts.inputScript = (dir / "input.txt").string();
-    opts.frames = 1200;
+    opts.frames = 1300;
     opts.leaderboardServer = leaderboardServer;
     opts.onFrame = [](int frame) {
         engine::Runtime::Current()->clock().SetVirtualFrameTime(0.012 + (frame * 7919 % 11) * 0.0011);

@@ -130,7 +130,7 @@ TEST_F(RunVerifyTest, ALogWithOneFrameChangedIsRefused) {
          }},
         {"a frame lasting longer", [](RunLog& l, size_t i) { l.frames[i].frameTime += 0.05; }},
     };
-    const size_t at = log.endFrame - 30;
+    const size_t at = log.endFrame - 60;  // still running (the last frames are the warp's)
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
         RunLog changed = log;
@@ -189,7 +189,7 @@ TEST_F(RunVerifyTest, ARunBackToTheMenuLeavesNoLogAndASlowerOneKeepsTheBest) {
     const fs::path dir = SuiteDir() / "second";
     gvtest::CopyContentWithLevels(dir, {"levels/route"});
     // New game, then the pause menu's quit: no ending, no log.
-    ASSERT_EQ(PlayRoute(dir, "250 key Escape tap\n280 key DownArrow tap\n300 key Return tap\n"), 0);
+    ASSERT_EQ(PlayRoute(dir, "320 key Escape tap\n350 key DownArrow tap\n370 key Return tap\n"), 0);
     EXPECT_FALSE(fs::exists(dir / "data" / RunRecorder::kLastFile));
     ASSERT_TRUE(engine::SettingsStore(engine::SettingsStore::FileIn(dir / "data")).Has("GloomvaultSaveData"))
         << "the quit saved the game: the next runs start below Continue";
@@ -197,7 +197,7 @@ TEST_F(RunVerifyTest, ARunBackToTheMenuLeavesNoLogAndASlowerOneKeepsTheBest) {
     ASSERT_EQ(PlayRoute(dir), 0);
     auto first = RunLog::LoadFile((dir / "data" / RunRecorder::kBestFile).string());
     ASSERT_TRUE(first) << first.error().ToString();
-    ASSERT_EQ(PlayRoute(dir, "300 key RightArrow down\n"), 0);
+    ASSERT_EQ(PlayRoute(dir, "365 key RightArrow down\n"), 0);
     auto best = RunLog::LoadFile((dir / "data" / RunRecorder::kBestFile).string());
     auto last = RunLog::LoadFile((dir / "data" / RunRecorder::kLastFile).string());
     ASSERT_TRUE(best && last);

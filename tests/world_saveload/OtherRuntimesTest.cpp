@@ -138,7 +138,7 @@ class Stream {
     I32(static_cast<std::int32_t>(M));
     for (const auto& m : members) Str(std::string(m.name));
     for (const auto& m : members)
-      U8(m.binaryType == N::BtSystemClass && _rt.library ? N::BtClass : m.binaryType);
+      U8(m.binaryType == N::BtSystemClass && _rt.library ? std::uint8_t{N::BtClass} : m.binaryType);
     for (const auto& m : members) {
       switch (m.binaryType) {
         case N::BtPrimitive:

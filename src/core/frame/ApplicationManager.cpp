@@ -5,7 +5,7 @@
 #include "audio/SoundManager.hpp"
 #include "localization/LocalizationManager.hpp"
 #include "platform/PlatformManager.hpp"
-#include "ui/MainMenuUiManager.hpp"
+#include "ui/menu/MainMenuUiManager.hpp"
 #include "engine/render/Display.hpp"
 #include "core/frame/GameSettings.hpp"
 #include "core/frame/LevelManager.hpp"

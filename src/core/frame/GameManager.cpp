@@ -9,6 +9,7 @@
 #include "core/frame/LevelManager.hpp"
 #include "core/frame/Prefs.hpp"
 #include "engine/input/InputSystem.hpp"
+#include "engine/object/World.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/input/Vibration.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
@@ -94,8 +95,8 @@ void GameManager::OnEnable() {
     CameraController = FindCameraController();
     _diedConnection = GameEvents::OnPlayerDies.Connect([this] { OnPlayerDied(); });
     _collectedConnection = GameEvents::OnCollected.Connect([this] { CheckAllDvdsCollected(); });
-    _willChangeLevelConnection = LevelManager::OnWillChangeLevel.Connect([this] { ResetZombieTractorRay(); });
-    _respawnConnection = PlayerController::OnPlayerRespawn.Connect([this] { ResetZombieTractorRay(); });
+    _willChangeLevelConnection = LevelManager::OnWillChangeLevel.Connect([this] { ResetZombieTractorRay(false); });
+    _respawnConnection = PlayerController::OnPlayerRespawn.Connect([this] { ResetZombieTractorRay(true); });
     if (auto* in = engine::InputSystem::Current()) {
         _attachConnection = in->OnDeviceAttached.Connect([this](const engine::InputDevice& d) { OnDeviceAttached(d); });
         _detachConnection = in->OnDeviceDetached.Connect([this](const engine::InputDevice& d) { OnDeviceDetached(d); });
@@ -243,8 +244,16 @@ void GameManager::OnDeviceDetached(const engine::InputDevice& d) {
     PauseGame(true, true, 0.f);
 }
 
-void GameManager::ResetZombieTractorRay() {
-    ZombieInTractorCount = 0;
+void GameManager::ResetZombieTractorRay(bool keepLiveZombies) {
+    // On a respawn the zombies still standing in a ray keep theirs (and the
+    // hum); everything else the count held is forgotten. A level change
+    // forgets all: the level's zombies go with it.
+    int32_t held = 0;
+    if (keepLiveZombies)
+        for (ZombieBehaviour* z : engine::FindObjectsOfType<ZombieBehaviour>())
+            if (z->InTractorRay()) ++held;
+    ZombieInTractorCount = held;
+    if (held > 0) return;
     if (EffectSoundSource* hum = ZombieTractorRaySource.Get())
         if (SoundManager* sm = SoundManager::Existing()) sm->StopSound(hum);
     ZombieTractorRaySource = nullptr;

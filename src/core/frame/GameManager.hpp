@@ -65,11 +65,12 @@ public:
     void CenterCamera(engine::Vec3 position);
     void SetPlayerPupLevel(int pupLevel);
     void PlayDoorOpenAudio();
-    /// Forgets every zombie's hold in a tractor ray: the count goes to 0 and
-    /// the shared hum stops. Run on a level change and on each respawn, so a
-    /// hum whose zombies went away without leaving the ray (unloaded with the
-    /// level, put back at their places) never plays on.
-    void ResetZombieTractorRay();
+    /// Sets the tractor-ray count to the zombies that are in a ray now (none
+    /// unless `keepLiveZombies`) and stops the shared hum when that is none.
+    /// Run on a level change (keeping none) and on each respawn, so a count
+    /// or hum left by zombies that went away without leaving their ray never
+    /// plays on.
+    void ResetZombieTractorRay(bool keepLiveZombies);
     void CheckAllDvdsCollected();
     void DestroyChildZombies();
     void OnPlayerDied();

@@ -230,9 +230,44 @@ void PhysicsWorld::DetachCell(TileCellCollider2D* cell) {
 void PhysicsWorld::CountLayer(Collider2D* c, int delta) {
     int l = c->_bodyLayer;
     if (l < 0 || l >= 32) return;
+    const bool was = _box2dPerLayer[l] > 0;
     _box2dPerLayer[l] += delta;
     if (_box2dPerLayer[l] > 0) _box2dLayers |= 1u << l;
     else _box2dLayers &= ~(1u << l);
+    if (!was && _box2dPerLayer[l] > 0) {  // the first again: its box starts empty
+        _box2dLo[l] = {INFINITY, INFINITY};
+        _box2dHi[l] = {-INFINITY, -INFINITY};
+    }
+}
+
+void PhysicsWorld::GrowLayerBox(Collider2D* c) {
+    const int l = c->_bodyLayer;
+    if (!c->_body || l < 0 || l >= 32) return;
+    Vec2& lo = _box2dLo[l];
+    Vec2& hi = _box2dHi[l];
+    auto add = [&](Vec2 p) {
+        lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y)};
+        hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y)};
+    };
+    for (const ConvexPolygon& p : c->_worldPolys)
+        for (int i = 0; i < p.count; ++i) add(p.vertices[i]);
+    for (const auto& seg : c->_worldSegs) {
+        add(seg.first);
+        add(seg.second);
+    }
+}
+
+bool PhysicsWorld::MayMeetBox2D(uint32_t mask, Vec2 lo, Vec2 hi) const {
+    // Grown by Box2D's polygon skin and a little more, so that nothing the
+    // tree would report is skipped.
+    constexpr float kSlack = 0.05f;
+    for (uint32_t bits = mask & _box2dLayers; bits; bits &= bits - 1) {
+        const int l = __builtin_ctz(bits);
+        if (lo.x <= _box2dHi[l].x + kSlack && hi.x >= _box2dLo[l].x - kSlack && lo.y <= _box2dHi[l].y + kSlack &&
+            hi.y >= _box2dLo[l].y - kSlack)
+            return true;
+    }
+    return false;
 }
 
 void PhysicsWorld::DestroyBody(Collider2D* c) {
@@ -361,6 +396,7 @@ void PhysicsWorld::Sync(Collider2D* c) {
     float cs = std::cos(angle), sn = std::sin(angle);
     for (const auto& s : c->_localSegs)
         c->_worldSegs.push_back({Rot(s.first, cs, sn) + c->_position, Rot(s.second, cs, sn) + c->_position});
+    GrowLayerBox(c);
 }
 
 bool PhysicsWorld::SyncIfChanged(Collider2D* c) {
@@ -572,10 +608,13 @@ bool PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t
         WarnRefusedQuery(_refusedQueries, "a ray from " + Describe(origin) + " towards " + Describe(direction) + " that is not finite");
         return false;
     }
-    float len = direction.Length();
+    // Unit directions (the usual ones) skip the square root and the scaling,
+    // which would give them back unchanged.
+    const float len2 = direction.x * direction.x + direction.y * direction.y;
+    const float len = len2 == 1.f ? 1.f : std::sqrt(len2);
     if (!(len > 0.f) || !(distance > 0.f)) return false;
-    distance = std::fmin(distance, 1e6f);
-    Vec2 dir = direction * (1.f / len);
+    if (distance > 1e6f) distance = 1e6f;
+    const Vec2 dir = len == 1.f ? direction : direction * (1.f / len);
     Vec2 p2 = origin + dir * distance;
     // So far from the origin that the ray's two ends are one float: nothing
     // to cast (and Box2D asserts on an empty ray).
@@ -606,7 +645,10 @@ bool PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t
     cb.triggers = hitTriggers;
     // Skip the tree when no Box2D collider is on the mask's layers (as of
     // the last sync, like everything a query sees).
-    if ((mask & _box2dLayers) != 0) _b2->RayCast(&cb, b2Vec2(origin.x, origin.y), b2Vec2(p2.x, p2.y));
+    if ((mask & _box2dLayers) != 0 &&
+        MayMeetBox2D(mask, {origin.x < p2.x ? origin.x : p2.x, origin.y < p2.y ? origin.y : p2.y},
+                     {origin.x < p2.x ? p2.x : origin.x, origin.y < p2.y ? p2.y : origin.y}))
+        _b2->RayCast(&cb, b2Vec2(origin.x, origin.y), b2Vec2(p2.x, p2.y));
 
     float best = cb.best ? cb.fraction : 1.f;
     Collider2D* bestCol = cb.best;
@@ -677,7 +719,7 @@ int PhysicsWorld::OverlapPolygon(const ConvexPolygon& poly, uint32_t mask, Colli
     b2AABB box;
     box.lowerBound.Set(lo.x, lo.y);
     box.upperBound.Set(hi.x, hi.y);
-    _b2->QueryAABB(&q, box);
+    if (MayMeetBox2D(mask, lo, hi)) _b2->QueryAABB(&q, box);
     for (TilemapCollider2D* g : _grids) {
         if (n >= maxResults) break;
         if (!MaskHas(mask, g->layer()) || (g->isTrigger && !hitTriggers)) continue;

@@ -157,6 +157,13 @@ private:
     /// Box2D colliders per layer: queries whose mask holds none skip Box2D.
     int _box2dPerLayer[32] = {};
     uint32_t _box2dLayers = 0;
+    /// Per layer, a box around every place its Box2D colliders have been
+    /// synced to since the layer last had none: a query whose own box misses
+    /// those of its mask's layers skips Box2D's tree (a level's few Box2D
+    /// colliders on the solid layers are mostly far from any given ray).
+    Vec2 _box2dLo[32], _box2dHi[32];
+    void GrowLayerBox(Collider2D* c);
+    bool MayMeetBox2D(uint32_t mask, Vec2 lo, Vec2 hi) const;
     void CountLayer(Collider2D* c, int delta);
     int _syncedLastStep = 0;
 };

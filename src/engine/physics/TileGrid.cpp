@@ -5,6 +5,19 @@
 
 namespace engine {
 
+namespace {
+/// floor() as an int for the cell arithmetic: a truncation and a compare
+/// instead of the library call or its long inline form on this target.
+/// Values beyond a billion (no grid is that large) clamp to ±2^30.
+inline int FloorInt(float v) {
+    if (!(v > -1e9f && v < 1e9f)) return v > 0.f ? (1 << 30) : -(1 << 30);
+    const int i = static_cast<int>(v);
+    return i - (v < static_cast<float>(i));
+}
+inline float Min(float a, float b) { return b < a ? b : a; }
+inline float Max(float a, float b) { return a < b ? b : a; }
+}  // namespace
+
 void TileGrid::Reset(int width, int height, float cellWidth, float cellHeight) {
     _width = std::max(0, width);
     _height = std::max(0, height);
@@ -58,13 +71,11 @@ bool TileGrid::Raycast(Vec2 p1, Vec2 p2, float maxFraction, GridRayHit& hit) con
     // Short rays mostly stay inside one cell: answer those from that cell.
     {
         const Vec2 e = p1 + d * maxFraction;
-        const float x0 = std::min(p1.x, e.x), x1 = std::max(p1.x, e.x);
-        const float y0 = std::min(p1.y, e.y), y1 = std::max(p1.y, e.y);
-        const float cx = std::floor((x0 - epsX) * invW), cy = std::floor((y0 - epsY) * invH);
-        if (cx == std::floor((x1 + epsX) * invW) && cy == std::floor((y1 + epsY) * invH)) {
-            if (cx < 0.f || cy < 0.f || cx >= static_cast<float>(_width) || cy >= static_cast<float>(_height))
-                return false;
-            const int c = static_cast<int>(cx), r = static_cast<int>(cy);
+        const float x0 = Min(p1.x, e.x), x1 = Max(p1.x, e.x);
+        const float y0 = Min(p1.y, e.y), y1 = Max(p1.y, e.y);
+        const int c = FloorInt((x0 - epsX) * invW), r = FloorInt((y0 - epsY) * invH);
+        if (c == FloorInt((x1 + epsX) * invW) && r == FloorInt((y1 + epsY) * invH)) {
+            if (c < 0 || r < 0 || c >= _width || r >= _height) return false;
             return _cells[Index(c, r)] != 0 && TestCell(c, r, p1, p2, maxFraction, hit);
         }
     }
@@ -84,8 +95,8 @@ bool TileGrid::Raycast(Vec2 p1, Vec2 p2, float maxFraction, GridRayHit& hit) con
     };
     if (!clip(p1.x, d.x, invDx, -epsX, gw + epsX) || !clip(p1.y, d.y, invDy, -epsY, gh + epsY)) return false;
 
-    auto colOf = [&](float x) { return static_cast<int>(std::floor(x * invW)); };
-    auto rowOf = [&](float y) { return static_cast<int>(std::floor(y * invH)); };
+    auto colOf = [&](float x) { return FloorInt(x * invW); };
+    auto rowOf = [&](float y) { return FloorInt(y * invH); };
     const float xs = p1.x + d.x * t0, xe = p1.x + d.x * t1;
     const int stepX = d.x >= 0.f ? 1 : -1;
     int cFirst = d.x >= 0.f ? colOf(xs - epsX) : colOf(xs + epsX);

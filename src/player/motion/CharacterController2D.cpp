@@ -34,6 +34,18 @@ RaycastHit2D Cast(Vec2 origin, Vec2 dir, float distance, uint32_t mask) {
 
 Vec2 XY(Vec3 v) { return {v.x, v.y}; }
 
+/// Vec2::Angle(n, up), with the tile grid's axis-aligned normals (floors,
+/// walls, ceilings: most hits) answered from a table of the same values.
+float AngleFromUp(Vec2 n) {
+    static const float kFloor = Vec2::Angle(Vec2::Up(), Vec2::Up());
+    static const float kWall = Vec2::Angle(Vec2::Right(), Vec2::Up());
+    static const float kCeiling = Vec2::Angle(Vec2::Down(), Vec2::Up());
+    if (n.x == 0.f && n.y == 1.f) return kFloor;
+    if ((n.x == 1.f || n.x == -1.f) && n.y == 0.f) return kWall;
+    if (n.x == 0.f && n.y == -1.f) return kCeiling;
+    return Vec2::Angle(n, Vec2::Up());
+}
+
 /// The current box of a collider: boxes from their transform (blocks move
 /// between physics steps), others as last synced.
 Bounds CurrentBounds(const Collider2D* c) {
@@ -228,7 +240,7 @@ void CharacterController2D::moveHorizontally(Vec3& dm) {
             hitWall = false;
             continue;
         }
-        float angle = Vec2::Angle(hit.normal, Vec2::Up());
+        float angle = AngleFromUp(hit.normal);
         if (math::Approximately(angle, 90.f)) hitWall = true;
         if (i == 0 && handleHorizontalSlope(dm, angle)) {
             _raycastHitsThisFrame.push_back(hit);
@@ -281,7 +293,7 @@ void CharacterController2D::handleVerticalSlope(Vec3& dm) {
     Vec2 slopeRay{centerOfCollider, _raycastOrigins.bottomLeft.y};
     RaycastHit2D hit = Cast(slopeRay, Vec2::Down(), slopeCheckRayDistance, platformMask);
     if (!hit) return;
-    float angle = Vec2::Angle(hit.normal, Vec2::Up());
+    float angle = AngleFromUp(hit.normal);
     if (angle == 0.f) return;
     bool isMovingDownSlope = math::Sign(hit.normal.x) == math::Sign(dm.x);
     if (!isMovingDownSlope) return;

@@ -52,6 +52,14 @@ private:
     std::map<std::string, std::unique_ptr<TemplateData>> _templates;
 };
 
+/// Map objects further out or larger than this many pixels (a 10000-tile
+/// map of 32-pixel tiles is 320000) are refused, and so are coordinates
+/// that are not finite as floats (1e39): the physics world cannot hold them.
+inline constexpr double kMaxObjectPixels = 1e7;
+/// What is wrong with an object's position, size, rotation or points, or ""
+/// (the place is the caller's).
+std::string ObjectGeometryFault(const MapObject& o);
+
 // JSON readers (TiledLoader.cpp).
 Tileset ParseTilesetJson(const std::string& text, const std::string& file, Context& ctx);
 TemplateData ParseTemplateJson(const std::string& text, const std::string& file, Context& ctx);

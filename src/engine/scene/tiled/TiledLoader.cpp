@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -368,6 +369,28 @@ std::string ObjectWhere(const std::string& prefix, const json& o) {
     return s;
 }
 
+}  // namespace
+
+std::string ObjectGeometryFault(const MapObject& o) {
+    auto bad = [](double v) { return !std::isfinite(v) || std::fabs(v) > kMaxObjectPixels; };
+    auto text = [](const char* what, double v) {
+        char n[32];
+        std::snprintf(n, sizeof n, "%g", v);
+        return std::string("\"") + what + "\" is out of range: " + n;
+    };
+    const std::pair<const char*, float> fields[] = {
+        {"x", o.x}, {"y", o.y}, {"width", o.width}, {"height", o.height}, {"rotation", o.rotation}};
+    for (const auto& [name, v] : fields)
+        if (bad(v)) return text(name, v);
+    for (size_t i = 0; i < o.points.size(); ++i) {
+        if (bad(o.points[i].x)) return "point " + std::to_string(i) + ": " + text("x", o.points[i].x);
+        if (bad(o.points[i].y)) return "point " + std::to_string(i) + ": " + text("y", o.points[i].y);
+    }
+    return {};
+}
+
+namespace {
+
 /// Reads the fields present in `o` over `obj` (which holds a template's
 /// values, or defaults).
 void ApplyObjectJson(const json& o, MapObject& obj, const Where& w) {
@@ -405,6 +428,7 @@ void ApplyObjectJson(const json& o, MapObject& obj, const Where& w) {
         obj.text = GetString(t, "text", w);
         obj.shape = ObjectShape::Text;
     }
+    if (std::string fault = ObjectGeometryFault(obj); !fault.empty()) w.Fail(fault);
     Properties own = ParseProperties(o, w);
     for (const Property& p : own.items) obj.properties.Set(p);
 }

@@ -164,6 +164,7 @@ MapObject ReadObject(const pugi::xml_node& o, const XWhere& w) {
         obj.text = text.text().get();
         obj.shape = ObjectShape::Text;
     }
+    if (std::string fault = ObjectGeometryFault(obj); !fault.empty()) w.Fail(fault);
     obj.properties = ReadProperties(o, w);
     return obj;
 }

@@ -1,0 +1,238 @@
+#include "ui/menu/OptionsScreen.hpp"
+
+#include <cmath>
+
+#include "core/frame/Prefs.hpp"
+#include "core/utils/PlatformUtils.hpp"
+#include "engine/object/GameObject.hpp"
+#include "engine/scene/Reflect.hpp"
+#include "engine/store/SettingsStore.hpp"
+#include "engine/ui/RectTransform.hpp"
+#include "ui/OneItemCarousel.hpp"
+#include "ui/UIManager.hpp"
+#include "ui/UiMenuItem.hpp"
+#include "ui/menu/MenuWidgets.hpp"
+#include "ui/menu/OptionsRows.hpp"
+#include <type_traits>
+
+using engine::GameObject;
+using engine::Vec2;
+using Hob::PlataformUtils::PlatformUtils;
+namespace ui = engine::ui;
+namespace W = MenuWidgets;
+
+namespace {
+constexpr float kRowWidth = 660.f, kRowHeight = 54.f, kRowStep = 60.f;
+constexpr float kWidgetX = 170.f;  // the widgets' centre, right of the labels
+
+struct RowParts {
+    GameObject* row;
+    UiMenuItem* item;
+};
+
+RowParts MakeRow(GameObject* panel, const std::string& name, float y, HUDTextMap code, const char* fallback,
+                 bool localized = true) {
+    ui::RectTransform* rt = W::Element(panel, name, {0.f, y}, {kRowWidth, kRowHeight});
+    GameObject* row = rt->gameObject();
+    ui::Text* arrow = W::Label(row, name + "Arrow", {-kRowWidth * 0.5f - 30.f, 0.f}, {36.f, kRowHeight}, 34,
+                               W::kHighlight);
+    arrow->bestFit = false;
+    arrow->SetText(">");
+    arrow->gameObject()->SetActive(false);
+    ui::Text* label = W::Label(row, name + "Label", {-130.f, 0.f}, {400.f, kRowHeight}, 30, W::kInk);
+    label->align = engine::TextAlign::Left;
+    if (localized)
+        W::Localize(label, code, fallback);
+    else
+        label->SetText(fallback);
+    auto* item = row->AddComponent<UiMenuItem>();
+    item->ArrowRefPos = arrow->rectTransform();
+    return {row, item};
+}
+
+template <class Handler>
+void ToggleRow(GameObject* panel, const std::string& name, float y, HUDTextMap code, const char* fallback,
+               UiMenuData& data) {
+    RowParts r = MakeRow(panel, name, y, code, fallback);
+    ui::RectTransform* sw = W::Element(r.row, name + "Switch", {kWidgetX, 0.f}, {72.f, 36.f});
+    auto* image = sw->gameObject()->AddComponent<ui::Image>();
+    image->sprite = "ui_toggle_off";
+    auto* toggle = sw->gameObject()->AddComponent<ui::Toggle>();
+    r.item->Toggle = toggle;
+    auto* h = r.row->AddComponent<Handler>();
+    h->Toggle = toggle;
+    h->image = image;
+    data.MenuItems.push_back(r.item);
+}
+}  // namespace
+
+void OptionsScreen::Register() { engine::ComponentRegistry::Get().Register<OptionsScreen>("OptionsScreen"); }
+
+OptionsScreen* OptionsScreen::Build(GameObject* parent) {
+    ui::RectTransform* root = W::Stretch(parent, "OptionsScreen");
+    GameObject* screen = root->gameObject();
+    // Made switched off: the rows' handlers first run when it is shown.
+    screen->SetActive(false);
+    auto* shade = screen->AddComponent<ui::Image>();  // blocks the menu under it
+    shade->color = W::kShade;
+    const bool mobile = PlatformUtils::IsMobileBuild();
+    GameObject* panel = W::Panel(screen, "OptionsPanel", {}, {780.f, 640.f})->gameObject();
+    W::Localize(W::Label(panel, "OptionsTitle", {0.f, 268.f}, {600.f, 64.f}, 46, W::kHighlight),
+                HUDTextMap::MENU_OPTIONS, "Options");
+
+    auto* self = screen->AddComponent<OptionsScreen>();
+    self->_panel = panel;
+    UiMenuData& data = self->_menuData;
+    data.menuSelectionClip = W::kMoveClip;
+    data.menuConfirmClip = W::kConfirmClip;
+
+    float y = 196.f;
+    auto next = [&y] {
+        const float at = y;
+        y -= kRowStep;
+        return at;
+    };
+    auto slider = [&](auto* tag, const std::string& name, HUDTextMap code, const char* fallback) {
+        using Handler = std::remove_pointer_t<decltype(tag)>;
+        RowParts r = MakeRow(panel, name, next(), code, fallback);
+        ui::RectTransform* bar = W::Element(r.row, name + "Slider", {kWidgetX - 20.f, 0.f}, {220.f, 20.f});
+        bar->gameObject()->AddComponent<ui::Image>()->sprite = "ui_bar_back";
+        auto* s = bar->gameObject()->AddComponent<ui::Slider>();
+        s->minValue = 0.f;  // the settings' internal level
+        s->maxValue = 1.f;
+        auto* fill = W::Stretch(bar->gameObject(), name + "Fill")->gameObject()->AddComponent<ui::Image>();
+        fill->sprite = "ui_bar_fill";
+        fill->filled = true;
+        fill->raycastTarget = false;
+        ui::Text* pct = W::Label(r.row, name + "Percent", {kWidgetX + 140.f, 0.f}, {80.f, kRowHeight}, 26, W::kDim);
+        pct->bestFit = false;
+        r.item->Slider = s;
+        r.row->AddComponent<Handler>()->mainSlider = s;
+        self->_sliders.push_back({s, fill, pct});
+        data.MenuItems.push_back(r.item);
+    };
+    slider(static_cast<MusicVolumeSliderHandler*>(nullptr), "MusicRow", HUDTextMap::MENU_MUSIC, "Music");
+    slider(static_cast<SFXVolumeSliderHandler*>(nullptr), "SfxRow", HUDTextMap::MENU_SFX, "Sound effects");
+    // One live set of rows per build: the other build's rows stay off and
+    // the navigator skips them.
+    auto buildRow = [&](bool live, auto* tag, const std::string& name, HUDTextMap code, const char* fallback) {
+        using Handler = std::remove_pointer_t<decltype(tag)>;
+        ToggleRow<Handler>(panel, name, live ? next() : 0.f, code, fallback, data);
+        if (!live) self->Row(name)->SetActive(false);
+    };
+    buildRow(!mobile, static_cast<FullscreenToggleHandler*>(nullptr), "FullscreenRow", HUDTextMap::MENU_FULLSCREEN,
+             "Full screen");
+    buildRow(!mobile, static_cast<VsyncToggleHandler*>(nullptr), "VsyncRow", HUDTextMap::MENU_VSYNC,
+             "Vertical sync");
+    buildRow(mobile, static_cast<VibrationToggleHandler*>(nullptr), "VibrationRow", HUDTextMap::MENU_VIBRATE,
+             "Vibration");
+    buildRow(mobile, static_cast<ThumbControlToggleHandler*>(nullptr), "ThumbRow", HUDTextMap::MENU_THUMB,
+             "Thumb controls");
+    {
+        RowParts r = MakeRow(panel, "LanguageRow", next(), HUDTextMap::MENU_LANGUAGE, "Language");
+        auto* carousel = r.row->AddComponent<OneItemCarousel>();
+        auto arrowButton = [&](const std::string& name, float x, const char* sprite) {
+            ui::RectTransform* b = W::Element(r.row, name, {x, 0.f}, {44.f, 44.f});
+            b->gameObject()->AddComponent<ui::Image>()->sprite = sprite;
+            return b->gameObject()->AddComponent<ui::Button>();
+        };
+        carousel->LeftButton = arrowButton("LanguageLeft", kWidgetX - 120.f, "ui_arrow_left");
+        carousel->RightButton = arrowButton("LanguageRight", kWidgetX + 120.f, "ui_arrow_right");
+        ui::Text* value = W::Label(r.row, "LanguageValue", {kWidgetX, 0.f}, {190.f, kRowHeight}, 28, W::kInk);
+        carousel->CurrentText = value;
+        r.item->Carousel = carousel;
+        r.row->AddComponent<LanguageOneItemCarouselHandler>()->Carousel = carousel;
+        data.MenuItems.push_back(r.item);
+    }
+    {
+        // The analytics opt-in has no entry in the text table: its words stay English.
+        RowParts r = MakeRow(panel, "AnalyticsRow", next(), HUDTextMap::MENU_OPTIONS, "Keep play statistics", false);
+        ui::RectTransform* sw = W::Element(r.row, "AnalyticsRowSwitch", {kWidgetX, 0.f}, {72.f, 36.f});
+        auto* image = sw->gameObject()->AddComponent<ui::Image>();
+        image->sprite = "ui_toggle_off";
+        auto* toggle = sw->gameObject()->AddComponent<ui::Toggle>();
+        r.item->Toggle = toggle;
+        auto* h = r.row->AddComponent<AnalyticsToggleHandler>();
+        h->Toggle = toggle;
+        h->image = image;
+        data.MenuItems.push_back(r.item);
+    }
+    // The back buttons: one set per build.
+    auto close = [self = engine::Handle<OptionsScreen>(self)] {
+        if (OptionsScreen* o = self.Get()) o->ToggleOptionsMenuVisibility(false);
+    };
+    GameObject* desk = W::Element(panel, "StandaloneButtons", {0.f, -262.f}, {760.f, 70.f})->gameObject();
+    W::MenuButton back = W::Button(desk, "Back", {}, {300.f, 56.f}, 30, HUDTextMap::MENU_BACK, "Back", close);
+    data.MenuItems.push_back(back.item);
+    data.CancelMenuItem = back.item;
+    GameObject* touch = W::Element(panel, "MobileButtons", {0.f, -262.f}, {760.f, 80.f})->gameObject();
+    W::MenuButton touchBack =
+        W::Button(touch, "TouchBack", {}, {360.f, 72.f}, 36, HUDTextMap::MENU_BACK, "Back", close);
+    data.MenuItems.push_back(touchBack.item);
+    self->_standaloneBtns = desk;
+    self->_mobileBtns = touch;
+    desk->SetActive(!mobile);
+    touch->SetActive(mobile);
+    return self;
+}
+
+GameObject* OptionsScreen::Row(const std::string& name) const {
+    GameObject* panel = _panel.Get();
+    if (!panel) return nullptr;
+    ui::RectTransform* rt = panel->GetComponent<ui::RectTransform>()->FindChild(name);
+    return rt ? rt->gameObject() : nullptr;
+}
+
+void OptionsScreen::ToggleOptionsMenuVisibility(bool active) {
+    gameObject()->SetActive(active);
+    for (auto& b : _allMobileButtons)
+        if (ui::Button* button = b.Get()) button->interactable = active;
+}
+
+void OptionsScreen::ResumeGame() {
+    if (UIManager* ui = UIManager::Existing()) ui->ResumeGame();
+}
+
+void OptionsScreen::OnEnable() {
+    const bool mobile = PlatformUtils::IsMobileBuild();
+    if (GameObject* m = _mobileBtns.Get()) m->SetActive(mobile);
+    if (GameObject* s = _standaloneBtns.Get()) s->SetActive(!mobile);
+    if (_menuHandler)
+        _menuHandler->SelectMenuItem(0, false);
+    else
+        _menuHandler = std::make_unique<UiMenuHandler>(_menuData);
+    _allMobileButtons.clear();
+    if (GameObject* m = _mobileBtns.Get()) {
+        std::vector<ui::Button*> buttons;
+        m->GetComponentsInChildren(buttons, true);
+        for (ui::Button* b : buttons) _allMobileButtons.emplace_back(b);
+    }
+    ShowSliderValues();
+}
+
+void OptionsScreen::Start() {
+    // The rows' own creation (the first showing) hid their arrows after the
+    // navigator had shown the first one.
+    if (_menuHandler) _menuHandler->SelectMenuItem(0, false);
+}
+
+void OptionsScreen::OnDisable() {
+    // What the rows wrote reaches the disk now, not at some later writer's flush.
+    if (Prefs::HasStore()) Prefs::Store().Flush();
+    ListenOnClose.Raise();
+}
+
+void OptionsScreen::Update() {
+    if (_menuHandler) _menuHandler->HandleInput();
+    ShowSliderValues();
+}
+
+void OptionsScreen::ShowSliderValues() {
+    for (SliderView& v : _sliders) {
+        ui::Slider* s = v.slider.Get();
+        if (!s) continue;
+        const float f = s->normalizedValue();
+        if (ui::Image* fill = v.fill.Get()) fill->fillAmount = f;
+        if (ui::Text* t = v.percent.Get()) t->SetText(std::to_string(static_cast<int>(std::lround(f * 100.f))) + "%");
+    }
+}
