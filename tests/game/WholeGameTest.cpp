@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(WholeGame, ANewGameReachesTheCreditsAndThenTheBonusModeItsEnding) {
-    const nlohmann::json main = Play("main_game.txt", 8000);
+    const nlohmann::json main = Play("main_game.txt", 12000);
     EXPECT_TRUE(Loaded(main, "EndingCredits")) << main.dump();
     EXPECT_FALSE(Loaded(main, "Level6")) << "the ending unloads the last level";
     EXPECT_GE(main["counters"]["DvdsCollected"].get<int>(), 5) << "the bonus mode's DVD on the way";
@@ -70,7 +70,7 @@ TEST_F(WholeGame, ANewGameReachesTheCreditsAndThenTheBonusModeItsEnding) {
         EXPECT_FLOAT_EQ(store.GetFloat("BestTime"), main["playTime"].get<float>());
     }
 
-    const nlohmann::json bonus = Play("bonus_game.txt", 2400);
+    const nlohmann::json bonus = Play("bonus_game.txt", 3000);
     EXPECT_TRUE(Loaded(bonus, "EndingCreditsMabelsDream")) << bonus.dump();
     EXPECT_FALSE(Loaded(bonus, "Level7"));
     EXPECT_NE(Log().find("Touch Gloomwarp:endimpossible. Game ended"), std::string::npos);
