@@ -570,7 +570,7 @@ Report Check(const std::string& contentDir) {
         if (Result<engine::PrefabAsset> a = engine::Prefabs::Load("prefabs/" + p.stem().string()); !a)
             r.errors.push_back(std::move(a).error().Within(p.string()));
     }
-    for (const char* required : {"MainMenu", "Common", "EndingCredits", "EndingCreditsMabelsDream"})
+    for (const char* required : {"Splash", "MainMenu", "Common", "EndingCredits", "EndingCreditsMabelsDream"})
         if (!fs::exists(content / "scenes" / (std::string(required) + ".json")))
             r.errors.push_back(
                 {(content / "scenes").string(), std::string("the scene \"") + required + "\" is missing"});
