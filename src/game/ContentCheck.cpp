@@ -250,6 +250,8 @@ struct LevelFacts {
     std::vector<Exit> exits;
     Totals totals;
     std::set<int> pickupTypes;
+    /// Custom class types of its properties, and where each is first used.
+    std::map<std::string, std::string> classTypes;
 };
 
 std::string Where(const std::string& file, const engine::GameObject* go) {
@@ -325,6 +327,9 @@ void CheckLevel(const fs::path& file, NameCheck& names, LevelFacts& facts, std::
                     errors.push_back({at, "tag \"" + tag + "\" is not a tag of the game"});
             }
             names.Properties(o.properties, at, errors);
+            for (const Property& p : o.properties.items)
+                if (p.type == PropertyType::Class && !p.propertyType.empty())
+                    facts.classTypes.emplace(p.propertyType, at + ", property \"" + p.name + "\"");
         }
 
     // Built as the game builds it, in a world of its own.
@@ -565,7 +570,7 @@ Report Check(const std::string& contentDir) {
         if (Result<engine::PrefabAsset> a = engine::Prefabs::Load("prefabs/" + p.stem().string()); !a)
             r.errors.push_back(std::move(a).error().Within(p.string()));
     }
-    for (const char* required : {"MainMenu", "Common", "EndingCredits", "EndingCreditsMabelsDream"})
+    for (const char* required : {"Splash", "MainMenu", "Common", "EndingCredits", "EndingCreditsMabelsDream"})
         if (!fs::exists(content / "scenes" / (std::string(required) + ".json")))
             r.errors.push_back(
                 {(content / "scenes").string(), std::string("the scene \"") + required + "\" is missing"});
@@ -633,6 +638,26 @@ Report Check(const std::string& contentDir) {
                                                  ", which has no such spawner"});
         }
 
+    // Tiled shows a class property with its members only when the project
+    // defines its type: every type the maps use is in the project file.
+    std::error_code projectEc;
+    for (const auto& f : fs::directory_iterator(content / "levels", projectEc)) {
+        if (f.path().extension() != ".tiled-project") continue;
+        std::set<std::string> defined;
+        if (Result<nlohmann::json> j = ReadJson(f.path()); !j) {
+            r.errors.push_back(j.error());
+            continue;
+        } else {
+            for (const auto& t : j->value("propertyTypes", nlohmann::json::array()))
+                if (t.contains("name") && t["name"].is_string()) defined.insert(t["name"].get<std::string>());
+        }
+        for (const auto& [name, facts] : levels)
+            for (const auto& [type, where] : facts.classTypes)
+                if (!defined.count(type))
+                    r.errors.push_back({where, "its class type \"" + type + "\" is not defined in the Tiled project " +
+                                                   f.path().filename().string()});
+    }
+
     // The game's totals: the main game's levels, and the bonus level has no
     // collectibles (nothing is saved there).
     std::set<int> pickupTypes;
@@ -666,6 +691,19 @@ Report Check(const std::string& contentDir) {
         total("levels with a power-up pickup", pickupLevels, kPickupLevels);
         total("kinds of power-up pickup", static_cast<int>(pickupTypes.size()), kPickupLevels);
         if (r.totals.goldenNotes == 0) r.errors.push_back({where, "the game's levels hold no golden note"});
+        // The DVD that unlocks the bonus mode is found before the main
+        // game's last level (whose warp ends it).
+        if (table.size() >= 2) {
+            const std::string& last = table[table.size() - 2];
+            int before = 0;
+            for (const auto& [name, f] : levels)
+                if (name != last && name != bonus && std::find(table.begin(), table.end(), name) != table.end())
+                    before += f.totals.dvds;
+            if (before < kBonusDvd)
+                r.errors.push_back({where, "only " + std::to_string(before) + " DVDs lie before " + last +
+                                               ": the bonus mode's DVD (the " + std::to_string(kBonusDvd) +
+                                               "th) must be found before the main game's last level"});
+        }
     }
     return r;
 }

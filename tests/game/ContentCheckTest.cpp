@@ -154,6 +154,24 @@ INSTANTIATE_TEST_SUITE_P(
                   });
               },
               {"levels", "19 DVDs, the game has 20"}},
+        Fault{"TheBonusDvdOnlyInTheLastLevel",
+              [](const fs::path& c) {
+                  // Every DVD of the first four levels is gone but one of Level2's.
+                  for (const char* level : {"Level2", "Level3", "Level4", "Level5"})
+                      EditLevel(c, level, [level](json& m) {
+                          json& objs = Objects(m);
+                          bool kept = std::string(level) != "Level2";
+                          for (size_t i = objs.size(); i-- > 0;)
+                              if (objs[i]["type"] == "CollectibleScript") {
+                                  if (!kept) {
+                                      kept = true;
+                                      continue;
+                                  }
+                                  objs.erase(objs.begin() + static_cast<long>(i));
+                              }
+                      });
+              },
+              {"levels", "only 1 DVDs lie before Level6", "bonus mode"}},
         Fault{"AMissingClip",
               [](const fs::path& c) {
                   const fs::path p = c / "prefabs" / "TorchBehaviour.json";
@@ -199,6 +217,14 @@ INSTANTIATE_TEST_SUITE_P(
                   std::ofstream(p) << text;
               },
               {"tiles.png", "differs from the art", "tile 0", "--write-tileset"}},
+        Fault{"AClassTypeTiledDoesNotKnow",
+              [](const fs::path& c) {
+                  EditLevel(c, "Level2", [](json& m) {
+                      for (json& p : FirstOfClass(m, "PlayerSpawner")["properties"])
+                          if (p["name"] == "CameraStartPos") p["propertytype"] = "Vec2";
+                  });
+              },
+              {"Level2.tmj", "\"Spawner1\"", "CameraStartPos", "\"Vec2\" is not defined in the Tiled project"}},
         Fault{"AMissingScene",
               [](const fs::path& c) { fs::remove(c / "scenes" / "EndingCredits.json"); },
               {"scenes", "\"EndingCredits\" is missing"}}),

@@ -47,10 +47,11 @@ protected:
     GameOptions opts;
 };
 
-// Running right through the level, every frame of play: the camera's view
-// lies inside the level's tiles and the character inside the level. The
-// death shake (0.5 units for 0.2 s) may show a little beyond the edge.
-TEST_P(GameLevels, TheCameraNeverShowsBeyondTheMap) {
+// Running through the level, every frame of play: the camera's view lies
+// inside the level's tiles, the character inside the level and inside the
+// view. The death shake (0.5 units for 0.2 s) may show a little beyond the
+// edge.
+TEST_P(GameLevels, TheCameraFramesTheMapAndKeepsTheCharacterInView) {
     const LevelRun& run = GetParam();
     opts.level = run.level;
     opts.powerUp = run.powerUp;
@@ -80,6 +81,13 @@ TEST_P(GameLevels, TheCameraNeverShowsBeyondTheMap) {
             const engine::Vec3 pos = p->transform().position();
             if (pos.x < tiles->xMin() || pos.x > tiles->xMax() || pos.y < tiles->yMin() || pos.y > tiles->yMax())
                 why << "frame " << frame << ": the character at (" << pos.x << ", " << pos.y << ") is outside the map";
+            // The camera keeps up: the character stays well inside the view
+            // (a respawn puts it back at once, the camera follows).
+            const float margin = frame - lastDeath < 60 ? -10.f : 0.1f;
+            if (pos.x < c.x - hw + margin || pos.x > c.x + hw - margin || pos.y < c.y - hh + margin ||
+                pos.y > c.y + hh - margin)
+                why << "frame " << frame << ": the character at (" << pos.x << ", " << pos.y
+                    << ") is off the view centred at (" << c.x << ", " << c.y << ")";
         }
         first = why.str();
     };
@@ -95,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, GameLevels,
                                            LevelRun{"Level5", 7, 1800,
                                                     // right along the lower floor, up the tractor ray at its
                                                     // end, back left along the upper floor to the portal
-                                                    "20 key RightArrow down\n700 key RightArrow up\n"
-                                                    "700 key LeftArrow down\n"},
+                                                    "20 key RightArrow down\n880 key RightArrow up\n"
+                                                    "880 key LeftArrow down\n"},
                                            LevelRun{"Level6", 15, 900}, LevelRun{"Level7", 0, 900}),
                          [](const ::testing::TestParamInfo<LevelRun>& i) { return std::string(i.param.level); });
 
@@ -118,7 +126,7 @@ TEST(GameLevelsNewGame, APlainCharacterCrossesTheFirstLevelUpToTheDashGap) {
     std::ofstream(dir / "run.txt") << "5 key Return tap\n10 key UpArrow down\n10 key DownArrow down\n"
                                       "88 key UpArrow up\n88 key DownArrow up\n200 key RightArrow down\n";
     opts.inputScript = (dir / "run.txt").string();
-    opts.frames = 680;
+    opts.frames = 860;  // the ballet suit's hint holds the character 3 s
     std::ostringstream out, err;
     ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
     fs::remove_all(dir);
@@ -129,5 +137,78 @@ TEST(GameLevelsNewGame, APlainCharacterCrossesTheFirstLevelUpToTheDashGap) {
     EXPECT_GE(j["counters"]["DvdsCollected"].get<int>(), 2) << j.dump();
     EXPECT_EQ(j["player"]["pupLevel"], 1) << "the ballet suit was taken on the way: " << j.dump();
 }
+
+}  // namespace
+
+namespace {
+
+struct Route {
+    const char* level;
+    int powerUp;       ///< what a new game holds on arriving there
+    const char* next;  ///< the level the route leads into, or the line the game logs at its ending
+    const char* script;
+};
+
+class LevelRoutes : public ::testing::TestWithParam<Route> {};
+
+// Each level is finished by a route a player can take with what a new game
+// holds there (the level's own pickup found on the way): its exit leads on
+// to the next level or to the ending.
+TEST_P(LevelRoutes, EachLevelIsFinishedByItsRoute) {
+    const Route& r = GetParam();
+    const fs::path dir = fs::temp_directory_path() / ("gv_route_" + std::to_string(::getpid()) + "_" + r.level);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    GameOptions opts;
+    opts.headless = true;
+    opts.dataDir = (dir / "data").string();
+    opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+    opts.dumpState = true;
+    opts.level = r.level;
+    opts.powerUp = r.powerUp;
+    opts.frames = 3600;
+    std::ofstream(dir / "route.txt") << r.script;
+    opts.inputScript = (dir / "route.txt").string();
+    bool arrived = false;  // the next level loaded (the run goes on into it)
+    opts.onFrame = [&](int) {
+        if (LevelManager* lm = LevelManager::Existing()) arrived = arrived || lm->currLevelName == r.next;
+    };
+    std::ostringstream out, err;
+    ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
+    std::ifstream logFile(dir / "data" / "gloomvault.log");
+    std::stringstream log;
+    log << logFile.rdbuf();
+    fs::remove_all(dir);
+    if (std::string(r.next).rfind("Level", 0) == 0)
+        EXPECT_TRUE(arrived) << "never reached " << r.next;
+    else
+        EXPECT_NE(log.str().find(r.next), std::string::npos)
+            << log.str().substr(log.str().size() > 3000 ? log.str().size() - 3000 : 0);
+}
+
+// Routes: runs to the right; a double tap is a dash (across Level2's wide
+// gap, through Level3's and Level6's cracked walls, two dashes each). A
+// power-up's hint holds the character for 3 s where it is picked up.
+constexpr const char* kRight = "20 key RightArrow down\n";
+constexpr const char* kLevel2 =
+    "20 key RightArrow down\n690 key RightArrow up\n692 key RightArrow tap\n696 key RightArrow tap\n"
+    "698 key RightArrow down\n";
+constexpr const char* kCrackedWallAt370 =
+    "20 key RightArrow down\n370 key RightArrow up\n374 key RightArrow tap\n380 key RightArrow tap\n"
+    "382 key RightArrow down\n410 key RightArrow up\n414 key RightArrow tap\n420 key RightArrow tap\n"
+    "422 key RightArrow down\n";
+constexpr const char* kCrackedWallAt240 =
+    "20 key RightArrow down\n240 key RightArrow up\n244 key RightArrow tap\n250 key RightArrow tap\n"
+    "252 key RightArrow down\n280 key RightArrow up\n284 key RightArrow tap\n290 key RightArrow tap\n"
+    "292 key RightArrow down\n";
+constexpr const char* kTower = "20 key RightArrow down\n880 key RightArrow up\n880 key LeftArrow down\n";
+
+INSTANTIATE_TEST_SUITE_P(Game, LevelRoutes,
+                         ::testing::Values(Route{"Level2", 0, "Level3", kLevel2},
+                                           Route{"Level3", 1, "Level4", kCrackedWallAt370},
+                                           Route{"Level4", 3, "Level5", kRight}, Route{"Level5", 7, "Level6", kTower},
+                                           Route{"Level6", 15, "Touch Gloomwarp:earth. Game ended", kCrackedWallAt240},
+                                           Route{"Level7", 0, "Touch Gloomwarp:endimpossible. Game ended", kRight}),
+                         [](const ::testing::TestParamInfo<Route>& i) { return std::string(i.param.level); });
 
 }  // namespace

@@ -101,7 +101,7 @@ def tileset():
                                              "height": 0, "rotation": 0, "visible": True,
                                              "polygon": [{"x": x, "y": y} for x, y in poly]}]}
         tiles.append(t)
-    return {"type": "tileset", "version": "1.10", "tiledversion": "1.10.2", "name": "tiles",
+    return {"type": "tileset", "version": "1.8", "tiledversion": "1.8.2", "name": "tiles",
             "tilewidth": TILE, "tileheight": TILE, "tilecount": len(TILES), "columns": len(TILES),
             "margin": 0, "spacing": 0, "image": "tiles.png", "imagewidth": TILE * len(TILES),
             "imageheight": TILE, "tiles": tiles}
@@ -192,7 +192,7 @@ def build(name, text):
                         {"name": "layer", "type": "string", "value": "Trigger"}]})
     layers.append({"id": 5, "name": "Objects", "type": "objectgroup", "draworder": "topdown", "x": 0, "y": 0,
                    "opacity": 1, "visible": True, "objects": objects})
-    return {"type": "map", "version": "1.10", "tiledversion": "1.10.2", "orientation": "orthogonal",
+    return {"type": "map", "version": "1.8", "tiledversion": "1.8.2", "orientation": "orthogonal",
             "renderorder": "right-down", "infinite": False, "width": w, "height": h, "tilewidth": TILE,
             "tileheight": TILE, "nextlayerid": 6, "nextobjectid": oid, "compressionlevel": -1,
             "properties": [{"name": "pixelsPerUnit", "type": "float", "value": PPU}],
