@@ -9,22 +9,26 @@ void CullableMonobehaviour::ChangeState(bool enable) {
     engine::Animator* anim = _anim.Get();
     if (!enable) {
         if (enabled()) {
-            _culled = true;
             SetEnabled(false);
+            _culled = true;
+            _culledAt = enabledSets();
         }
         if (anim && anim->enabled()) {
-            _animCulled = true;
             anim->SetEnabled(false);
+            _animCulled = true;
+            _animCulledAt = anim->enabledSets();
         }
         return;
     }
+    // What the game set after culling switched it off (off again, or on)
+    // is the game's: culling forgets its mark and leaves it.
     if (_culled) {
         _culled = false;
-        if (CanBeSwitchedOn()) SetEnabled(true);
+        if (enabledSets() == _culledAt && CanBeSwitchedOn()) SetEnabled(true);
     }
     if (_animCulled) {
         _animCulled = false;
-        if (anim) anim->SetEnabled(true);
+        if (anim && anim->enabledSets() == _animCulledAt) anim->SetEnabled(true);
     }
 }
 

@@ -13,7 +13,10 @@
 // and remembers it did; ChangeState(true) switches on only what it switched
 // off itself. What the game keeps off (an idle fire tile's mover, a bubble
 // not yet activated, a stopped note) stays off, however often the camera
-// sees it. A subclass refuses to be switched back on through
+// sees it. Nor does it switch on what the game itself switched off (or set
+// at all) after culling did: the component's count of enabled-sets tells
+// (a mover culled off-screen, then stopped by the game, stays stopped when
+// it comes into view). A subclass refuses to be switched back on through
 // CanBeSwitchedOn (a sine mover that is not started); the refusal forgets
 // the culled mark, since the game has taken the component over.
 
@@ -41,7 +44,7 @@ public:
     void ChangeState(bool enable);
     void ForceChangeState(bool enable) { ChangeState(enable); }
     /// Culling switched this component off and has not switched it on again.
-    bool culled() const { return _culled; }
+    bool culled() const { return _culled && enabledSets() == _culledAt; }
     /// Culling switched the animation state machine off.
     bool animatorCulled() const { return _animCulled; }
     /// A group takes this member over; a combined mover passes it on to its
@@ -71,4 +74,8 @@ private:
     engine::Handle<engine::Animator> _anim;
     bool _culled = false;
     bool _animCulled = false;
+    /// enabledSets() of the component and of the animation state machine
+    /// right after culling switched them off.
+    uint32_t _culledAt = 0;
+    uint32_t _animCulledAt = 0;
 };

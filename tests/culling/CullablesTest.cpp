@@ -161,6 +161,64 @@ TEST_F(CullablesTest, WhatTheGameSwitchedOnWhileCulledIsTheGamesAgain) {
     EXPECT_FALSE(c->enabled()) << "culling only turns on what it turned off";
 }
 
+TEST_F(CullablesTest, WhatTheGameSwitchesOffWhileCulledStaysOffWhenSeen) {
+    // Culled off-screen, then switched off by the game (its component, or
+    // the animation state machine culling also took), then brought into
+    // view: the game's switch holds. What the game leaves alone comes back.
+    struct Row {
+        const char* name;
+        bool byGroup;
+        bool gameStopsComponent;
+        bool gameStopsAnimator;
+    } rows[] = {
+        {"self-culled, component stopped", false, true, false},
+        {"self-culled, animator stopped", false, false, true},
+        {"self-culled, untouched", false, false, false},
+        {"grouped, component stopped", true, true, false},
+        {"grouped, animator stopped", true, false, true},
+        {"grouped, untouched", true, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MoveView(0.f, 0.f);
+        rt.RunFrame();
+        const float x = 40.f;
+        engine::GameObject* go = Sprite(r.name, {x, 0, 0});
+        go->AddComponent<engine::Animator>();
+        auto* c = go->AddComponent<Cullable>();
+        CullingGroupManager* manager = nullptr;
+        HobCullingGroup* group = nullptr;
+        if (r.byGroup) {
+            group = engine::GameObject::Create("Group")->AddComponent<HobCullingGroup>();
+            group->transform().SetPosition({x, 0, 0});
+            group->ActivationRadius = 1.f;
+            group->Cullables.emplace_back(c);
+            group->Awake();
+            manager = engine::GameObject::Create("Manager")->AddComponent<CullingGroupManager>();
+            manager->HobCullingGroups.emplace_back(group);
+            ASSERT_LE(FramesUntil([&] { return manager->ready(); }, 5), 5);
+        } else {
+            rt.RunFrame();
+        }
+        ASSERT_NE(c->animator(), nullptr);
+        ASSERT_TRUE(c->culled()) << "off-screen: culling switched it off";
+        ASSERT_FALSE(c->animator()->enabled());
+        if (r.gameStopsComponent) c->SetEnabled(false);
+        if (r.gameStopsAnimator) c->animator()->SetEnabled(false);
+        EXPECT_EQ(c->culled(), !r.gameStopsComponent) << "the game's switch ends culling's mark";
+        MoveView(x, 0.f);
+        rt.RunFrame();
+        rt.RunFrame();
+        EXPECT_EQ(c->enabled(), !r.gameStopsComponent);
+        EXPECT_EQ(c->animator()->enabled(), !r.gameStopsAnimator);
+        EXPECT_FALSE(c->culled());
+        engine::Destroy(c->gameObject());
+        if (manager) engine::Destroy(manager->gameObject());
+        if (group) engine::Destroy(group->gameObject());
+        rt.RunFrame();
+    }
+}
+
 TEST_F(CullablesTest, TheEditorsGatheringByBoxAndKind) {
     SineBehaviour* inBox = Mover("InBox", {1, 1, 0});
     SineBehaviour* outOfBox = Mover("OutOfBox", {9, 0, 0});

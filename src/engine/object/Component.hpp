@@ -14,6 +14,7 @@
 // compile time which of FixedUpdate/Update/LateUpdate T overrides and puts
 // the component on those lists only.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,10 @@ public:
 
     bool enabled() const { return _enabled; }
     void SetEnabled(bool e);
+    /// Counts the calls of SetEnabled, also those that change nothing: a
+    /// switch that turned a component off (culling) tells by it whether
+    /// anyone set the component since, and then leaves it as they set it.
+    uint32_t enabledSets() const { return _enabledSets; }
     /// True while the object is active in the hierarchy and this component is enabled.
     bool isActiveAndEnabled() const { return _activeAndEnabled; }
     bool IsBeingDestroyed() const { return _destroyQueued; }
@@ -103,6 +108,7 @@ private:
 
     GameObject* _gameObject = nullptr;
     unsigned _updateKinds = kUpdateNone;
+    uint32_t _enabledSets = 0;
     bool _enabled = true;
     bool _awoken = false;
     bool _started = false;

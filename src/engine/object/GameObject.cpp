@@ -61,6 +61,7 @@ const std::string& Component::tag() const { return _gameObject->tag(); }
 bool Component::CompareTag(std::string_view t) const { return _gameObject->CompareTag(t); }
 
 void Component::SetEnabled(bool e) {
+    ++_enabledSets;
     if (_enabled == e) return;
     _enabled = e;
     if (World* w = World::Current()) w->SetComponentEnabled(this, e);

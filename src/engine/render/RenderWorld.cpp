@@ -103,6 +103,7 @@ void RenderWorld::Register(Renderer* r) {
     r->_world = this;
     r->_slot = slot;
     r->_visible = false;
+    s.reported = r->_stateReported;
     ReadBounds(s);
     Bin(slot);
     _dirty.push_back(slot);
@@ -128,11 +129,8 @@ void RenderWorld::Unregister(Renderer* r) {
 
 void RenderWorld::MarkChanged(Renderer* r) {
     if (r->_world != this || r->_slot < 0) return;
-    int slot = r->_slot;
-    Unbin(slot);
-    ReadBounds(_slots[static_cast<size_t>(slot)]);
-    Bin(slot);
-    _dirty.push_back(slot);
+    Rebin(r->_slot);
+    _dirty.push_back(r->_slot);
 }
 
 void RenderWorld::AddAnimator(Animator* a) {
@@ -223,6 +221,19 @@ void RenderWorld::Unbin(int slot) {
     s.cx1 = s.cx0 - 1;
 }
 
+void RenderWorld::Rebin(int slot) {
+    Slot& s = _slots[static_cast<size_t>(slot)];
+    ReadBounds(s);
+    // A mover bobbing inside its cells (most moves) keeps its cell lists:
+    // only its bounds change, and the test that follows reads those.
+    if (!s.large && !s.empty && s.cx1 >= s.cx0) {
+        const CellRange r = RangeOf(s.minX, s.minY, s.maxX, s.maxY);
+        if (r.x0 == s.cx0 && r.y0 == s.cy0 && r.x1 == s.cx1 && r.y1 == s.cy1) return;
+    }
+    Unbin(slot);
+    Bin(slot);
+}
+
 // ---- Visibility -------------------------------------------------------------------
 
 void RenderWorld::SetVisible(int slot, bool v) {
@@ -243,6 +254,7 @@ void RenderWorld::SetVisible(int slot, bool v) {
         ++_stats.becameInvisible;
     }
     s.renderer->_stateReported = true;
+    s.reported = true;
     _pending.push_back({Handle<GameObject>(s.renderer->gameObject()), v});
 }
 
@@ -253,9 +265,10 @@ void RenderWorld::Test(int slot, const Rect* view) {
     bool v = view && !s.empty && s.minX <= view->xMax() && s.maxX >= view->xMin() && s.minY <= view->yMax() &&
              s.maxY >= view->yMin();
     SetVisible(slot, v);
-    if (!v && !s.renderer->_stateReported) {
+    if (!v && !s.reported) {
         // Never seen: told once that it is out of view (its initial state).
         s.renderer->_stateReported = true;
+        s.reported = true;
         _pending.push_back({Handle<GameObject>(s.renderer->gameObject()), false});
     }
 }
@@ -265,9 +278,7 @@ void RenderWorld::RebinIfMoved(int slot) {
     uint32_t st = s.transform->changeStamp();
     if (st == s.stamp) return;
     s.stamp = st;
-    Unbin(slot);
-    ReadBounds(s);
-    Bin(slot);
+    Rebin(slot);
     _dirty.push_back(slot);
     ++_stats.moved;
 }
@@ -320,12 +331,18 @@ void RenderWorld::UpdateVisibility() {
                 visit(static_cast<int>(static_cast<int32_t>(key >> 32)),
                       static_cast<int>(static_cast<int32_t>(key & 0xffffffffu)), list);
         } else {
+            // Only candidate cells are looked up (the inside of both views
+            // is skipped before hashing), and a cell of both views once.
             auto lookup = [&](int x, int y) {
                 auto it = _cells.find(CellKey(x, y));
                 if (it != _cells.end()) visit(x, y, it->second);
             };
-            ForCellsIn(r1, lookup);
-            ForCellsIn(r0, lookup);
+            ForCellsIn(r1, [&](int x, int y) {
+                if (r1.OnEdge(x, y) || !r0.Contains(x, y) || r0.OnEdge(x, y)) lookup(x, y);
+            });
+            ForCellsIn(r0, [&](int x, int y) {
+                if (!r1.Contains(x, y)) lookup(x, y);
+            });
         }
         for (size_t i = 0; i < _large.size(); ++i) Test(_large[i], viewPtr);
         _lastView = view;

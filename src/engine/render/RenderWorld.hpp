@@ -110,6 +110,7 @@ private:
         bool large = false;
         bool visible = false;
         bool empty = true;  ///< nothing to draw (zero bounds)
+        bool reported = false;  ///< the renderer's _stateReported, kept here so a test stays in the slot array
         uint32_t seq = 0;   ///< enable order, for stable sorting
         int visibleIndex = -1;
         uint32_t mark = 0;  ///< query de-duplication
@@ -139,6 +140,8 @@ private:
     void ReadBounds(Slot& s);
     void Bin(int slot);
     void Unbin(int slot);
+    /// Re-reads a slot's bounds and moves it to its new cells (if they changed).
+    void Rebin(int slot);
     void Test(int slot, const Rect* view);
     void SetVisible(int slot, bool v);
     void Dispatch();

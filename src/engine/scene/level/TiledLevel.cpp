@@ -1,9 +1,12 @@
 #include "engine/scene/level/TiledLevel.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
+#include "engine/log/Log.hpp"
 #include "engine/object/Layers.hpp"
 #include "engine/object/World.hpp"
 #include "engine/physics/Collider2D.hpp"
@@ -476,12 +479,25 @@ private:
             std::string field;
             const ComponentType* type = nullptr;
             Component* owner = FieldOwner(go, prop.name, field, type);
+            int slot = 1;
+            if (!owner && prop.type == PropertyType::Object) {
+                // "Cullables2", "Cullables3", ...: a further entry of the list field "Cullables".
+                const size_t digits = prop.name.find_last_not_of("0123456789") + 1;
+                if (digits > 0 && digits < prop.name.size() && prop.name.size() - digits < 6) {
+                    owner = FieldOwner(go, prop.name.substr(0, digits), field, type);
+                    if (owner && !IsListField(*type, field)) owner = nullptr;
+                    slot = std::atoi(prop.name.c_str() + digits);
+                }
+            }
             if (!owner) {
                 Fail(where, "property \"" + prop.name + "\": no component of class \"" + o.className + "\" has that field");
                 return nullptr;
             }
             if (prop.type == PropertyType::Object) {
-                if (prop.intValue != 0) _fieldRefs.push_back({owner, type, field, prop.intValue, where});
+                if (IsListField(*type, field) && !type->FindField(field + "2"))
+                    AddListEntry(owner, type, field, slot, prop.intValue, where);
+                else if (prop.intValue != 0)
+                    _fieldRefs.push_back({owner, type, field, prop.intValue, where});
                 _refs.push_back({data, prop.name, prop.intValue, where});
                 continue;
             }
@@ -507,6 +523,68 @@ private:
     };
     std::vector<FieldRef> _fieldRefs;
 
+    // ---- List fields of object references ---------------------------------
+    //
+    // Tiled's object references are single, so a list field (a group's
+    // "Cullables") is authored as numbered properties: "Cullables" (or
+    // "Cullables1"), "Cullables2", "Cullables3", ..., read in the order of
+    // their numbers. A list that has its own numbered fields (a switch's
+    // "doorsToOpen2") keeps them. An entry naming an object that is not in
+    // the map (deleted in Tiled, which keeps its id) is skipped, with one
+    // warning per list; an empty reference is skipped silently.
+
+    static bool IsListField(const ComponentType& type, const std::string& field) {
+        const FieldInfo* f = type.FindField(field);
+        return f && f->typeName.size() > 2 && f->typeName.compare(f->typeName.size() - 2, 2, "[]") == 0;
+    }
+
+    struct ListRef {
+        Component* owner;
+        const ComponentType* type;
+        std::string field;
+        std::string where;
+        std::vector<std::pair<int, int64_t>> entries;  ///< (number, target id)
+    };
+    std::vector<ListRef> _listRefs;
+
+    void AddListEntry(Component* owner, const ComponentType* type, const std::string& field, int slot, int64_t target,
+                      const std::string& where) {
+        auto it = std::find_if(_listRefs.begin(), _listRefs.end(),
+                               [&](const ListRef& l) { return l.owner == owner && l.field == field; });
+        if (it == _listRefs.end()) it = _listRefs.insert(_listRefs.end(), ListRef{owner, type, field, where, {}});
+        if (target != 0) it->entries.push_back({slot, target});
+    }
+
+    /// Sets every list field read from numbered properties, its entries resolved.
+    bool ResolveLists(const std::function<GameObject*(const std::string&)>& resolve) {
+        for (ListRef& l : _listRefs) {
+            std::stable_sort(l.entries.begin(), l.entries.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            Value list = Value::Array();
+            std::string missing;
+            for (const auto& [slot, target] : l.entries) {
+                if (!_placed.count(static_cast<int>(target))) {
+                    missing += (missing.empty() ? "" : ", ") + std::to_string(target);
+                    continue;
+                }
+                list.Push(Value::String("#" + std::to_string(target)));
+            }
+            if (!missing.empty())
+                Log::Warning(_map.path + ": " + l.where + ": the list \"" + l.field + "\" skips object(s) " + missing +
+                             ", which are not in the map");
+            LoadContext ctx;
+            ctx.file = _map.path;
+            ctx.objectPath = l.owner->gameObject()->Path();
+            ctx.resolve = resolve;
+            Value one = Value::Object();
+            one.Set(l.field, std::move(list));
+            if (Result<void> set = SetFields(*l.owner, *l.type, one, ctx); !set) return Fail(l.where, std::move(set).error());
+            for (auto& d : ctx.deferred)
+                if (Result<void> resolved = d(); !resolved) return Fail(l.where, std::move(resolved).error());
+        }
+        return true;
+    }
+
     bool ResolveReferences() {
         for (const Ref& r : _refs) {
             if (r.target == 0) continue;
@@ -517,15 +595,17 @@ private:
             r.data->references[r.property] = it->second;
         }
         // Reference fields of class objects: "#<id>" resolves to the placed object.
+        const auto resolve = [this](const std::string& path) -> GameObject* {
+            if (path.size() < 2 || path[0] != '#') return nullptr;
+            auto it = _placed.find(std::atoi(path.c_str() + 1));
+            return it == _placed.end() ? nullptr : it->second;
+        };
+        if (!ResolveLists(resolve)) return false;
         for (const FieldRef& f : _fieldRefs) {
             LoadContext ctx;
             ctx.file = _map.path;
             ctx.objectPath = f.owner->gameObject()->Path();
-            ctx.resolve = [this](const std::string& path) -> GameObject* {
-                if (path.size() < 2 || path[0] != '#') return nullptr;
-                auto it = _placed.find(std::atoi(path.c_str() + 1));
-                return it == _placed.end() ? nullptr : it->second;
-            };
+            ctx.resolve = resolve;
             Value one = Value::Object();
             one.Set(f.field, Value::String("#" + std::to_string(f.target)));
             if (Result<void> set = SetFields(*f.owner, *f.type, one, ctx); !set) return Fail(f.where, std::move(set).error());
