@@ -8,7 +8,8 @@ common=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-t
         libpugixml-dev libfmt-dev fonts-noto-core fonts-noto-cjk fonts-dejavu-core
         libfluidsynth-dev timgm6mb-soundfont   # the build renders the music with FluidSynth
         libcpp-httplib-dev libsqlite3-dev)     # the leaderboard server
-tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-14 libclang-rt-14-dev)
+tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang-14 libclang-rt-14-dev
+       chromium tiled)   # the board page in a headless browser; tmxrasterizer draws every map
 
 want=("${common[@]}")
 [ "${1:-game}" = tests ] && want+=("${tests[@]}")
