@@ -161,7 +161,7 @@ TEST_F(ControlsScreenTest, AKeyChosenForAnActionDrivesItAtOnceAndAfterARestart) 
         << "the key replaces the action's keys";
     EXPECT_TRUE(std::any_of(now.begin(), now.end(), [](auto& b) { return b.kind == InputBinding::Kind::Control; }))
         << "its gamepad buttons stay";
-    EXPECT_EQ(c->BindingsText(i).rfind("K, pad ", 0), 0u) << c->BindingsText(i);
+    EXPECT_EQ(c->BindingsText(i).rfind("K   pad: ", 0), 0u) << c->BindingsText(i);
     EXPECT_NE(OnDisk().find("Bindings/General/Cycle%20down key%20K;"), std::string::npos) << "on disk at once: " << OnDisk();
     // It holds in the menus at once: K is Down now, the Down arrow is not.
     auto drives = [&](Key k) {
@@ -246,7 +246,10 @@ TEST_F(ControlsScreenTest, TheRowsAreWordsOfTheCurrentLanguage) {
                   ->gameObject()->GetComponent<engine::ui::Text>()->text(),
               "Run left");
     EXPECT_EQ(ControlsScreen::ActionLabel({ActionSet::General, "Pause menu"}), "Pause");
-    EXPECT_EQ(ControlsScreen::Describe(InputBinding::ForControl(InputControlType::LeftBumper)), "pad LeftBumper");
+    EXPECT_EQ(ControlsScreen::Describe(InputBinding::ForControl(InputControlType::LeftBumper)), "pad LB");
+    EXPECT_EQ(ControlsScreen::Describe(InputBinding::ForKey(Key::LeftArrow)), "LeftArrow");
+    // The player's left: its keys, then its pad buttons.
+    EXPECT_EQ(c->BindingsText(0), "LeftArrow, A   pad: LB, LT");
 }
 
 TEST_F(ControlsScreenTest, TheControlsAndTheirRowsStayInsideTheirPanelApartOnBothLayouts) {

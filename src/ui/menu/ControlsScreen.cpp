@@ -26,7 +26,7 @@ namespace W = MenuWidgets;
 namespace {
 constexpr float kPanelWidth = 1060.f, kPanelHeight = 700.f;
 constexpr float kRowWidth = 960.f, kRowHeight = 38.f, kRowStep = 41.f;
-constexpr float kLabelX = -250.f, kWidgetX = 240.f;
+constexpr float kLabelX = -320.f, kWidgetX = 170.f, kKeysWidth = 600.f;
 constexpr int kFont = 24;
 const engine::Color kWarn{0.94f, 0.42f, 0.33f, 1.f};
 
@@ -73,7 +73,7 @@ RowParts MakeRow(GameObject* panel, const std::string& name, float y, HUDTextMap
     arrow->bestFit = false;
     arrow->SetText(">");
     arrow->gameObject()->SetActive(false);
-    ui::Text* label = W::Label(row, name + "Label", {kLabelX, 0.f}, {440.f, kRowHeight}, kFont, W::kInk);
+    ui::Text* label = W::Label(row, name + "Label", {kLabelX, 0.f}, {300.f, kRowHeight}, kFont, W::kInk);
     label->align = engine::TextAlign::Left;
     W::Localize(label, code, fallback);
     auto* item = row->AddComponent<UiMenuItem>();
@@ -101,9 +101,27 @@ void ApplyLive(const Remapping::ActionRef& a) {
 
 void ControlsScreen::Register() { engine::ComponentRegistry::Get().Register<ControlsScreen>("ControlsScreen"); }
 
+std::string ControlsScreen::PadName(engine::InputControlType c) {
+    using C = engine::InputControlType;
+    static const struct {
+        C control;
+        const char* name;
+    } names[] = {{C::Action1, "A"},           {C::Action2, "B"},           {C::Action3, "X"},
+                 {C::Action4, "Y"},           {C::DPadUp, "D-pad up"},     {C::DPadDown, "D-pad down"},
+                 {C::DPadLeft, "D-pad left"}, {C::DPadRight, "D-pad right"}, {C::LeftBumper, "LB"},
+                 {C::RightBumper, "RB"},      {C::LeftStickButton, "L3"},  {C::RightStickButton, "R3"},
+                 {C::Command, "Start"},       {C::Menu, "Back"},           {C::LeftTrigger, "LT"},
+                 {C::RightTrigger, "RT"},     {C::LeftStickUp, "LS up"},   {C::LeftStickDown, "LS down"},
+                 {C::LeftStickLeft, "LS left"}, {C::LeftStickRight, "LS right"}, {C::RightStickUp, "RS up"},
+                 {C::RightStickDown, "RS down"}, {C::RightStickLeft, "RS left"}, {C::RightStickRight, "RS right"}};
+    for (const auto& n : names)
+        if (n.control == c) return n.name;
+    return std::string(engine::ControlName(c));
+}
+
 std::string ControlsScreen::Describe(const InputBinding& b) {
     if (b.kind == InputBinding::Kind::Key) return engine::KeyName(b.key);
-    return "pad " + std::string(engine::ControlName(b.control));
+    return "pad " + PadName(b.control);
 }
 
 std::string ControlsScreen::ActionLabel(const Remapping::ActionRef& a) {
@@ -174,13 +192,14 @@ ControlsScreen* ControlsScreen::Build(GameObject* parent) {
         self->_actions.push_back(a);
         const std::string name = BindRowName(a);
         RowParts r = MakeRow(panel, name, next(), t->code, t->english);
-        ui::RectTransform* b = W::Element(r.row, name + "Keys", {kWidgetX, 0.f}, {460.f, kRowHeight - 4.f});
+        ui::RectTransform* b = W::Element(r.row, name + "Keys", {kWidgetX + 10.f, 0.f}, {kKeysWidth, kRowHeight - 4.f});
         b->gameObject()->AddComponent<ui::Image>()->sprite = "ui_button";
         auto* button = b->gameObject()->AddComponent<ui::Button>();
         button->onClick.Add([self = engine::Handle<ControlsScreen>(self), index] {
             if (ControlsScreen* c = self.Get()) c->BeginCapture(index);
         });
-        ui::Text* keys = W::Label(b->gameObject(), name + "KeysText", {}, {440.f, kRowHeight - 6.f}, kFont - 2, W::kInk);
+        ui::Text* keys =
+            W::Label(b->gameObject(), name + "KeysText", {}, {kKeysWidth - 20.f, kRowHeight - 6.f}, kFont - 2, W::kInk);
         r.item->Button = button;
         self->_rows.push_back({keys});
         data.MenuItems.push_back(r.item);
@@ -231,12 +250,15 @@ void ControlsScreen::OnEnable() {
 
 std::string ControlsScreen::BindingsText(size_t index) const {
     if (index >= _actions.size() || !Prefs::HasStore()) return {};
-    std::string out;
+    // The keys, then the gamepad's buttons after one "pad:".
+    std::string keys, pad;
     for (const InputBinding& b : Remapping::BindingsOf(Prefs::Store(), _actions[index], ThumbControl())) {
-        if (!out.empty()) out += ", ";
-        out += Describe(b);
+        std::string& into = b.kind == InputBinding::Kind::Key ? keys : pad;
+        if (!into.empty()) into += ", ";
+        into += b.kind == InputBinding::Kind::Key ? engine::KeyName(b.key) : PadName(b.control);
     }
-    return out;
+    if (pad.empty()) return keys;
+    return keys.empty() ? "pad: " + pad : keys + "   pad: " + pad;
 }
 
 std::string ControlsScreen::WarningText() const {

@@ -52,15 +52,17 @@ public:
     bool Capturing() const { return _capturing >= 0; }
     /// The actions with a row, in row order ("Any key" has none: it reacts to everything).
     const std::vector<Remapping::ActionRef>& BoundActions() const { return _actions; }
-    /// What the row of action `index` shows ("LeftArrow, A, pad LeftBumper").
+    /// What the row of action `index` shows ("LeftArrow, A   pad: LB, LT").
     std::string BindingsText(size_t index) const;
     /// The warning line ("" when no two actions share a key against the defaults).
     std::string WarningText() const;
     /// Every action back to its default bindings.
     void ResetBindings();
 
-    /// A binding as the rows write it: a key by its name, a gamepad control as "pad <name>".
+    /// One binding as the warning names it: a key by its name, a gamepad control as "pad LB".
     static std::string Describe(const engine::InputBinding& b);
+    /// A gamepad control's short name ("LB", "LS up", "A").
+    static std::string PadName(engine::InputControlType c);
     /// The words for an action, in the current language.
     static std::string ActionLabel(const Remapping::ActionRef& a);
 
