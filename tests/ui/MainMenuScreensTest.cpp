@@ -130,15 +130,28 @@ TEST_F(MainMenuScreensTest, TheBonusEntryIsShownOnlyOnceUnlocked) {
     }
 }
 
-TEST_F(MainMenuScreensTest, TheMenuStartRetriesTheUnsentBestTime) {
+TEST_F(MainMenuScreensTest, TheMenuStartRetriesTheUnsentBestTimeAndTheKeptAchievements) {
     GameServiceClient::Initialize({});
     store->SetFloat(GameSettings::Keys::BestTime, 1799.9996f);
     store->SetInt(GameSettings::Keys::SentLeaderboard, 0);
+    // Reports the last game could not make: one while signed out, one the
+    // service refused.
+    MobileServiceAchievement reporter;
+    reporter.Unlock(AchievementController::GloomAchievement::Breaker);
+    GameServiceClient::Authenticate({});
+    GameServiceClient::SetFailures(false, true);
+    reporter.Unlock(AchievementController::GloomAchievement::FinishGame);
+    GameServiceClient::SetFailures(false, false);
+    GameServiceClient::SignOut();
+    ASSERT_EQ(GameServiceClient::PendingAchievements(), (std::vector<std::string>{"ach_breaker", "ach_finish_game"}));
+    ASSERT_TRUE(GameServiceClient::UnlockedAchievements().empty());
     Menu();
     EXPECT_EQ(store->GetInt(GameSettings::Keys::SentLeaderboard), 1);
     std::vector<long long> best = GameServiceClient::BestScores(PlatformManager::LeaderboardId);
     ASSERT_EQ(best.size(), 1u);
     EXPECT_EQ(best[0], PlatformManager::LeaderboardMilliseconds(1799.9996f));
+    EXPECT_TRUE(GameServiceClient::PendingAchievements().empty());
+    EXPECT_EQ(GameServiceClient::UnlockedAchievements(), (std::vector<std::string>{"ach_breaker", "ach_finish_game"}));
 }
 
 namespace {
