@@ -80,8 +80,11 @@ TEST_F(MainMenuScreensTest, ANewGameOverASavedGameAsksAndOnlyYesErasesIt) {
     m->CheckNewGameConfirmation();
     ASSERT_TRUE(m->confirmationDialog->activeSelf());
     EXPECT_FALSE(StandIns::Called("SaveLoad.Save(none)"));
-    // No: the dialog goes, the column is back with its cursor where it was.
+    // No: the dialog goes with the step-back sound, the column is back with
+    // its cursor where it was.
+    StandIns::Clear();
     m->Find("ConfirmationStandaloneNo")->GetComponent<engine::ui::Button>()->Press();
+    EXPECT_TRUE(StandIns::Called("SoundManager.PlayAndDestroy(Sounds/SFX/menuback)"));
     EXPECT_FALSE(m->confirmationDialog->activeSelf());
     EXPECT_FALSE(StandIns::Called("SaveLoad.Save(none)"));
     EXPECT_EQ(m->SelectedEntryName(), "Continue");
@@ -221,6 +224,17 @@ TEST_F(MainMenuScreensTest, ThePointerPressesTheEntriesOnBothLayouts) {
         EXPECT_TRUE(StandIns::Called("SoundManager.PlayAndDestroy(Sounds/SFX/menumove,0.5)"))
             << "the click as the pointer went down";
         m->optionScreen->ToggleOptionsMenuVisibility(false);
+        for (int i = 0; i < 10; ++i) rt.RunFrame();
+        // Down on an entry, then slid off it while held: the step-back
+        // sound, and the entry does not act.
+        const engine::Vec2 on = Middle(m->Entry("Options"));
+        StandIns::Clear();
+        ui.PointerDown(on);
+        ui.PointerMove({on.x, on.y + 300.f});
+        ui.PointerUp({on.x, on.y + 300.f});
+        EXPECT_TRUE(StandIns::Called("SoundManager.PlayAndDestroy(Sounds/SFX/menuback,0.5)"))
+            << "the step back as the pointer slid off";
+        EXPECT_FALSE(m->optionScreen->gameObject()->activeSelf());
         engine::Destroy(m->gameObject());
         rt.RunFrame();
     }
