@@ -80,8 +80,11 @@ TEST_F(MainMenuScreensTest, ANewGameOverASavedGameAsksAndOnlyYesErasesIt) {
     m->CheckNewGameConfirmation();
     ASSERT_TRUE(m->confirmationDialog->activeSelf());
     EXPECT_FALSE(StandIns::Called("SaveLoad.Save(none)"));
-    // No: the dialog goes, the column is back with its cursor where it was.
+    // No: the dialog goes with the step-back sound, the column is back with
+    // its cursor where it was.
+    StandIns::Clear();
     m->Find("ConfirmationStandaloneNo")->GetComponent<engine::ui::Button>()->Press();
+    EXPECT_TRUE(StandIns::Called("SoundManager.PlayAndDestroy(Sounds/SFX/menuback)"));
     EXPECT_FALSE(m->confirmationDialog->activeSelf());
     EXPECT_FALSE(StandIns::Called("SaveLoad.Save(none)"));
     EXPECT_EQ(m->SelectedEntryName(), "Continue");
@@ -130,15 +133,28 @@ TEST_F(MainMenuScreensTest, TheBonusEntryIsShownOnlyOnceUnlocked) {
     }
 }
 
-TEST_F(MainMenuScreensTest, TheMenuStartRetriesTheUnsentBestTime) {
+TEST_F(MainMenuScreensTest, TheMenuStartRetriesTheUnsentBestTimeAndTheKeptAchievements) {
     GameServiceClient::Initialize({});
     store->SetFloat(GameSettings::Keys::BestTime, 1799.9996f);
     store->SetInt(GameSettings::Keys::SentLeaderboard, 0);
+    // Reports the last game could not make: one while signed out, one the
+    // service refused.
+    MobileServiceAchievement reporter;
+    reporter.Unlock(AchievementController::GloomAchievement::Breaker);
+    GameServiceClient::Authenticate({});
+    GameServiceClient::SetFailures(false, true);
+    reporter.Unlock(AchievementController::GloomAchievement::FinishGame);
+    GameServiceClient::SetFailures(false, false);
+    GameServiceClient::SignOut();
+    ASSERT_EQ(GameServiceClient::PendingAchievements(), (std::vector<std::string>{"ach_breaker", "ach_finish_game"}));
+    ASSERT_TRUE(GameServiceClient::UnlockedAchievements().empty());
     Menu();
     EXPECT_EQ(store->GetInt(GameSettings::Keys::SentLeaderboard), 1);
     std::vector<long long> best = GameServiceClient::BestScores(PlatformManager::LeaderboardId);
     ASSERT_EQ(best.size(), 1u);
     EXPECT_EQ(best[0], PlatformManager::LeaderboardMilliseconds(1799.9996f));
+    EXPECT_TRUE(GameServiceClient::PendingAchievements().empty());
+    EXPECT_EQ(GameServiceClient::UnlockedAchievements(), (std::vector<std::string>{"ach_breaker", "ach_finish_game"}));
 }
 
 namespace {
@@ -208,6 +224,17 @@ TEST_F(MainMenuScreensTest, ThePointerPressesTheEntriesOnBothLayouts) {
         EXPECT_TRUE(StandIns::Called("SoundManager.PlayAndDestroy(Sounds/SFX/menumove,0.5)"))
             << "the click as the pointer went down";
         m->optionScreen->ToggleOptionsMenuVisibility(false);
+        for (int i = 0; i < 10; ++i) rt.RunFrame();
+        // Down on an entry, then slid off it while held: the step-back
+        // sound, and the entry does not act.
+        const engine::Vec2 on = Middle(m->Entry("Options"));
+        StandIns::Clear();
+        ui.PointerDown(on);
+        ui.PointerMove({on.x, on.y + 300.f});
+        ui.PointerUp({on.x, on.y + 300.f});
+        EXPECT_TRUE(StandIns::Called("SoundManager.PlayAndDestroy(Sounds/SFX/menuback,0.5)"))
+            << "the step back as the pointer slid off";
+        EXPECT_FALSE(m->optionScreen->gameObject()->activeSelf());
         engine::Destroy(m->gameObject());
         rt.RunFrame();
     }
