@@ -442,10 +442,6 @@ void CheckLevel(const fs::path& file, NameCheck& names, LevelFacts& facts, std::
             ++cullingGroups;
             if (g->CullingType == ECullingGroupObjectArea::Manual && g->Cullables.empty())
                 errors.push_back({at, "a culling group with a list of its own that names no member (\"Cullables\")"});
-            for (size_t i = 0; i < g->Cullables.size(); ++i)
-                if (!g->Cullables[i].Get())
-                    errors.push_back(
-                        {at, "culling group member " + std::to_string(i + 1) + " is not a cullable object"});
         }
         if (go->GetComponent<CullingGroupManager>()) ++cullingManagers;
         if (auto* c = go->GetComponent<SineCombineBehaviour>())

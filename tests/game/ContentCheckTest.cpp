@@ -226,13 +226,28 @@ INSTANTIATE_TEST_SUITE_P(
                   });
               },
               {"Level2.tmj", "\"Spawner1\"", "CameraStartPos", "\"Vec2\" is not defined in the Tiled project"}},
+        Fault{"ACullingGroupOfADeletedObject",
+              [](const fs::path& c) {
+                  // Tiled keeps the id of an object deleted after it was linked.
+                  EditLevel(c, "Level2", [](json& m) { Prop(FirstOfClass(m, "HobCullingGroup"), "Cullables") = 9999; });
+              },
+              {"Level2.tmj", "\"DecoGroup", "\"Cullables\" refers to object 9999, which is not in the map"}},
+        Fault{"AManualCullingGroupWithoutMembers",
+              [](const fs::path& c) {
+                  EditLevel(c, "Level2", [](json& m) {
+                      json& props = FirstOfClass(m, "HobCullingGroup")["properties"];
+                      for (size_t i = props.size(); i-- > 0;)
+                          if (props[i]["name"].get<std::string>().rfind("Cullables", 0) == 0) props.erase(i);
+                  });
+              },
+              {"Level2.tmj", "\"DecoGroup", "culling group", "names no member"}},
         Fault{"ACullingGroupMemberThatIsNoCullable",
               [](const fs::path& c) {
                   EditLevel(c, "Level2", [](json& m) {
                       Prop(FirstOfClass(m, "HobCullingGroup"), "Cullables") = FirstOfClass(m, "LevelScript")["id"];
                   });
               },
-              {"Level2.tmj", "\"DecoGroup", "culling group"}},
+              {"Level2.tmj", "\"DecoGroup", "HobCullingGroup.Cullables", "no component of the expected type"}},
         Fault{"TwoCullingGroupManagers",
               [](const fs::path& c) {
                   EditLevel(c, "Level3", [](json& m) {
