@@ -517,7 +517,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                 if (shellDraw) shellDraw(r);
                 const auto& split = log->LastSplit();
                 if (!log->Recording() || !split || rt.clock().frameCount - split->frame > 180) return;
-                std::string text = split->name + "  " + leaderboard::SplitClock(split->playTime);
+                std::string text = split->label + "  " + leaderboard::SplitClock(split->playTime);
                 engine::Color color{0.9f, 0.9f, 0.95f, 1.f};
                 if (split->delta) {
                     char d[32];
@@ -527,8 +527,16 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                                                 : engine::Color{1.f, 0.4f, 0.35f, 1.f};
                 }
                 const engine::Rect view = fe->GameViewRect();
-                fe->text().Draw(text, view.x + view.width * 0.5f, view.y + view.height * 0.08f,
-                                static_cast<int>(view.height / 26.f), color, engine::TextAlign::Center);
+                const int px = static_cast<int>(view.height / 26.f);
+                const float cx = view.x + view.width * 0.5f, top = view.y + view.height * 0.08f;
+                // On a dark plate, as the game's other notices are.
+                const engine::Vec2 size = fe->text().Measure(text, px);
+                const float padX = px * 0.8f, padY = px * 0.35f;
+                SDL_FRect plate{cx - size.x * 0.5f - padX, top - padY, size.x + 2.f * padX, size.y + 2.f * padY};
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(r, 12, 10, 18, 190);
+                SDL_RenderFillRectF(r, &plate);
+                fe->text().Draw(text, cx, top, px, color, engine::TextAlign::Center);
             };
         }
         // After the window opened: SDL's own handlers are replaced for the run.

@@ -232,6 +232,7 @@ TEST_P(MenuScreensLayoutTest, TheCreditsSplitTableFitsTheWindow) {
     for (int i = 0; i < 6; ++i) {
         leaderboard::RunSplit sp;
         sp.name = names[i];
+        if (std::string_view(names[i]).ends_with("portal")) sp.kind = leaderboard::RunSplit::Kind::Portal;
         sp.playTime = 40.f * static_cast<float>(i + 1) + (i % 2 ? 1.5f : -2.25f);
         run.splits.push_back(sp);
         sp.playTime = 40.f * static_cast<float>(i + 1);
