@@ -16,13 +16,16 @@
 #include "core/frame/GameManager.hpp"
 #include "core/frame/GameSettings.hpp"
 #include "core/utils/PlatformUtils.hpp"
+#include "engine/input/InputDevice.hpp"
 #include "engine/input/InputSystem.hpp"
 #include "engine/input/TouchButtonControl.hpp"
 #include "engine/input/TouchControls.hpp"
+#include "engine/input/Vibration.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/store/SettingsStore.hpp"
 #include "game/GameApp.hpp"
 #include "player/PlayerController.hpp"
+#include "player/input/HapticButton.hpp"
 #include "ui/TouchButtonsOverlay.hpp"
 #include "ui/UIManager.hpp"
 
@@ -62,9 +65,10 @@ protected:
         Hob::PlataformUtils::PlatformUtils::SetMobileLayout(false);
         fs::remove_all(dir);
     }
-    void StoreThumbControl(bool on) {
+    void StoreThumbControl(bool on, bool vibration = false) {
         engine::SettingsStore store(engine::SettingsStore::FileIn(dir / "data"));
         store.SetInt(GameSettings::Keys::ThumbControl, on ? 1 : 0);
+        store.SetInt(GameSettings::Keys::TouchVibration, vibration ? 1 : 0);
         store.SetInt(GameSettings::Keys::FirstRun, 1);  // or the first start writes the defaults over it
         store.Flush();
         store.Shutdown();
@@ -195,6 +199,63 @@ TEST_F(TouchButtonsTest, ThePauseHidesTheButtonsAndResumingShowsThem) {
     EXPECT_EQ(live[89], 0u);
     EXPECT_EQ(live[95], 2u) << "back after resuming";
     EXPECT_GT(x[118] - x[100], 0.2f) << "and they work again";
+}
+
+TEST_F(TouchButtonsTest, AGamepadHidesTheButtonsAndAFingerBringsThemBackUnderIt) {
+    std::map<int, size_t> live;
+    std::map<int, float> x;
+    int pad = -1;
+    Play(true, 0, 120, [&](int frame, PlayerController& p) {
+        engine::InputSystem& input = *engine::InputSystem::Current();
+        engine::TouchControls& touch = input.Touch();
+        if (frame == 30)
+            pad = input.AttachDevice(
+                std::make_unique<engine::InputDevice>(engine::InputDeviceKind::Gamepad, "Test pad", "guid-test"));
+        if (frame == 69) input.QueueControl(pad, InputControlType::Action1, 1.f);
+        if (frame == 71) input.QueueControl(pad, InputControlType::Action1, 0.f);
+        // Where the right button sits at 1280 x 720.
+        if (frame == 90) touch.FingerDown(1, {0.93f, 0.86f});
+        if (frame == 115) touch.FingerUp(1);
+        live[frame] = touch.Buttons().size();
+        x[frame] = p.transform().position().x;
+    });
+    EXPECT_EQ(live[69], 2u);
+    EXPECT_EQ(live[70], 0u) << "hidden in the frame of the pad's press";
+    EXPECT_EQ(live[89], 0u) << "letting go of the pad does not bring them back";
+    EXPECT_EQ(live[91], 2u);
+    EXPECT_GT(x[115] - x[91], 0.3f) << "the finger that brought them back holds the right button";
+}
+
+struct RecordingHaptics : engine::VibrationBackend {
+    std::vector<engine::HapticType> haptics;
+    void Vibrate(uint32_t) override {}
+    void Haptic(engine::HapticType t) override { haptics.push_back(t); }
+    void Stop() override {}
+};
+
+TEST_F(TouchButtonsTest, AButtonGivesHapticFeedbackOnPressAndReleaseWithVibrationOn) {
+    for (bool vibration : {false, true}) {
+        SCOPED_TRACE(vibration ? "vibration on" : "vibration off");
+        StoreThumbControl(false, vibration);
+        RecordingHaptics haptics;
+        engine::Vibration::SetBackend(&haptics);
+        std::map<int, size_t> pulses;
+        std::map<int, bool> held;
+        const std::vector<Finger> fingers = {{60, 70, "TouchLeft"}};
+        Play(true, 0, 80, [&](int frame, PlayerController&) {
+            Touches(frame, fingers);
+            pulses[frame] = haptics.haptics.size();
+            if (engine::TouchButtonControl* left = LiveControl("TouchLeft"))
+                held[frame] = left->GetComponent<HapticButton>()->held;
+        });
+        engine::Vibration::SetBackend(nullptr);
+        EXPECT_EQ(pulses[59], 0u);
+        EXPECT_EQ(pulses[65], vibration ? 1u : 0u) << "one pulse as the finger comes down";
+        EXPECT_EQ(held[65], vibration);
+        EXPECT_EQ(pulses[75], vibration ? 2u : 0u) << "and one as it lifts";
+        EXPECT_FALSE(held[75]);
+        for (engine::HapticType t : haptics.haptics) EXPECT_EQ(t, engine::HapticType::ImpactLight);
+    }
 }
 
 TEST_F(TouchButtonsTest, ADesktopBuildHasNoTouchButtons) {
