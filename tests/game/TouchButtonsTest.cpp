@@ -15,6 +15,7 @@
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
 #include "core/frame/GameSettings.hpp"
+#include "core/frame/LevelManager.hpp"
 #include "core/utils/PlatformUtils.hpp"
 #include "engine/input/InputDevice.hpp"
 #include "engine/input/InputSystem.hpp"
@@ -256,6 +257,46 @@ TEST_F(TouchButtonsTest, AButtonGivesHapticFeedbackOnPressAndReleaseWithVibratio
         EXPECT_FALSE(held[75]);
         for (engine::HapticType t : haptics.haptics) EXPECT_EQ(t, engine::HapticType::ImpactLight);
     }
+}
+
+// From the main menu into a new game, back to the menu and into another:
+// each game's buttons join the overlay once and leave it with the level.
+TEST_F(TouchButtonsTest, EachGameListsItsButtonsOnceAndTheMenuNone) {
+    GameOptions opts;
+    opts.headless = true;
+    opts.mobileLayout = true;
+    opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+    opts.dataDir = (dir / "data").string();
+    opts.frames = 2400;
+    int phase = 0, since = 0;
+    std::vector<std::pair<size_t, size_t>> seen;  // (listed, live) per phase
+    opts.onFrame = [&](int frame) {
+        ApplicationManager* app = ApplicationManager::Existing();
+        LevelManager* lm = LevelManager::Existing();
+        if (!app || frame < 30) return;
+        const size_t live = engine::InputSystem::Current()->Touch().Buttons().size();
+        const bool inGame = lm && lm->isCommonLoaded && UIManager::Existing();
+        ++since;
+        auto next = [&] {
+            seen.emplace_back(app->touchButtons.size(), live);
+            ++phase;
+            since = 0;
+        };
+        if ((phase == 0 || phase == 2) && !inGame && since > 30) {
+            next();
+            app->StartNewGame();
+        } else if ((phase == 1 || phase == 3) && inGame && since > 600) {
+            next();
+            if (phase == 2) UIManager::Existing()->LoadMainMenu();
+        }
+    };
+    std::ostringstream out, err;
+    ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
+    ASSERT_EQ(seen.size(), 4u) << "menu, game, menu, game";
+    EXPECT_EQ(seen[0], (std::pair<size_t, size_t>{0, 0})) << "none in the menu";
+    EXPECT_EQ(seen[1], (std::pair<size_t, size_t>{2, 2})) << "two in the first game";
+    EXPECT_EQ(seen[2], (std::pair<size_t, size_t>{0, 0})) << "gone with the level";
+    EXPECT_EQ(seen[3], (std::pair<size_t, size_t>{2, 2})) << "two again in the second";
 }
 
 TEST_F(TouchButtonsTest, ADesktopBuildHasNoTouchButtons) {
