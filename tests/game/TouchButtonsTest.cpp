@@ -112,15 +112,17 @@ protected:
     fs::path dir;
 };
 
-const char* Name(Thumb t) { return t == Thumb::Off ? "thumb control off" : t == Thumb::On ? "thumb control on" : "switched on in play"; }
+const char* Name(Thumb t) {
+    return t == Thumb::Off ? "thumb control off" : t == Thumb::On ? "thumb control on" : "switched on in play";
+}
 
 TEST_F(TouchButtonsTest, TheRightButtonRunsDoubleTapDashesAndBothFireTheJetpack) {
     struct Case {
         Thumb thumb;
         const char* what;  // "run", "dash", "jetpack"
     } cases[] = {
-        {Thumb::Off, "run"},  {Thumb::Off, "dash"},  {Thumb::Off, "jetpack"},           {Thumb::On, "run"},
-        {Thumb::On, "dash"},  {Thumb::On, "jetpack"}, {Thumb::SwitchedOnInPlay, "run"},
+        {Thumb::Off, "run"}, {Thumb::Off, "dash"},   {Thumb::Off, "jetpack"},          {Thumb::On, "run"},
+        {Thumb::On, "dash"}, {Thumb::On, "jetpack"}, {Thumb::SwitchedOnInPlay, "run"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << Name(c.thumb) << ", " << c.what);

@@ -198,7 +198,8 @@ void ApplicationManager::AddTouchButton(engine::GameObject* button) {
 }
 
 void ApplicationManager::RemoveTouchButton(engine::GameObject* button) {
-    std::erase_if(touchButtons, [button](const engine::Handle<engine::GameObject>& b) { return !b || b.Get() == button; });
+    std::erase_if(touchButtons,
+                  [button](const engine::Handle<engine::GameObject>& b) { return !b || b.Get() == button; });
 }
 
 void ApplicationManager::ShowTouchButtons() {
