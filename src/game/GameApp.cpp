@@ -2,6 +2,7 @@
 
 #include "game/ContentCheck.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <signal.h>
 #include <cstdio>
@@ -29,6 +30,8 @@
 #include "engine/input/InputScript.hpp"
 #include "player/input/InputSettings.hpp"
 #include "engine/input/InputSystem.hpp"
+#include "engine/input/TouchControls.hpp"
+#include "engine/render/sdl/SdlSpriteDrawer.hpp"
 #include "engine/log/Log.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
@@ -79,6 +82,21 @@ struct GameInputSettings : InputSettingsSource {
 
 // SIGTERM or SIGINT (a session ending, Ctrl+C): the game quits as when the
 // player quits, with the quit save written and the store flushed.
+/// The on-screen touch buttons over everything else: each shown button's art
+/// kept square in the middle of its rectangle (a button the screen's shape
+/// made narrow or wide keeps round art), fainter while no finger holds it.
+void DrawTouchButtons(engine::SdlSpriteDrawer& sprites, const engine::TouchControls& touch) {
+    for (const auto& b : touch.Buttons()) {
+        if (!b->visible || b->sprite.empty()) continue;
+        const engine::Sprite* art = engine::Sprite::Find(b->sprite);
+        if (!art) continue;
+        const engine::Rect r = b->ScreenRect(touch.ScreenSize());
+        const float side = std::min(r.width, r.height);
+        const engine::Rect square{r.x + (r.width - side) * 0.5f, r.y + (r.height - side) * 0.5f, side, side};
+        sprites.DrawSprite(*art, square, engine::Color{1.f, 1.f, 1.f, b->IsHeld() ? 0.95f : 0.6f});
+    }
+}
+
 volatile std::sig_atomic_t gStopSignal = 0;
 void OnStopSignal(int signal) { gStopSignal = signal; }
 
@@ -492,6 +510,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                 }
             } else {
                 front->onEvent = [&input](const SDL_Event& ev) { input.HandleSdlEvent(ev); };
+                input.Touch().SetScreenSize({static_cast<float>(front->Width()), static_cast<float>(front->Height())});
+                // The phone layout on a desktop: the mouse's left button is a finger.
+                if (o.mobileLayout) input.SetMouseDrivesTouch(true);
                 front->Attach(rt, render);
                 input.OpenConnectedGamepads();
                 // The stored display options hold from the start, not only
@@ -543,7 +564,16 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         StopSignals stopSignals;
         // The UI's canvases are drawn over the game, below the shell's notices.
         std::unique_ptr<engine::ui::UiSdlRenderer> uiDrawer;
-        if (front) uiDrawer = engine::ui::UiSdlRenderer::AttachTo(*front, engine::ui::UiSystem::Get());
+        if (front) {
+            uiDrawer = engine::ui::UiSdlRenderer::AttachTo(*front, engine::ui::UiSystem::Get());
+            // The touch buttons over the canvases (the UI drawer puts its
+            // own drawing back when it goes).
+            auto uiDraw = front->onDrawOverlay;
+            front->onDrawOverlay = [uiDraw, &input, fe = front.get()](SDL_Renderer* r) {
+                if (uiDraw) uiDraw(r);
+                DrawTouchButtons(fe->sprites(), input.Touch());
+            };
+        }
 
         const bool splash = o.splash.value_or(realTime);
         std::string first = !o.level.empty() ? o.level : splash ? "Splash" : "MainMenu";

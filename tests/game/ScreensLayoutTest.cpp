@@ -3,7 +3,8 @@
 // is written as a screenshot every drawn element of the in-game canvas must
 // lie inside the window, and every text must have room for its lines. The
 // PNGs go to $GV_SCREENS_DIR when it is set (to look at them), else to a
-// temporary folder.
+// temporary folder. The touch layout's on-screen buttons are checked in the
+// same frame: inside the window and clear of the in-play elements.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 
 #include "core/frame/GameManager.hpp"
 #include "core/utils/PlatformUtils.hpp"
+#include "engine/input/InputSystem.hpp"
+#include "engine/input/TouchControls.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/ui/Canvas.hpp"
 #include "engine/ui/Graphic.hpp"
@@ -51,10 +54,20 @@ const Screen kScreens[] = {
          ui.ActivateJetpackBar();
          ui.UpdateJetpackBar(0.4f);
      }},
+    {"hud_touch", 60, 80,
+     [](UIManager& ui, GameManager& gm) {
+         gm.SetDvdsCollected(7);
+         ui.ShowDvdsCollected();
+         ui.ShowSaveIndicator();
+         ui.ActivateJetpackBar();
+         ui.UpdateJetpackBar(0.4f);
+     },
+     true},
     {"pause", 60, 90, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }},
     {"pause_touch", 60, 90, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }, true},
     {"hint", 60, 90, [](UIManager& ui, GameManager&) { ui.ShowPupHint(PUP_TYPE::InvisbleGauntlets); }},
     {"note", 60, 70, [](UIManager& ui, GameManager&) { ui.ShowDialog(0); }},
+    {"note_touch", 60, 70, [](UIManager& ui, GameManager&) { ui.ShowDialog(0); }, true},
     {"warp", 60, 60 + 60 * 4, [](UIManager& ui, GameManager&) { ui.ShowWarpToEntrance(nullptr); }},
     {"logo", 60, 60 + 90, [](UIManager& ui, GameManager&) { ui.ShowGloomLogo(); }},
     {"intro", 60, 60 + 120,
@@ -96,6 +109,43 @@ void CheckLayout(engine::Transform& t, const engine::ui::Canvas& canvas, Size si
     for (engine::Transform* child : t.children()) CheckLayout(*child, canvas, size, bad);
 }
 
+/// The on-screen touch buttons of the frame: shown only in the touch layout
+/// outside the pause screen, inside the window, apart from each other and
+/// from the in-play elements they share the window with.
+void CheckTouchButtons(const engine::ui::Canvas& canvas, Size size, bool mobile, bool paused,
+                       std::vector<std::string>& bad) {
+    const engine::TouchControls& touch = engine::InputSystem::Current()->Touch();
+    std::vector<engine::Rect> buttons;
+    for (const auto& b : touch.Buttons())
+        if (b->visible) buttons.push_back(b->ScreenRect(touch.ScreenSize()));
+    const size_t want = mobile && !paused ? 2 : 0;
+    if (buttons.size() != want)
+        bad.push_back(std::to_string(buttons.size()) + " touch buttons shown, " + std::to_string(want) + " wanted");
+    if (touch.ScreenSize().x != static_cast<float>(size.w) || touch.ScreenSize().y != static_cast<float>(size.h))
+        bad.push_back("the touch buttons are laid out on another screen size");
+    auto overlap = [](const engine::Rect& a, const engine::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const engine::Rect& r = buttons[i];
+        const std::string name = "touch button " + std::to_string(i);
+        if (r.x < 0.f || r.y < 0.f || r.x + r.width > size.w || r.y + r.height > size.h)
+            bad.push_back(name + " is outside the window");
+        for (size_t j = i + 1; j < buttons.size(); ++j)
+            if (overlap(r, buttons[j])) bad.push_back(name + " overlaps touch button " + std::to_string(j));
+        for (const char* other : {"IngamePauseBtn", "JetpackBar", "DvdsCollected", "SaveIndicator", "DialogBG"}) {
+            engine::Transform* t = canvas.transform().Find(other);
+            if (!t) {
+                bad.push_back(std::string("no ") + other + " on the canvas");
+                continue;
+            }
+            if (!t->gameObject()->activeInHierarchy()) continue;
+            auto* rt = t->gameObject()->GetComponent<engine::ui::RectTransform>();
+            if (rt && overlap(r, canvas.CanvasToScreen(rt->CanvasRect()))) bad.push_back(name + " overlaps " + other);
+        }
+    }
+}
+
 class ScreensLayoutTest : public ::testing::TestWithParam<Size> {};
 
 TEST_P(ScreensLayoutTest, EveryScreenFitsTheWindow) {
@@ -127,6 +177,9 @@ TEST_P(ScreensLayoutTest, EveryScreenFitsTheWindow) {
             }
             if (frame == s.shot - 1 && ui->canvas()) {
                 CheckLayout(ui->canvas()->transform(), *ui->canvas(), size, bad);
+                engine::Transform* pauseMenu = ui->canvas()->transform().Find("PauseMenu");
+                CheckTouchButtons(*ui->canvas(), size, s.mobile,
+                                  pauseMenu && pauseMenu->gameObject()->activeInHierarchy(), bad);
                 checked = true;
             }
         };
