@@ -30,6 +30,9 @@ Object::Object() {
     } else {
         index = static_cast<uint32_t>(slots.size());
         slots.push_back({});
+        // Room for every slot on the free list, so freeing one (an object
+        // destroyed during play) never grows it.
+        if (free.capacity() < slots.capacity()) free.reserve(slots.capacity());
     }
     slots[index].object = this;
     _id = {index, slots[index].generation};
