@@ -276,7 +276,7 @@ void UIManager::Build() {
     ui::RectTransform* shade = Stretched(root, "PauseMenu");
     Picture(shade, "", engine::Color{0.f, 0.f, 0.f, 0.55f})->raycastTarget = true;
     _pauseMenu = shade->gameObject();
-    ui::RectTransform* panel = Centred(_pauseMenu, "PausePanel", {}, {560.f, 480.f});
+    ui::RectTransform* panel = Centred(_pauseMenu, "PausePanel", {}, {560.f, 500.f});
     Picture(panel, "ui_pause_panel", engine::Color::White());
     GameObject* p = panel->gameObject();
     _pausePanel = p;
@@ -327,7 +327,7 @@ void UIManager::Build() {
         if (fallback) Localized(Label(rt->gameObject(), name + "Label", {}, size, 36, kInk), code, fallback);
         return rt->gameObject();
     };
-    _mobileClose = touch("PauseClose", {236.f, 196.f}, {64.f, 64.f}, "ui_close", HUDTextMap::MENU_RESUME, nullptr,
+    _mobileClose = touch("PauseClose", {236.f, 204.f}, {64.f, 64.f}, "ui_close", HUDTextMap::MENU_RESUME, nullptr,
                          [this] { ResumeGame(); });
     _mobileResume = touch("MobileResume", {0.f, -24.f}, {420.f, 72.f}, "ui_button", HUDTextMap::MENU_RESUME, "Resume",
                           [this] { ResumeGame(); });
