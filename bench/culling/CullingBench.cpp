@@ -8,6 +8,12 @@
 //                                  (renderers entering or leaving the view,
 //                                  the groups' spheres tested, their changes
 //                                  switching the groups' movers)
+//   Culling/LargeVersusSmall       both levels alive in one process, their
+//                                  frames run in turn (one Large, one
+//                                  Small, ...) over a sweep of the large
+//                                  level, so both see the same load and the
+//                                  same machine noise: the medians, the 99th
+//                                  percentiles and their ratios
 // Each reports the median and 99th percentile frame time, the heap
 // allocations per steady frame, and how many renderers and spheres changed
 // state per frame. The goal: Large at most 2× Small, 0 allocations.
@@ -111,6 +117,15 @@ struct Level {
         render->UpdateVisibility();
     }
 
+    /// Makes this level's world, render world and camera the current ones
+    /// (the main camera is the first camera tagged so, whatever its world).
+    void Use(Level* other) {
+        rt.world().MakeCurrent();
+        render->MakeCurrent();
+        if (other) other->camera->gameObject()->SetTag("Untagged");
+        camera->gameObject()->SetTag("MainCamera");
+    }
+
     void MoveCamera() {
         // Sweeps the strip back and forth at 6 units per second, bobbing.
         const float span = std::max(1.f, width - 20.f);
@@ -181,6 +196,65 @@ void Run(benchmark::State& state, int sprites, int movers) {
     state.counters["frames"] = double(frames);
 }
 
+double Percentile(std::vector<double>& v, int pct) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * size_t(pct) / 100)];
+}
+
+/// The two levels' frames in turn: a sweep of the large level (the small
+/// one sweeps its strip many times meanwhile), after one warm-up sweep of
+/// each.
+void BM_Culling_LargeVersusSmall(benchmark::State& state) {
+    auto large = std::make_unique<Level>(10000, 1000);
+    auto small = std::make_unique<Level>(100, 10);
+    Level* both[2] = {large.get(), small.get()};
+    for (int k = 0; k < 2; ++k) {
+        both[k]->Use(both[1 - k]);
+        for (int i = 0; i < both[k]->SweepFrames(); ++i) both[k]->Frame();
+    }
+    const int kFrames = large->SweepFrames();
+    std::vector<double> times[2];
+    long long allocs = 0, frames = 0, changes[2] = {0, 0};
+    for (auto _ : state) {
+        for (auto& t : times) {
+            t.clear();
+            t.reserve(size_t(kFrames));
+        }
+        const uint64_t a0 = benchsupport::Allocations();
+        {
+            benchsupport::TraceScope trace;
+            for (int i = 0; i < kFrames; ++i)
+                for (int k = 0; k < 2; ++k) {
+                    both[k]->Use(both[1 - k]);
+                    const double t0 = Now();
+                    both[k]->Frame();
+                    times[k].push_back(Now() - t0);
+                    const VisibilityStats& s = both[k]->render->lastStats();
+                    changes[k] += s.becameVisible + s.becameInvisible;
+                }
+        }
+        allocs += static_cast<long long>(benchsupport::Allocations() - a0);
+        frames += 2LL * kFrames;
+    }
+    const double largeMedian = Percentile(times[0], 50), smallMedian = Percentile(times[1], 50);
+    const double largeP99 = Percentile(times[0], 99), smallP99 = Percentile(times[1], 99);
+    state.counters["large_median_us"] = largeMedian * 1e6;
+    state.counters["small_median_us"] = smallMedian * 1e6;
+    state.counters["median_ratio"] = largeMedian / smallMedian;
+    state.counters["large_p99_us"] = largeP99 * 1e6;
+    state.counters["small_p99_us"] = smallP99 * 1e6;
+    state.counters["p99_ratio"] = largeP99 / smallP99;
+    state.counters["allocs_per_frame"] = double(allocs) / double(frames);
+    state.counters["large_changes_per_frame"] = double(changes[0]) / double(frames / 2);
+    state.counters["small_changes_per_frame"] = double(changes[1]) / double(frames / 2);
+    state.counters["frames_each"] = double(kFrames);
+    // Each level gone with its own world current.
+    small->Use(large.get());
+    small.reset();
+    large->Use(nullptr);
+    large.reset();
+}
+
 void BM_Culling_Large(benchmark::State& state) { Run(state, 10000, 1000); }
 void BM_Culling_Small(benchmark::State& state) { Run(state, 100, 10); }
 
@@ -188,4 +262,5 @@ void BM_Culling_Small(benchmark::State& state) { Run(state, 100, 10); }
 
 BENCHMARK(BM_Culling_Large)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Culling_Small)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Culling_LargeVersusSmall)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
 #pragma once
 // The ghost: the best run's character, drawn translucent where it was at the
 // same moment of its run (frames counted from the request of the new game),
-// in the level it was then in. The track is the character's position and
-// facing at the end of every frame, kept as "best-run.ghost" beside the best
+// in the level it was then in, in the pose it then had. The track is the
+// character's position, facing and animation frame (its sprite) at the end
+// of every frame, kept as "best-run.ghost" beside the best
 // run's log; the ghost shows while the setting "GhostEnabled" is 1.
 
 #include <cstdint>
@@ -31,6 +32,7 @@ struct GhostPoint {
     std::string level;  ///< "" while no level is loaded
     float x = 0.f, y = 0.f;
     bool facingLeft = false;
+    std::string sprite;  ///< the character's animation frame; "" in tracks kept before poses were
     bool operator==(const GhostPoint&) const = default;
 };
 
@@ -43,8 +45,9 @@ struct GhostTrack {
     static engine::Result<GhostTrack> LoadFile(const std::filesystem::path& file);
 };
 
-/// Puts the ghost of `point` into the world: a translucent copy of the live
-/// character's sprite, made on first use (and again after a level change
+/// Puts the ghost of `point` into the world: the point's animation frame,
+/// translucent, on the live character's sorting layer (the live character's
+/// own frame for a point without one), made on first use (and again after a level change
 /// took it away); hidden where the point is in another level.
 class GhostFigure {
 public:

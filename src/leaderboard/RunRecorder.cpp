@@ -10,6 +10,8 @@
 #include "core/frame/Prefs.hpp"
 #include "leaderboard/Splits.hpp"
 #include "engine/input/InputSystem.hpp"
+#include "engine/render/ArtLibrary.hpp"
+#include "engine/render/SpriteRenderer.hpp"
 #include "engine/log/Log.hpp"
 #include "engine/scene/Resources.hpp"
 #include "engine/tween/TweenManager.hpp"
@@ -35,7 +37,14 @@ engine::Result<void> WriteFileAtomically(const std::filesystem::path& file, cons
     return {};
 }
 
+namespace {
+RunRecorder* gCurrent = nullptr;
+}
+
+RunRecorder* RunRecorder::Current() { return gCurrent; }
+
 RunRecorder::RunRecorder(engine::Runtime& rt, std::filesystem::path dataDir) : _rt(rt), _dataDir(std::move(dataDir)) {
+    gCurrent = this;
     // Right after the input system's own step (the first hook of the phase).
     _pollHook = rt.ConnectHook(engine::Phase::PollInput, INT_MIN + 1, [this] { Capture(); });
     _endHook = rt.ConnectHook(engine::Phase::AfterTeardown, 100, [this] { AfterFrame(); });
@@ -46,7 +55,9 @@ RunRecorder::RunRecorder(engine::Runtime& rt, std::filesystem::path dataDir) : _
         _padLost = in->OnDeviceDetached.Connect([this](const engine::InputDevice&) { NoteOutside(RunFrame::kPadLost); });
 }
 
-RunRecorder::~RunRecorder() = default;
+RunRecorder::~RunRecorder() {
+    if (gCurrent == this) gCurrent = nullptr;
+}
 
 void RunRecorder::Begin() {
     _log = RunLog{};
@@ -183,7 +194,9 @@ void RunRecorder::AfterFrame() {
         GhostPoint g;
         if (p) {
             const engine::Vec3 at = p->transform().position();
-            g = GhostPoint{level, at.x, at.y, p->Facing() < 0.f};
+            g = GhostPoint{level, at.x, at.y, p->Facing() < 0.f, {}};
+            if (auto* look = p->gameObject()->GetComponentInChildren<engine::SpriteRenderer>(); look && look->sprite())
+                g.sprite = look->sprite()->name();
         }
         _track.points.push_back(g);
     }
@@ -218,6 +231,7 @@ void RunRecorder::End(float playTime) {
     else
         engine::Log::Error("RunRecorder - [ERROR] - " + hash.error().ToString());
     _finished = _log;
+    _finishedAgainst = _best;
     if (_dataDir.empty()) return;
     const std::string bytes = _log.Encode();
     _writeError.clear();

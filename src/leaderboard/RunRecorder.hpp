@@ -40,6 +40,9 @@ public:
     /// beyond the pad's, which the recorder sees itself).
     void NoteOutside(uint8_t bit);
 
+    /// The recorder of the running game (the last one made; none once it is gone).
+    static RunRecorder* Current();
+
     bool Recording() const { return _recording; }
     /// The splits of the run being recorded (or of the last one), and the
     /// best run's log they are compared with (none without one).
@@ -58,6 +61,8 @@ public:
     const GhostTrack& Track() const { return _track; }
     /// The best run's ghost being shown (none unless the option is on).
     const GhostFigure& Ghost() const { return _figure; }
+    /// The best run the last finished one was compared with (none without one).
+    const std::optional<RunLog>& FinishedAgainst() const { return _finishedAgainst; }
     /// The last finished main game's log.
     const std::optional<RunLog>& Finished() const { return _finished; }
     /// Called with the log of a finished run whose time is the new best.
@@ -87,6 +92,7 @@ private:
     int64_t _lastCaptureFrame = -1;
     std::optional<RunLog> _finished;
     std::optional<RunLog> _best;
+    std::optional<RunLog> _finishedAgainst;
     std::optional<SplitNotice> _lastSplit;
     float _respawnX = 0.f, _respawnY = 0.f;
     std::string _respawnLevel;

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-const std::array<HUDTextMapInfo, 67>& AllHUDTextMap() {
-    static const std::array<HUDTextMapInfo, 67> all = {{
+const std::array<HUDTextMapInfo, 86>& AllHUDTextMap() {
+    static const std::array<HUDTextMapInfo, 86> all = {{
         {HUDTextMap::COMIC_DREAM_INTRO_1, "COMIC_DREAM_INTRO_1"},
         {HUDTextMap::COMIC_DREAM_INTRO_2, "COMIC_DREAM_INTRO_2"},
         {HUDTextMap::COMIC_DREAM_ENDING_1, "COMIC_DREAM_ENDING_1"},
@@ -33,6 +33,8 @@ const std::array<HUDTextMapInfo, 67>& AllHUDTextMap() {
         {HUDTextMap::CREDITS_PROG, "CREDITS_PROG"},
         {HUDTextMap::CREDITS_RESPAWNCOUNT, "CREDITS_RESPAWNCOUNT"},
         {HUDTextMap::CREDITS_SOUNDS, "CREDITS_SOUNDS"},
+        {HUDTextMap::CREDITS_SPLITS, "CREDITS_SPLITS"},
+        {HUDTextMap::CREDITS_ASSISTS, "CREDITS_ASSISTS"},
         {HUDTextMap::CREDITS_THANKS1, "CREDITS_THANKS1"},
         {HUDTextMap::CREDITS_THANKS2, "CREDITS_THANKS2"},
         {HUDTextMap::MENU_ACHIEVEMENTS, "MENU_ACHIEVEMENTS"},
@@ -61,6 +63,23 @@ const std::array<HUDTextMapInfo, 67>& AllHUDTextMap() {
         {HUDTextMap::MENU_TITLE, "MENU_TITLE"},
         {HUDTextMap::MENU_VIBRATE, "MENU_VIBRATE"},
         {HUDTextMap::MENU_VSYNC, "MENU_VSYNC"},
+        {HUDTextMap::MENU_GHOST, "MENU_GHOST"},
+        {HUDTextMap::MENU_CONTROLS, "MENU_CONTROLS"},
+        {HUDTextMap::MENU_DOUBLETAP, "MENU_DOUBLETAP"},
+        {HUDTextMap::MENU_JETPACK_GRACE, "MENU_JETPACK_GRACE"},
+        {HUDTextMap::MENU_JETPACK_TOGGLE, "MENU_JETPACK_TOGGLE"},
+        {HUDTextMap::MENU_BIND_MOVELEFT, "MENU_BIND_MOVELEFT"},
+        {HUDTextMap::MENU_BIND_MOVERIGHT, "MENU_BIND_MOVERIGHT"},
+        {HUDTextMap::MENU_BIND_MENULEFT, "MENU_BIND_MENULEFT"},
+        {HUDTextMap::MENU_BIND_MENURIGHT, "MENU_BIND_MENURIGHT"},
+        {HUDTextMap::MENU_BIND_PAUSE, "MENU_BIND_PAUSE"},
+        {HUDTextMap::MENU_BIND_UP, "MENU_BIND_UP"},
+        {HUDTextMap::MENU_BIND_DOWN, "MENU_BIND_DOWN"},
+        {HUDTextMap::MENU_BIND_CONFIRM, "MENU_BIND_CONFIRM"},
+        {HUDTextMap::MENU_BIND_CANCEL, "MENU_BIND_CANCEL"},
+        {HUDTextMap::MENU_BIND_WAIT, "MENU_BIND_WAIT"},
+        {HUDTextMap::MENU_BIND_RESET, "MENU_BIND_RESET"},
+        {HUDTextMap::MENU_BIND_CONFLICT, "MENU_BIND_CONFLICT"},
         {HUDTextMap::POWERUP_ARMOR_TITLE, "POWERUP_ARMOR_TITLE"},
         {HUDTextMap::POWERUP_ARMOR_DESC, "POWERUP_ARMOR_DESC"},
         {HUDTextMap::POWERUP_BALLET_TITLE, "POWERUP_BALLET_TITLE"},

@@ -39,6 +39,8 @@ enum class HUDTextMap : int32_t {
     CREDITS_PROG = 260,
     CREDITS_RESPAWNCOUNT = 270,
     CREDITS_SOUNDS = 280,
+    CREDITS_SPLITS = 284,
+    CREDITS_ASSISTS = 286,
     CREDITS_THANKS1 = 290,
     CREDITS_THANKS2 = 300,
     MENU_ACHIEVEMENTS = 305,
@@ -67,6 +69,23 @@ enum class HUDTextMap : int32_t {
     MENU_TITLE = 460,
     MENU_VIBRATE = 475,
     MENU_VSYNC = 480,
+    MENU_GHOST = 482,
+    MENU_CONTROLS = 483,
+    MENU_DOUBLETAP = 484,
+    MENU_JETPACK_GRACE = 485,
+    MENU_JETPACK_TOGGLE = 486,
+    MENU_BIND_MOVELEFT = 487,
+    MENU_BIND_MOVERIGHT = 488,
+    MENU_BIND_MENULEFT = 489,
+    MENU_BIND_MENURIGHT = 490,
+    MENU_BIND_PAUSE = 491,
+    MENU_BIND_UP = 492,
+    MENU_BIND_DOWN = 493,
+    MENU_BIND_CONFIRM = 494,
+    MENU_BIND_CANCEL = 495,
+    MENU_BIND_WAIT = 496,
+    MENU_BIND_RESET = 497,
+    MENU_BIND_CONFLICT = 498,
     POWERUP_ARMOR_TITLE = 830,
     POWERUP_ARMOR_DESC = 840,
     POWERUP_BALLET_TITLE = 850,
@@ -85,7 +104,7 @@ struct HUDTextMapInfo {
 };
 
 /// Every enumerator, in declaration order.
-const std::array<HUDTextMapInfo, 67>& AllHUDTextMap();
+const std::array<HUDTextMapInfo, 86>& AllHUDTextMap();
 /// "MENU_DVDS"; "" for a value that is no enumerator.
 const char* HUDTextMapName(HUDTextMap code);
 /// The code string the localization file keys the entry by: "menu_dvds".

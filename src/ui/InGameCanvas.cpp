@@ -258,6 +258,11 @@ void UIManager::Build() {
                                             {"comic_dream_ending_2", HUDTextMap::COMIC_DREAM_ENDING_2}});
     introSlideScreen.OnSlidesFinished = [this] { ResumeGameFromIntro(); };
     mabelsIntroSlideScreen.OnSlidesFinished = [this] { ResumeGameFromIntro(); };
+    // The endings' themes: the warp before them faded the level's out.
+    endgameSlideScreen.themeIntro = "Sounds/Level/endingintro";
+    endgameSlideScreen.themeLoop = "Sounds/Level/endingloop";
+    mabelsEndgameSlideScreen.themeIntro = "Sounds/Level/endingdreamintro";
+    mabelsEndgameSlideScreen.themeLoop = "Sounds/Level/endingdreamloop";
     endgameSlideScreen.OnSlidesFinished = [this] { ShowEndgameCredits(); };
     mabelsEndgameSlideScreen.OnSlidesFinished = [this] { ShowMabelEndgameCredits(); };
 

@@ -87,6 +87,9 @@ public:
         std::vector<engine::Handle<engine::GameObject>> slides;
         std::function<void()> OnSlidesFinished;
         int32_t currSlide = 0;
+        /// The music theme played as the first slide shows (the endings');
+        /// no loop leaves the music as it is.
+        std::string themeIntro, themeLoop;
     };
     /// The hint shown for one kind of power-up.
     struct PupHintTypeImage {

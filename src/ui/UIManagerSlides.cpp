@@ -117,6 +117,12 @@ void UIManager::InitFirstSlide() {
         RaiseSlidesFinished();
         return;
     }
+    if (SoundManager* sm = SoundManager::Existing(); sm && !s.themeLoop.empty()) {
+        if (s.themeIntro.empty())
+            sm->PlayMusicTheme(s.themeLoop);
+        else
+            sm->PlayMusicTheme(s.themeIntro, s.themeLoop);
+    }
     s.slidesParent->SetActive(true);
     for (auto& slide : s.slides)
         if (slide) slide->SetActive(false);

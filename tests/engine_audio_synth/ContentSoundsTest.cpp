@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "SignalMeasures.hpp"
@@ -102,6 +104,31 @@ TEST(ContentSounds, EveryClipTheGameNamesExistsAndIsAudible) {
     }
     ClipStore::SetExtraRoots({});
     ClipStore::Clear();
+}
+
+// Every clip path written in the game's code (the menus' clicks, the
+// endings' themes, the defaults of the components' clip fields) is made by
+// the build; comment lines are skipped.
+TEST(ContentSounds, EveryClipTheCodeNamesIsMade) {
+    const std::regex literal(R"re("(Sounds/(SFX|Level)/[A-Za-z0-9_]+)")re");
+    std::set<std::string> named;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(GV_SOURCE_DIR) / "src")) {
+        const auto ext = e.path().extension();
+        if (ext != ".cpp" && ext != ".hpp") continue;
+        std::ifstream in(e.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto first = line.find_first_not_of(" \t");
+            if (first != std::string::npos && line.compare(first, 2, "//") == 0) continue;
+            for (std::sregex_iterator m(line.begin(), line.end(), literal), end; m != end; ++m)
+                named.insert((*m)[1].str());
+        }
+    }
+    for (const char* expected : {"Sounds/SFX/menumove", "Sounds/SFX/menuconfirm", "Sounds/SFX/menuback",
+                                 "Sounds/Level/endingintro", "Sounds/Level/endingdreamloop"})
+        EXPECT_TRUE(named.count(expected)) << expected << " not found in the code: the scan reads nothing";
+    for (const std::string& p : named)
+        EXPECT_TRUE(fs::exists(kGenerated / (p + ".wav"))) << p << " is named in the code but not made by the build";
 }
 
 TEST(ContentSounds, EveryDefinitionWasMadeIntoAClip) {

@@ -29,6 +29,7 @@
 #include "player/PlayerController.hpp"
 #include "engine/object/World.hpp"
 #include "ui/UIManager.hpp"
+#include "ui/menu/CreditsScript.hpp"
 #include "ui/menu/MainMenuUiManager.hpp"
 #include "ui/menu/OptionsScreen.hpp"
 #include "ui/menu/SplashController.hpp"
@@ -246,6 +247,136 @@ TEST_P(ScreensWalkTest, EachScreenOfTheWalkIsUpAndFitsTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ScreensWalkTest, ::testing::Values(Size{1280, 720}, Size{800, 600}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
+
+}  // namespace
+
+namespace {
+
+// The options screen and the controls screen over it, in the main menu of
+// the running game, at both window shapes and on both layouts: every drawn
+// element inside the window, every text with room for its lines.
+struct MenuScreen {
+    const char* name;
+    bool controls;
+    bool mobile;
+};
+const MenuScreen kMenuScreens[] = {
+    {"options", false, false}, {"options_touch", false, true}, {"controls", true, false}, {"controls_touch", true, true}};
+
+class MenuScreensLayoutTest : public ::testing::TestWithParam<Size> {};
+
+TEST_P(MenuScreensLayoutTest, TheOptionsAndControlsFitTheWindow) {
+    const Size size = GetParam();
+    const char* keep = std::getenv("GV_SCREENS_DIR");
+    const fs::path dir =
+        keep ? fs::path(keep) : fs::temp_directory_path() / ("gv_menu_screens_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    constexpr int kOpen = 30, kShot = 110;
+    for (const MenuScreen& s : kMenuScreens) {
+        SCOPED_TRACE(s.name);
+        GameOptions opts;
+        opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+        opts.dataDir = (dir / ("data_" + std::string(s.name))).string();
+        opts.mobileLayout = s.mobile;
+        opts.frames = kShot;
+        opts.windowWidth = size.w;
+        opts.windowHeight = size.h;
+        opts.screenshot =
+            (dir / (std::string(s.name) + "_" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".png")).string();
+        std::vector<std::string> bad;
+        bool shown = false, checked = false;
+        opts.onFrame = [&](int frame) {
+            auto* menu = engine::World::Get().FindObjectOfType<MainMenuUiManager>();
+            if (!menu) return;
+            if (frame == kOpen) {
+                menu->OpenOptionsScreen();
+                if (s.controls)
+                    if (OptionsScreen* o = menu->optionScreen.Get()) o->OpenControls();
+                shown = menu->optionScreen && menu->optionScreen->gameObject()->activeSelf() &&
+                        (!s.controls || menu->optionScreen->ControlsOpen());
+            }
+            if (frame == kShot - 1)
+                if (auto* canvas = menu->GetComponent<engine::ui::Canvas>()) {
+                    CheckLayout(canvas->transform(), *canvas, size, bad);
+                    checked = true;
+                }
+        };
+        std::ostringstream out, err;
+        EXPECT_EQ(RunGame(opts, out, err), 0) << err.str();
+        Hob::PlataformUtils::PlatformUtils::SetMobileLayout(false);
+        EXPECT_TRUE(shown && checked);
+        for (const std::string& b : bad) ADD_FAILURE() << b;
+        EXPECT_TRUE(fs::exists(opts.screenshot));
+        fs::remove_all(opts.dataDir);
+    }
+    if (!keep) fs::remove_all(dir);
+}
+
+// The credits' table of splits, stopped with the table in the middle of the
+// window: every split line inside the window with room for its text.
+TEST_P(MenuScreensLayoutTest, TheCreditsSplitTableFitsTheWindow) {
+    const Size size = GetParam();
+    const char* keep = std::getenv("GV_SCREENS_DIR");
+    const fs::path dir =
+        keep ? fs::path(keep) : fs::temp_directory_path() / ("gv_credit_screens_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    GameOptions opts;
+    opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+    opts.dataDir = (dir / "data_credits").string();
+    opts.frames = 60;
+    opts.windowWidth = size.w;
+    opts.windowHeight = size.h;
+    opts.screenshot = (dir / ("credits_splits_" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".png")).string();
+    leaderboard::RunLog run, best;
+    const char* names[] = {"Level2 respawner at 14.50", "Level2 respawner at 61.25", "Level2 portal",
+                           "Level3 respawner at 8.00", "Level3 portal", "Level4 portal"};
+    for (int i = 0; i < 6; ++i) {
+        leaderboard::RunSplit sp;
+        sp.name = names[i];
+        sp.playTime = 40.f * static_cast<float>(i + 1) + (i % 2 ? 1.5f : -2.25f);
+        run.splits.push_back(sp);
+        sp.playTime = 40.f * static_cast<float>(i + 1);
+        if (i < 5) best.splits.push_back(sp);
+    }
+    run.assists.jetpackToggle = true;
+    CreditsScript* credits = nullptr;
+    std::vector<std::string> bad;
+    bool checked = false;
+    opts.onFrame = [&](int frame) {
+        if (frame == 20) {
+            auto* go = engine::GameObject::Create("CreditsCanvas");
+            go->SetActive(false);
+            credits = go->AddComponent<CreditsScript>();
+            credits->scrollSpeed = 0.f;
+            credits->splitsRun = run;
+            credits->splitsBest = best;
+            go->SetActive(true);
+        }
+        if (frame == 22 && credits)
+            // The table's heading a little above the middle.
+            if (engine::ui::RectTransform* h = credits->roll()->FindChild("HSplits"))
+                credits->roll()->anchoredPosition.y = -h->anchoredPosition.y + 150.f;
+        if (frame == opts.frames - 1 && credits) {
+            auto* canvas = credits->GetComponent<engine::ui::Canvas>();
+            for (engine::Transform* child : credits->roll()->transform().children())
+                if (child->gameObject()->name().rfind("Split", 0) == 0 || child->gameObject()->name() == "HSplits")
+                    CheckLayout(*child, *canvas, size, bad);
+            checked = true;
+        }
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ(RunGame(opts, out, err), 0) << err.str();
+    EXPECT_TRUE(checked);
+    for (const std::string& b : bad) ADD_FAILURE() << b;
+    EXPECT_TRUE(fs::exists(opts.screenshot));
+    fs::remove_all(opts.dataDir);
+    if (!keep) fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MenuScreensLayoutTest, ::testing::Values(Size{1280, 720}, Size{800, 600}),
                          [](const auto& info) {
                              return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
                          });

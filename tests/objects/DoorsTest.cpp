@@ -6,6 +6,7 @@
 #include "engine/object/Transform.hpp"
 #include "engine/physics/Collider2D.hpp"
 #include "engine/render/SpriteRenderer.hpp"
+#include "engine/scene/Prefab.hpp"
 #include "objects/Doors.hpp"
 #include "objects/ObjectsRig.hpp"
 #include "player/motion/CharacterController2D.hpp"
@@ -222,6 +223,50 @@ TEST_F(DoorsTest, OnlyThePlayersOwnBoxHoldsAPlainDoorOpen) {
     Seconds(1.6f);
     EXPECT_TRUE(door->IsClosed()) << "the door closed on the zombie";
     EXPECT_TRUE(Near(door->transform().position(), door->InitialPos()));
+}
+
+TEST_F(DoorsTest, NeitherAFireballNorThePlayersHitboxAloneHoldsADoorwayOpen) {
+    enum class Who { Fireball, Hitbox, PlayersBox };
+    struct Case {
+        const char* what;
+        Who who;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"a fireball", Who::Fireball, false},
+        {"the player's hitbox without its box", Who::Hitbox, false},
+        {"the player's box", Who::PlayersBox, true},
+    };
+    auto* door = Get<DoorBehaviour>("PlainDoor2");
+    ASSERT_NE(door, nullptr);
+    const engine::Vec3 doorway = Obj("PlainDoor2")->transform().position();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BumpFromLeft("PlainDoor2");
+        Away();
+        Seconds(1.4f);
+        ASSERT_TRUE(door->_isOpen);
+        engine::GameObject* fireball = nullptr;
+        engine::Transform* hitbox = player()->transform().Find("Hitbox");
+        ASSERT_NE(hitbox, nullptr);
+        const engine::Vec3 hitboxAt = hitbox->localPosition();
+        switch (c.who) {
+            case Who::Fireball:
+                fireball = engine::Instantiate("prefabs/AutoFireballBehaviour", nullptr, doorway);
+                ASSERT_NE(fireball, nullptr);
+                break;
+            case Who::Hitbox: hitbox->SetPosition(doorway); break;
+            case Who::PlayersBox: Touch("PlainDoor2", 3); break;
+        }
+        Seconds(1.6f);
+        EXPECT_EQ(door->IsClosed(), !c.holds);
+        EXPECT_TRUE(Near(door->transform().position(), c.holds ? door->EndPos() : door->InitialPos()));
+        if (fireball) engine::Destroy(fireball);
+        hitbox->SetLocalPosition(hitboxAt);
+        Away();
+        Seconds(1.6f);
+        ASSERT_TRUE(door->IsClosed());
+    }
 }
 
 TEST_F(DoorsTest, ADeathSnapsAnOpenPlainDoorClosedAndStopsItsRoutines) {

@@ -2,6 +2,7 @@
 // contacts and the registry.
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/frame/GameManager.hpp"
 #include "engine/object/Transform.hpp"
@@ -113,6 +114,65 @@ TEST_P(ZombieKillTest, AKilledZombieStaysDeadOnlyOnceCommitted) {
         EXPECT_NE(Obj("Zombie1"), nullptr) << "the commit found no death to commit";
     }
 }
+
+class ZombieWakeTest : public ZombiesTest, public ::testing::WithParamInterface<Between> {};
+
+// Waking is kept only as the zombie's own state: a respawn far from it puts
+// it back home asleep, a fresh scene has it asleep where it was authored, a
+// commit leaves it awake, and a continued game puts it where it stood when
+// saved (then asleep, the player being far), its home still the authored one.
+TEST_P(ZombieWakeTest, AnAwakeZombieIsWhereAndHowTheGameRemembersIt) {
+    const Between b = GetParam();
+    SCOPED_TRACE(Name(b));
+    Wake();
+    auto* z = Get<ZombieBehaviour>("Zombie1");
+    ASSERT_TRUE(z->isActive);
+    const engine::Vec3 home = z->initialPosition;
+    Put("Zombie1", {home.x - 2.5f, home.y, 0.f});
+    const engine::Vec3 stood = At("Zombie1");
+    ASSERT_GT(std::fabs(stood.x - home.x), 2.f);
+
+    Apply(b);
+    Frames(5);
+    z = Get<ZombieBehaviour>("Zombie1");
+    ASSERT_NE(z, nullptr);
+    EXPECT_FALSE(z->IsDead());
+    const float x = At("Zombie1").x;
+    switch (b) {
+        case Between::DeathBeforeCommit:
+            EXPECT_FALSE(z->isActive) << "the respawn, more than 8 units away, sleeps it";
+            EXPECT_NEAR(x, home.x, 1e-3f) << "back home";
+            break;
+        case Between::PortalRoundTrip:
+            EXPECT_FALSE(z->isActive) << "a zombie of a new scene starts asleep";
+            EXPECT_NEAR(x, home.x, 1e-3f);
+            EXPECT_FALSE(z->modifiedInitialPos);
+            break;
+        case Between::CheckpointCommit:
+            EXPECT_TRUE(z->isActive) << "a commit wakes and sleeps nobody";
+            EXPECT_GT(std::fabs(x - home.x), 2.f) << "and sends nobody home";
+            break;
+        case Between::SaveAndContinue:
+            EXPECT_NEAR(x, stood.x, 1e-3f) << "where it stood when saved";
+            EXPECT_TRUE(z->modifiedInitialPos);
+            EXPECT_NEAR(z->initialPosition.x, home.x, 1e-3f) << "its home is still the authored one";
+            EXPECT_FALSE(z->isActive) << "the restore's waking sleeps a zombie far from the player";
+            break;
+    }
+    EXPECT_FALSE(Get<ZombieBehaviour>("Zombie2")->IsDead());
+
+    // Woken again, then a death: every path leaves the authored home to go back to.
+    Touch("Awakener");
+    EXPECT_TRUE(z->isActive);
+    Away();
+    Die();
+    EXPECT_NEAR(At("Zombie1").x, home.x, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWayOn, ZombieWakeTest,
+                         ::testing::Values(Between::DeathBeforeCommit, Between::PortalRoundTrip,
+                                           Between::CheckpointCommit, Between::SaveAndContinue),
+                         WayName);
 
 INSTANTIATE_TEST_SUITE_P(EachWayOn, ZombieKillTest,
                          ::testing::Values(Between::DeathBeforeCommit, Between::PortalRoundTrip,

@@ -1,6 +1,8 @@
 // The rows of the trigger dispatch that call the managers and the touched
 // objects, one table; the level-transition reset; the trace's step column.
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -166,6 +168,56 @@ TEST_F(PlayerState, TheTraceSaysWhichStepDroveEachUpdate) {
     EXPECT_EQ(frameRows, 6);
     EXPECT_GE(fixedRows, 4);
     EXPECT_LE(fixedRows, 6);
+}
+
+// The trace is for reading runs back: its floats give the very values the
+// player had, and its last column tells the frames of a pause apart.
+TEST_F(PlayerState, TheTraceReadsBackExactlyAndSaysWhenTheGameWasPaused) {
+    Build(FlatMap(), 10.f, 1.f);
+    const auto path = dir / "exact.csv";
+    ASSERT_TRUE(PlayerTrace::Start(path.string()));
+    Play(Script().Down(2, "R").Up(300, "R"));
+    Frames(20);  // running on: positions that use every digit
+    const engine::Vec3 running = player->transform().position();
+    const float speed = pc->_velocity.x;
+    ASSERT_NE(running.x, 10.f);
+    ASSERT_NE(speed, 0.f);
+    gm->paused = true;
+    Frames(5);
+    gm->paused = false;
+    Frames(3);
+    PlayerTrace::Stop();
+
+    std::ifstream f(path);
+    std::string line;
+    ASSERT_TRUE(std::getline(f, line));
+    std::vector<std::string> header;
+    {
+        std::stringstream ss(line);
+        for (std::string col; std::getline(ss, col, ',');) header.push_back(col);
+    }
+    auto column = [&](const char* name) {
+        return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    const size_t x = column("position.x"), y = column("position.y"), vx = column("_velocity.x"),
+                 paused = column("paused");
+    ASSERT_LT(paused, header.size());
+    std::vector<std::vector<std::string>> rows;
+    while (std::getline(f, line)) {
+        std::vector<std::string> cols;
+        std::stringstream ss(line);
+        for (std::string col; std::getline(ss, col, ',');) cols.push_back(col);
+        ASSERT_EQ(cols.size(), header.size()) << line;
+        rows.push_back(cols);
+    }
+    ASSERT_EQ(rows.size(), 28u) << "one row per frame, paused or not";
+    const std::vector<std::string>& last = rows[19];  // the 20th frame's row, just before the pause
+    EXPECT_EQ(std::strtof(last[x].c_str(), nullptr), running.x) << last[x];
+    EXPECT_EQ(std::strtof(last[y].c_str(), nullptr), running.y) << last[y];
+    EXPECT_EQ(std::strtof(last[vx].c_str(), nullptr), speed) << last[vx];
+    std::string flags;
+    for (const auto& r : rows) flags += r[paused];
+    EXPECT_EQ(flags, std::string(20, '0') + std::string(5, '1') + std::string(3, '0'));
 }
 
 // Fine-collision areas switch the player to per-physics-step updates while it

@@ -80,8 +80,11 @@ TEST_F(MainMenuScreensTest, ANewGameOverASavedGameAsksAndOnlyYesErasesIt) {
     m->CheckNewGameConfirmation();
     ASSERT_TRUE(m->confirmationDialog->activeSelf());
     EXPECT_FALSE(StandIns::Called("SaveLoad.Save(none)"));
-    // No: the dialog goes, the column is back with its cursor where it was.
+    // No: the dialog goes with the step-back sound, the column is back with
+    // its cursor where it was.
+    StandIns::Clear();
     m->Find("ConfirmationStandaloneNo")->GetComponent<engine::ui::Button>()->Press();
+    EXPECT_TRUE(StandIns::Called("SoundManager.PlayAndDestroy(Sounds/SFX/menuback)"));
     EXPECT_FALSE(m->confirmationDialog->activeSelf());
     EXPECT_FALSE(StandIns::Called("SaveLoad.Save(none)"));
     EXPECT_EQ(m->SelectedEntryName(), "Continue");
@@ -130,15 +133,28 @@ TEST_F(MainMenuScreensTest, TheBonusEntryIsShownOnlyOnceUnlocked) {
     }
 }
 
-TEST_F(MainMenuScreensTest, TheMenuStartRetriesTheUnsentBestTime) {
+TEST_F(MainMenuScreensTest, TheMenuStartRetriesTheUnsentBestTimeAndTheKeptAchievements) {
     GameServiceClient::Initialize({});
     store->SetFloat(GameSettings::Keys::BestTime, 1799.9996f);
     store->SetInt(GameSettings::Keys::SentLeaderboard, 0);
+    // Reports the last game could not make: one while signed out, one the
+    // service refused.
+    MobileServiceAchievement reporter;
+    reporter.Unlock(AchievementController::GloomAchievement::Breaker);
+    GameServiceClient::Authenticate({});
+    GameServiceClient::SetFailures(false, true);
+    reporter.Unlock(AchievementController::GloomAchievement::FinishGame);
+    GameServiceClient::SetFailures(false, false);
+    GameServiceClient::SignOut();
+    ASSERT_EQ(GameServiceClient::PendingAchievements(), (std::vector<std::string>{"ach_breaker", "ach_finish_game"}));
+    ASSERT_TRUE(GameServiceClient::UnlockedAchievements().empty());
     Menu();
     EXPECT_EQ(store->GetInt(GameSettings::Keys::SentLeaderboard), 1);
     std::vector<long long> best = GameServiceClient::BestScores(PlatformManager::LeaderboardId);
     ASSERT_EQ(best.size(), 1u);
     EXPECT_EQ(best[0], PlatformManager::LeaderboardMilliseconds(1799.9996f));
+    EXPECT_TRUE(GameServiceClient::PendingAchievements().empty());
+    EXPECT_EQ(GameServiceClient::UnlockedAchievements(), (std::vector<std::string>{"ach_breaker", "ach_finish_game"}));
 }
 
 namespace {
@@ -208,6 +224,17 @@ TEST_F(MainMenuScreensTest, ThePointerPressesTheEntriesOnBothLayouts) {
         EXPECT_TRUE(StandIns::Called("SoundManager.PlayAndDestroy(Sounds/SFX/menumove,0.5)"))
             << "the click as the pointer went down";
         m->optionScreen->ToggleOptionsMenuVisibility(false);
+        for (int i = 0; i < 10; ++i) rt.RunFrame();
+        // Down on an entry, then slid off it while held: the step-back
+        // sound, and the entry does not act.
+        const engine::Vec2 on = Middle(m->Entry("Options"));
+        StandIns::Clear();
+        ui.PointerDown(on);
+        ui.PointerMove({on.x, on.y + 300.f});
+        ui.PointerUp({on.x, on.y + 300.f});
+        EXPECT_TRUE(StandIns::Called("SoundManager.PlayAndDestroy(Sounds/SFX/menuback,0.5)"))
+            << "the step back as the pointer slid off";
+        EXPECT_FALSE(m->optionScreen->gameObject()->activeSelf());
         engine::Destroy(m->gameObject());
         rt.RunFrame();
     }
@@ -304,7 +331,8 @@ TEST_F(MainMenuScreensTest, EachOptionsRowWritesItsSettingAndClosingFlushesIt) {
     } cases[] = {{false, "MusicRow", "MusicVolume", 0.4f},      {false, "SfxRow", "SFXVolume", 0.4f},
                  {false, "FullscreenRow", "Fullscreen", 1.f},   {false, "VsyncRow", "Vsync", 1.f},
                  {false, "AnalyticsRow", "AnalyticsOptIn", 1.f}, {true, "VibrationRow", "TouchVibration", 1.f},
-                 {true, "ThumbRow", "ThumbControl", 1.f}};
+                 {true, "ThumbRow", "ThumbControl", 1.f},       {false, "GhostRow", "GhostEnabled", 1.f},
+                 {true, "GhostRow", "GhostEnabled", 1.f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         Hob::PlataformUtils::PlatformUtils::SetMobileLayout(c.mobile);
@@ -399,10 +427,11 @@ TEST_F(MainMenuScreensTest, NothingShownOverlapsOrLeavesTheViewOnEitherLayout) {
         EXPECT_TRUE(Inside(panel, view));
         std::vector<std::pair<std::string, engine::Rect>> rows;
         for (const char* name : {"MusicRow", "SfxRow", "FullscreenRow", "VsyncRow", "VibrationRow", "ThumbRow",
-                                 "LanguageRow", "AnalyticsRow", "OptionsTitle", "StandaloneButtons", "MobileButtons"})
+                                 "LanguageRow", "AnalyticsRow", "GhostRow", "ControlsRow", "OptionsTitle",
+                                 "StandaloneButtons", "MobileButtons"})
             if (engine::GameObject* r = m->Find(name); r && r->activeInHierarchy())
                 rows.emplace_back(name, r->GetComponent<engine::ui::RectTransform>()->CanvasRect());
-        EXPECT_EQ(rows.size(), 8u) << "six rows, the title and one set of buttons";
+        EXPECT_EQ(rows.size(), 10u) << "eight rows, the title and one set of buttons";
         for (size_t i = 0; i < rows.size(); ++i) {
             EXPECT_TRUE(Inside(rows[i].second, panel)) << rows[i].first << " " << Describe(rows[i].second);
             for (size_t j = i + 1; j < rows.size(); ++j)
@@ -494,6 +523,65 @@ TEST_F(MainMenuScreensTest, TheCreditsShowThePlayersStatisticsAndPlayTheirTheme)
         EXPECT_TRUE(StandIns::Called("SoundManager.PlayMusicTheme(Sounds/Level/creditsintro,Sounds/Level/creditsloop)"));
         engine::Destroy(go);
         engine::Destroy(gmObject);
+        rt.RunFrame();
+    }
+}
+
+TEST_F(MainMenuScreensTest, TheMainCreditsListTheSplitsAgainstTheBestRunGreenAheadRedBehind) {
+    auto split = [](const char* name, float t) {
+        leaderboard::RunSplit s;
+        s.name = name;
+        s.playTime = t;
+        return s;
+    };
+    leaderboard::RunLog best, run;
+    best.splits = {split("Level2 respawner at 10.00", 20.f), split("Level2 portal", 60.f), split("Level3 portal", 90.f)};
+    run.splits = {split("Level2 respawner at 10.00", 18.75f), split("Level2 portal", 61.5f), split("Level4 portal", 95.f)};
+    struct Case {
+        bool showDvds;
+        bool withBest;
+        bool assists;
+    } cases[] = {{true, true, false}, {true, true, true}, {true, false, false}, {false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.showDvds) + std::to_string(c.withBest) + std::to_string(c.assists));
+        auto* go = engine::GameObject::Create("CreditsCanvas");
+        go->SetActive(false);
+        auto* credits = go->AddComponent<CreditsScript>();
+        credits->showDvds = c.showDvds;
+        credits->splitsRun = run;
+        credits->splitsRun->assists.jetpackToggle = c.assists;
+        if (c.withBest) credits->splitsBest = best;
+        go->SetActive(true);
+        rt.RunFrame();
+        auto find = [&](const std::string& name) -> engine::ui::Text* {
+            engine::ui::RectTransform* t = credits->roll()->FindChild(name);
+            return t ? t->gameObject()->GetComponent<engine::ui::Text>() : nullptr;
+        };
+        if (!c.showDvds) {
+            EXPECT_TRUE(credits->splitTimes.empty()) << "the bonus mode's credits have no splits";
+            EXPECT_EQ(find("HSplits"), nullptr);
+        } else {
+            ASSERT_EQ(credits->splitTimes.size(), 3u);
+            ASSERT_NE(find("HSplits"), nullptr);
+            EXPECT_EQ(find("Split0Name")->text(), "Level2 respawner at 10.00");
+            EXPECT_EQ(credits->splitTimes[0]->text(), "0:18.750");
+            EXPECT_EQ(credits->splitTimes[1]->text(), "1:01.500");
+            EXPECT_EQ(find("SplitsAssists") != nullptr, c.assists) << "a run with assists says so";
+            if (c.withBest) {
+                EXPECT_EQ(credits->splitDeltas[0]->text(), "-1.250");
+                EXPECT_EQ(credits->splitDeltas[1]->text(), "+1.500");
+                const engine::Color ahead = credits->splitDeltas[0]->color, behind = credits->splitDeltas[1]->color;
+                EXPECT_GT(ahead.g, ahead.r) << "ahead: green";
+                EXPECT_GT(behind.r, behind.g) << "behind: red";
+            } else {
+                EXPECT_EQ(credits->splitDeltas[0]->text(), "-");
+            }
+            EXPECT_EQ(credits->splitDeltas[2]->text(), "-") << "the best run never took that portal";
+            // The roll is long enough to bring the table past the middle.
+            const float tableY = find("Split2Name")->rectTransform()->anchoredPosition.y;
+            EXPECT_GT(credits->rollEnd(), -tableY);
+        }
+        engine::Destroy(go);
         rt.RunFrame();
     }
 }

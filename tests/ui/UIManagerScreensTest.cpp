@@ -119,6 +119,36 @@ TEST_F(UIScreensTest, TheEndingTakesNoPressDuringItsFirstFadeAndLoadsItsCreditsO
     EXPECT_TRUE(ui->isShowingSlides()) << "the credits come over the slides";
 }
 
+TEST_F(UIScreensTest, EachEndingPlaysItsThemeAsItsFirstSlideShowsAndTheIntrosPlayNone) {
+    const std::string ending = "SoundManager.PlayMusicTheme(Sounds/Level/endingintro,Sounds/Level/endingloop)";
+    const std::string dream = "SoundManager.PlayMusicTheme(Sounds/Level/endingdreamintro,Sounds/Level/endingdreamloop)";
+    auto themes = [] {
+        int n = 0;
+        for (const std::string& c : StandIns::Calls()) n += c.rfind("SoundManager.PlayMusicTheme(", 0) == 0;
+        return n;
+    };
+    gm->PauseGame(false, false, 1.f);
+    StandIns::Clear();
+    ui->ShowIntroZerada();
+    Seconds(2.f);
+    ui->ShowMabelIntroZerada();
+    Seconds(2.f);
+    EXPECT_EQ(themes(), 0) << "the level's theme goes on under an intro";
+
+    ui->ShowEndgameZerada();
+    Seconds(4.8f);
+    EXPECT_EQ(themes(), 0) << "silent during the 5 s fade to black";
+    Seconds(0.4f);
+    ASSERT_TRUE(ui->isShowingSlides());
+    EXPECT_TRUE(StandIns::Called(ending));
+    EXPECT_EQ(themes(), 1);
+
+    StandIns::Clear();
+    ui->ShowMabelEndZerada();
+    EXPECT_TRUE(StandIns::Called(dream));
+    EXPECT_EQ(themes(), 1);
+}
+
 TEST_F(UIScreensTest, AScreenWithoutSlidesEndsAtOnceAndSaysSoOnce) {
     int finished = 0;
     ui->mabelsEndgameSlideScreen.slides.clear();

@@ -7,6 +7,8 @@
 #include "localization/LocalizationManager.hpp"
 #include "platform/PlatformManager.hpp"
 #include "ui/menu/MainMenuUiManager.hpp"
+#include "engine/input/InputSystem.hpp"
+#include "engine/input/TouchControls.hpp"
 #include "engine/render/Display.hpp"
 #include "core/frame/GameSettings.hpp"
 #include "core/frame/LevelManager.hpp"
@@ -178,11 +180,36 @@ void ApplicationManager::Reset() {
 }
 
 void ApplicationManager::EnableTouchButtons() {
-    for (auto& b : touchButtons)
-        if (b) b->SetActive(true);
+    _touchWanted = true;
+    ShowTouchButtons();
 }
 
 void ApplicationManager::DisableTouchButtons() {
+    _touchWanted = false;
+    ShowTouchButtons();
+}
+
+void ApplicationManager::ShowTouchButtons() {
+    const bool shown = _touchWanted && !_gamepadInUse;
     for (auto& b : touchButtons)
-        if (b) b->SetActive(false);
+        if (b && b->activeSelf() != shown) b->SetActive(shown);
+}
+
+void ApplicationManager::Update() {
+    engine::InputSystem* in = engine::InputSystem::Current();
+    if (!in || touchButtons.empty()) return;
+    bool padPressed = false;
+    for (const auto& d : in->Devices())
+        if (d->Kind() == engine::InputDeviceKind::Gamepad && d->AnyPressed()) padPressed = true;
+    const uint64_t fingers = in->Touch().FingerDowns();
+    const bool padNow = padPressed && !_padWasPressed;
+    _padWasPressed = padPressed;
+    bool inUse = _gamepadInUse;
+    if (padNow) inUse = true;
+    // A touch wins over a gamepad press of the same frame: the finger is on the screen.
+    if (fingers != _fingerDowns) inUse = false;
+    _fingerDowns = fingers;
+    if (inUse == _gamepadInUse) return;
+    _gamepadInUse = inUse;
+    ShowTouchButtons();
 }

@@ -54,8 +54,15 @@ public:
     void QuitGame();
     static void Quit();
     void Reset();
+    /// Shows and hides the touch overlay (`touchButtons`) for the pause
+    /// screen. Apart from that the overlay gives way to a gamepad: it hides
+    /// in the frame a gamepad's button or stick is pressed, and comes back
+    /// in the frame a finger touches the screen.
     void EnableTouchButtons();
     void DisableTouchButtons();
+    /// True while a gamepad has hidden the overlay.
+    bool GamepadInUse() const { return _gamepadInUse; }
+    void Update() override;
 
     /// The save handler's answer at start-up (and the main menu's second
     /// look): stores the record and applies the quick-respawner rule.
@@ -72,6 +79,11 @@ protected:
 
 private:
     void FlashAndFade(void (ApplicationManager::*then)());
+    void ShowTouchButtons();
     static inline bool _hackForceFixed = false;
+    bool _touchWanted = true;    // the pause screen's word
+    bool _gamepadInUse = false;  // a gamepad was pressed after the last touch
+    bool _padWasPressed = false;
+    uint64_t _fingerDowns = 0;
     std::unique_ptr<GeneralControlActions> _input;
 };

@@ -37,6 +37,7 @@ void TouchControls::FingerDown(int64_t fingerId, Vec2 pos) {
         }
     }
     _fingers.push_back({fingerId, pos});
+    ++_fingerDowns;
     Refresh();
 }
 

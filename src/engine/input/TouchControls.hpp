@@ -65,6 +65,9 @@ public:
     void FingerMove(int64_t fingerId, Vec2 pos);
     void FingerUp(int64_t fingerId);
     void ReleaseAllFingers();
+    /// How many fingers have come down on the screen so far (anywhere, on a
+    /// button or not, shown or hidden): a change says the screen was touched.
+    uint64_t FingerDowns() const { return _fingerDowns; }
 
     /// Re-tests every finger against the buttons and queues the control
     /// changes. Called after every finger event and at the start of each
@@ -82,6 +85,7 @@ private:
     std::vector<Finger> _fingers;
     std::vector<float> _sent = std::vector<float>(kControlCount, 0.f);  // values last queued
     Vec2 _screen{1280.f, 720.f};
+    uint64_t _fingerDowns = 0;
 };
 
 }  // namespace engine

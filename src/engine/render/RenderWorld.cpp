@@ -81,6 +81,7 @@ RenderWorld::~RenderWorld() {
 }
 
 RenderWorld* RenderWorld::Current() { return gCurrent; }
+void RenderWorld::MakeCurrent() { gCurrent = this; }
 
 // ---- Registration ------------------------------------------------------------
 

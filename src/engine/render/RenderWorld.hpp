@@ -72,6 +72,9 @@ public:
 
     /// The newest live render world (renderers register with it).
     static RenderWorld* Current();
+    /// Makes this world the current one again (a program that keeps two
+    /// worlds alive and steps them in turn, with their World made current).
+    void MakeCurrent();
 
     /// Advances animators and particles (the Update hook): `dt` is the
     /// scaled frame time, `unscaledDt` the real one (animators that ask).

@@ -1,5 +1,7 @@
 #include "ui/menu/CreditsScript.hpp"
 
+#include <cstdio>
+
 #include "audio/SoundManager.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
@@ -11,6 +13,8 @@
 #include "engine/ui/Canvas.hpp"
 #include "engine/ui/Graphic.hpp"
 #include "engine/ui/RectTransform.hpp"
+#include "leaderboard/RunRecorder.hpp"
+#include "leaderboard/Splits.hpp"
 #include "localization/LocalizationJsonParser.hpp"
 #include "player/PlayerController.hpp"
 #include "player/input/GeneralControlActions.hpp"
@@ -73,7 +77,9 @@ void CreditsScript::Build() {
     }
     heading(HUDTextMap::CREDITS_RESPAWNCOUNT, "Respawns");
     respawn = line("Respawn", "", nullptr);
-    gap(60.f);
+    gap(20.f);
+    y = BuildSplits(r, y);
+    gap(40.f);
     heading(HUDTextMap::CREDITS_GAMEBY, "A game by");
     line("GameBy", "Hob Wicketis", nullptr);
     gap(30.f);
@@ -107,6 +113,49 @@ void CreditsScript::Build() {
     // The roll ends when its last line stands in the middle of the view.
     _rollEnd = -y;
     _roll = roll;
+}
+
+float CreditsScript::BuildSplits(GameObject* r, float y) {
+    if (!showDvds) return y;  // the bonus mode keeps no splits
+    if (!splitsRun)
+        if (const leaderboard::RunRecorder* rec = leaderboard::RunRecorder::Current(); rec && rec->Finished()) {
+            splitsRun = rec->Finished();
+            splitsBest = rec->FinishedAgainst();
+        }
+    if (!splitsRun || splitsRun->splits.empty()) return y;
+    const leaderboard::RunLog& run = *splitsRun;
+    W::Localize(W::Label(r, "HSplits", {0.f, y}, {860.f, 48.f}, 34, W::kHighlight), HUDTextMap::CREDITS_SPLITS,
+                "Splits against the best run");
+    y -= 52.f;
+    if (run.assists.Changed()) {
+        W::Localize(W::Label(r, "SplitsAssists", {0.f, y}, {860.f, 36.f}, 24, W::kDim), HUDTextMap::CREDITS_ASSISTS,
+                    "Played with assists");
+        y -= 40.f;
+    }
+    const engine::Color ahead{0.40f, 0.85f, 0.45f, 1.f}, behind{0.93f, 0.36f, 0.32f, 1.f};
+    for (size_t i = 0; i < run.splits.size(); ++i) {
+        const std::string n = "Split" + std::to_string(i);
+        ui::Text* name = W::Label(r, n + "Name", {-180.f, y}, {480.f, 36.f}, 24, W::kInk);
+        name->align = engine::TextAlign::Left;
+        name->SetText(run.splits[i].name);
+        ui::Text* at = W::Label(r, n + "Time", {170.f, y}, {180.f, 36.f}, 24, W::kInk);
+        at->SetText(leaderboard::SplitClock(run.splits[i].playTime));
+        ui::Text* delta = W::Label(r, n + "Delta", {350.f, y}, {160.f, 36.f}, 24, W::kDim);
+        const std::optional<float> d =
+            splitsBest ? leaderboard::SplitAgainst(splitsBest->splits, run.splits, i) : std::nullopt;
+        if (d) {
+            char b[32];
+            std::snprintf(b, sizeof(b), "%+.3f", static_cast<double>(*d));
+            delta->SetText(b);
+            delta->color = *d <= 0.f ? ahead : behind;
+        } else {
+            delta->SetText("-");
+        }
+        splitTimes.emplace_back(at);
+        splitDeltas.emplace_back(delta);
+        y -= 40.f;
+    }
+    return y;
 }
 
 void CreditsScript::Start() {

@@ -1,5 +1,7 @@
 #include "ui/menu/OptionsRows.hpp"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/frame/GameSettings.hpp"
@@ -7,6 +9,8 @@
 #include "engine/store/SettingsStore.hpp"
 #include "engine/input/Vibration.hpp"
 #include "engine/object/GameObject.hpp"
+#include "leaderboard/Assists.hpp"
+#include "leaderboard/Ghost.hpp"
 #include "localization/LocalizationManager.hpp"
 #include "platform/GameServiceClient.hpp"
 
@@ -75,6 +79,58 @@ void VibrationToggleHandler::Store(bool on) {
 }
 bool AnalyticsToggleHandler::Stored() const { return AnalyticsSdk::OptedIn(); }
 void AnalyticsToggleHandler::Store(bool on) { AnalyticsSdk::SetOptIn(on); }
+
+bool GhostToggleHandler::Stored() const { return Prefs::HasStore() && leaderboard::GhostEnabled(Prefs::Store()); }
+void GhostToggleHandler::Store(bool on) {
+    if (Prefs::HasStore()) leaderboard::SetGhostEnabled(Prefs::Store(), on);
+}
+bool JetpackToggleHandler::Stored() const { return leaderboard::CurrentAssists().jetpackToggle; }
+void JetpackToggleHandler::Store(bool on) {
+    if (Prefs::HasStore()) leaderboard::SetJetpackToggle(Prefs::Store(), on);
+}
+
+// ---- Assist times ------------------------------------------------------------
+
+float BaseAssistSliderHandler::SliderValue(float seconds) const {
+    if (highest <= lowest) return 0.f;
+    return std::clamp((seconds - lowest) / (highest - lowest), 0.f, 1.f);
+}
+
+std::string BaseAssistSliderHandler::Describe(float sliderValue) const {
+    char b[32];
+    std::snprintf(b, sizeof(b), "%.2f s", static_cast<double>(Seconds(sliderValue)));
+    return b;
+}
+
+void BaseAssistSliderHandler::OnEnable() {
+    if (engine::ui::Slider* s = mainSlider.Get()) s->SetValueWithoutNotify(SliderValue(StoredSeconds()));
+}
+
+void BaseAssistSliderHandler::Start() {
+    if (engine::ui::Slider* s = mainSlider.Get())
+        _changed = s->onValueChanged.Connect([this](float v) {
+            // Whole milliseconds: a keyboard step lands on 0.175 s, not on 0.17499.
+            StoreSeconds(std::round(Seconds(v) * 1000.f) / 1000.f);
+        });
+}
+
+DoubleTapWindowSliderHandler::DoubleTapWindowSliderHandler() {
+    lowest = leaderboard::kMinDoubleTapWindow;
+    highest = leaderboard::kMaxDoubleTapWindow;
+}
+float DoubleTapWindowSliderHandler::StoredSeconds() const { return leaderboard::CurrentAssists().doubleTapWindow; }
+void DoubleTapWindowSliderHandler::StoreSeconds(float s) {
+    if (Prefs::HasStore()) leaderboard::SetDoubleTapWindow(Prefs::Store(), s);
+}
+
+JetpackGraceSliderHandler::JetpackGraceSliderHandler() {
+    lowest = 0.f;
+    highest = leaderboard::kMaxJetpackGrace;
+}
+float JetpackGraceSliderHandler::StoredSeconds() const { return leaderboard::CurrentAssists().jetpackGrace; }
+void JetpackGraceSliderHandler::StoreSeconds(float s) {
+    if (Prefs::HasStore()) leaderboard::SetJetpackGrace(Prefs::Store(), s);
+}
 
 // ---- Language ----------------------------------------------------------------
 

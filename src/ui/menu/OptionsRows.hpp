@@ -108,6 +108,64 @@ protected:
     void Store(bool on) override;
 };
 
+/// The best run's ghost ("GhostEnabled"); off unless the player says so.
+class GhostToggleHandler : public BaseToggleHandler {
+protected:
+    bool Stored() const override;
+    void Store(bool on) override;
+};
+
+/// The jetpack's toggle mode (an assist; off by default).
+class JetpackToggleHandler : public BaseToggleHandler {
+protected:
+    bool Stored() const override;
+    void Store(bool on) override;
+};
+
+/// An assist's time on a slider: the slider runs 0..1 (a keyboard step of
+/// 0.1 is a tenth of the range) over `lowest`..`highest` seconds.
+class BaseAssistSliderHandler : public engine::Component {
+public:
+    engine::Handle<engine::ui::Slider> mainSlider;
+    float lowest = 0.f, highest = 1.f;
+
+    /// The seconds a slider value stands for, and back.
+    float Seconds(float sliderValue) const { return lowest + sliderValue * (highest - lowest); }
+    float SliderValue(float seconds) const;
+    /// "0.25 s": what the row shows for a slider value.
+    std::string Describe(float sliderValue) const;
+
+    void OnEnable() override;
+    void Start() override;
+
+protected:
+    virtual float StoredSeconds() const = 0;
+    virtual void StoreSeconds(float s) = 0;
+
+private:
+    engine::Connection _changed;
+};
+
+/// The double-tap window of the dash, 0.15 to 0.40 s.
+class DoubleTapWindowSliderHandler : public BaseAssistSliderHandler {
+public:
+    DoubleTapWindowSliderHandler();
+
+protected:
+    float StoredSeconds() const override;
+    void StoreSeconds(float s) override;
+};
+
+/// The time both buttons must be held before the jetpack fires, 0 to 0.30 s.
+class JetpackGraceSliderHandler : public BaseAssistSliderHandler {
+public:
+    JetpackGraceSliderHandler();
+
+protected:
+    float StoredSeconds() const override;
+    void StoreSeconds(float s) override;
+};
+
 /// The language picker: the ten languages in enumeration order, the current
 /// one selected; a change sets the language (stored, every text redrawn).
 class LanguageOneItemCarouselHandler : public engine::Component {

@@ -11,6 +11,7 @@
 #include "ui/OneItemCarousel.hpp"
 #include "ui/UIManager.hpp"
 #include "ui/UiMenuItem.hpp"
+#include "ui/menu/ControlsScreen.hpp"
 #include "ui/menu/MenuWidgets.hpp"
 #include "ui/menu/OptionsRows.hpp"
 #include <type_traits>
@@ -22,7 +23,7 @@ namespace ui = engine::ui;
 namespace W = MenuWidgets;
 
 namespace {
-constexpr float kRowWidth = 660.f, kRowHeight = 54.f, kRowStep = 60.f;
+constexpr float kRowWidth = 660.f, kRowHeight = 50.f, kRowStep = 56.f;
 constexpr float kWidgetX = 170.f;  // the widgets' centre, right of the labels
 
 struct RowParts {
@@ -86,7 +87,7 @@ OptionsScreen* OptionsScreen::Build(GameObject* parent) {
     data.menuSelectionClip = W::kMoveClip;
     data.menuConfirmClip = W::kConfirmClip;
 
-    float y = 196.f;
+    float y = 200.f;
     auto next = [&y] {
         const float at = y;
         y -= kRowStep;
@@ -157,6 +158,24 @@ OptionsScreen* OptionsScreen::Build(GameObject* parent) {
         h->image = image;
         data.MenuItems.push_back(r.item);
     }
+    ToggleRow<GhostToggleHandler>(panel, "GhostRow", next(), HUDTextMap::MENU_GHOST, "Ghost of the best run", data);
+    {
+        // The assists and the remapping have a screen of their own, over this one.
+        ControlsScreen* controls = ControlsScreen::Build(screen);
+        self->_controls = controls;
+        RowParts r = MakeRow(panel, "ControlsRow", next(), HUDTextMap::MENU_CONTROLS, "Controls and assists");
+        ui::RectTransform* b = W::Element(r.row, "ControlsRowOpen", {kWidgetX, 0.f}, {72.f, 40.f});
+        b->gameObject()->AddComponent<ui::Image>()->sprite = "ui_arrow_right";
+        auto* open = b->gameObject()->AddComponent<ui::Button>();
+        open->onClick.Add([o = engine::Handle<OptionsScreen>(self)] {
+            if (OptionsScreen* s = o.Get()) s->OpenControls();
+        });
+        r.item->Button = open;
+        data.MenuItems.push_back(r.item);
+        self->_controlsClosed = controls->ListenOnClose.Connect([o = engine::Handle<OptionsScreen>(self)] {
+            if (OptionsScreen* s = o.Get()) s->ControlsClosed();
+        });
+    }
     // The back buttons: one set per build.
     auto close = [self = engine::Handle<OptionsScreen>(self)] {
         if (OptionsScreen* o = self.Get()) o->ToggleOptionsMenuVisibility(false);
@@ -193,7 +212,33 @@ void OptionsScreen::ResumeGame() {
     if (UIManager* ui = UIManager::Existing()) ui->ResumeGame();
 }
 
+void OptionsScreen::OpenControls() {
+    ControlsScreen* c = _controls.Get();
+    if (!c) return;
+    if (GameObject* p = _panel.Get()) p->SetActive(false);
+    c->Open();
+}
+
+bool OptionsScreen::ControlsOpen() const {
+    ControlsScreen* c = _controls.Get();
+    return c && c->gameObject()->activeSelf();
+}
+
+void OptionsScreen::ControlsClosed() {
+    if (GameObject* p = _panel.Get()) p->SetActive(true);
+    // The press that left them is not read again here.
+    _skipInput = true;
+    // Back on the row that opened them.
+    if (_menuHandler)
+        for (size_t i = 0; i < _menuData.MenuItems.size(); ++i)
+            if (UiMenuItem* item = _menuData.MenuItems[i].Get(); item && item->gameObject()->name() == "ControlsRow")
+                _menuHandler->SelectMenuItem(static_cast<int>(i), false);
+}
+
 void OptionsScreen::OnEnable() {
+    // Shown again with its own rows, whatever was open when it was hidden.
+    if (ControlsScreen* c = _controls.Get()) c->gameObject()->SetActive(false);
+    if (GameObject* p = _panel.Get()) p->SetActive(true);
     const bool mobile = PlatformUtils::IsMobileBuild();
     if (GameObject* m = _mobileBtns.Get()) m->SetActive(mobile);
     if (GameObject* s = _standaloneBtns.Get()) s->SetActive(!mobile);
@@ -223,6 +268,11 @@ void OptionsScreen::OnDisable() {
 }
 
 void OptionsScreen::Update() {
+    if (ControlsOpen()) return;  // the controls screen reads the input
+    if (_skipInput) {
+        _skipInput = false;
+        return;
+    }
     if (_menuHandler) _menuHandler->HandleInput();
     ShowSliderValues();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The options screen: one panel of rows (music and effect volumes, full
 // screen and vertical sync on desktop builds, vibration and thumb control
-// on touch builds, the language, the analytics opt-in) and a back button,
+// on touch builds, the language, the analytics opt-in, the best run's ghost,
+// a row opening the controls screen: assists and remapping) and a back button,
 // in the main menu and behind the pause menu. Each row's handler loads its
 // widget when the screen is shown and writes its setting on every change
 // (see OptionsRows.hpp).
@@ -18,11 +19,14 @@
 
 #include "core/log/HobLog.hpp"
 #include "engine/object/Component.hpp"
+#include "engine/object/Connection.hpp"
 #include "engine/object/Event.hpp"
 #include "engine/ui/Graphic.hpp"
 #include "engine/ui/Selectable.hpp"
 #include "ui/UiMenuData.hpp"
 #include "ui/UiMenuHandler.hpp"
+
+class ControlsScreen;
 
 class OptionsScreen : public engine::Component {
 public:
@@ -45,6 +49,11 @@ public:
     /// The screen's row objects by name ("MusicRow", "VsyncRow", ...).
     engine::GameObject* Row(const std::string& name) const;
 
+    /// The controls and assists, over the panel; back on the controls row when left.
+    void OpenControls();
+    bool ControlsOpen() const;
+    ControlsScreen* controls() const { return _controls.Get(); }
+
     void OnEnable() override;
     void Start() override;
     void OnDisable() override;
@@ -54,6 +63,7 @@ public:
 private:
     /// Keeps each slider's fill and percentage in step with its value.
     void ShowSliderValues();
+    void ControlsClosed();
 
     std::unique_ptr<UiMenuHandler> _menuHandler;
     std::vector<engine::Handle<engine::ui::Button>> _allMobileButtons;
@@ -64,4 +74,7 @@ private:
     };
     std::vector<SliderView> _sliders;
     engine::Handle<engine::GameObject> _panel;
+    engine::Handle<ControlsScreen> _controls;
+    engine::Connection _controlsClosed;
+    bool _skipInput = false;
 };

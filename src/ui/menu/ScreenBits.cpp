@@ -68,6 +68,7 @@ void SettingsFlushOnSuspend::OnApplicationQuit() {
 }
 
 #include "ui/menu/CreditsScript.hpp"
+#include "ui/menu/ControlsScreen.hpp"
 #include "ui/menu/MainMenuUiManager.hpp"
 #include "ui/menu/OptionsScreen.hpp"
 #include "ui/menu/SplashController.hpp"
@@ -75,6 +76,7 @@ void SettingsFlushOnSuspend::OnApplicationQuit() {
 void RegisterMenuScreens() {
     MainMenuUiManager::Register();
     OptionsScreen::Register();
+    ControlsScreen::Register();
     Gloom::SplashController::Register();
     LoadingCamera::Register();
     CreditsScript::Register();
