@@ -68,26 +68,37 @@ def sprite(size,shapes,ppu=100,pivot=None,base=None):
 
 # ---------------------------------------------------------------- tiles
 tiles = OD()
-tiles["tile_solid"] = sprite([32,32],[
-    rect(0,0,32,32,"$stone"), rect(0,0,32,3,"$stoneLight"), rect(0,29,32,3,"$stoneDark"),
-    line([(0,16),(32,16)],"$stoneDark",1.5), line([(12,3),(12,16)],"$stoneDark",1.5), line([(24,16),(24,29)],"$stoneDark",1.5),
-    circle(6,9,1.2,"$stoneLight"), circle(19,23,1.2,"$stoneLight")])
-tiles["tile_solid_top"] = sprite(None,[rect(0,0,32,5,"$moss"), rect(0,0,32,2,"$mossLight"),
-    poly([(3,5),(6,5),(4.5,9)],"$moss"), poly([(17,5),(21,5),(19,10)],"$moss"), poly([(26,5),(29,5),(27.5,8)],"$moss")], base="tile_solid")
+def ground(p, stone, light, dark, top, topLight):
+    """The ground of one look: a solid block, the same with its grown top,
+    and the six slopes (full and half, rising right and left)."""
+    g = OD()
+    g[p+"solid"] = sprite([32,32],[
+        rect(0,0,32,32,stone), rect(0,0,32,3,light), rect(0,29,32,3,dark),
+        line([(0,16),(32,16)],dark,1.5), line([(12,3),(12,16)],dark,1.5), line([(24,16),(24,29)],dark,1.5),
+        circle(6,9,1.2,light), circle(19,23,1.2,light)])
+    g[p+"solid_top"] = sprite(None,[rect(0,0,32,5,top), rect(0,0,32,2,topLight),
+        poly([(3,5),(6,5),(4.5,9)],top), poly([(17,5),(21,5),(19,10)],top), poly([(26,5),(29,5),(27.5,8)],top)], base=p+"solid")
+    g[p+"slope_up"] = sprite([32,32],[
+        poly([(0,32),(32,0),(32,32)],stone), line([(0,32),(32,0)],light,3),
+        line([(16,32),(32,16)],dark,1.5)])
+    g[p+"slope_down"] = sprite([32,32],[
+        poly([(0,0),(32,32),(0,32)],stone), line([(0,0),(32,32)],light,3),
+        line([(0,16),(16,32)],dark,1.5)])
+    g[p+"slope_up_half_low"] = sprite([32,32],[poly([(0,32),(32,16),(32,32)],stone), line([(0,32),(32,16)],light,3)])
+    g[p+"slope_up_half_high"] = sprite([32,32],[poly([(0,16),(32,0),(32,32),(0,32)],stone), line([(0,16),(32,0)],light,3)])
+    g[p+"slope_down_half_high"] = sprite([32,32],[poly([(0,0),(32,16),(32,32),(0,32)],stone), line([(0,0),(32,16)],light,3)])
+    g[p+"slope_down_half_low"] = sprite([32,32],[poly([(0,16),(32,32),(0,32)],stone), line([(0,16),(32,32)],light,3)])
+    return g
+
+vaultGround = ground("tile_", "$stone", "$stoneLight", "$stoneDark", "$moss", "$mossLight")
+tiles["tile_solid"] = vaultGround["tile_solid"]
+tiles["tile_solid_top"] = vaultGround["tile_solid_top"]
 tiles["tile_oneway"] = sprite([32,32],[
     rect(0,0,32,7,"$wood"), rect(0,0,32,2,"$woodLight"), rect(0,6,32,2,"$woodDark"),
     line([(10,0),(10,7)],"$woodDark",1), line([(22,0),(22,7)],"$woodDark",1),
     poly([(3,8),(7,8),(5,14)],"$woodDark"), poly([(25,8),(29,8),(27,14)],"$woodDark")])
-tiles["tile_slope_up"] = sprite([32,32],[
-    poly([(0,32),(32,0),(32,32)],"$stone"), line([(0,32),(32,0)],"$stoneLight",3),
-    line([(16,32),(32,16)],"$stoneDark",1.5)])
-tiles["tile_slope_down"] = sprite([32,32],[
-    poly([(0,0),(32,32),(0,32)],"$stone"), line([(0,0),(32,32)],"$stoneLight",3),
-    line([(0,16),(16,32)],"$stoneDark",1.5)])
-tiles["tile_slope_up_half_low"] = sprite([32,32],[poly([(0,32),(32,16),(32,32)],"$stone"), line([(0,32),(32,16)],"$stoneLight",3)])
-tiles["tile_slope_up_half_high"] = sprite([32,32],[poly([(0,16),(32,0),(32,32),(0,32)],"$stone"), line([(0,16),(32,0)],"$stoneLight",3)])
-tiles["tile_slope_down_half_high"] = sprite([32,32],[poly([(0,0),(32,16),(32,32),(0,32)],"$stone"), line([(0,0),(32,16)],"$stoneLight",3)])
-tiles["tile_slope_down_half_low"] = sprite([32,32],[poly([(0,16),(32,32),(0,32)],"$stone"), line([(0,16),(32,32)],"$stoneLight",3)])
+for k in list(vaultGround)[2:]:
+    tiles[k] = vaultGround[k]
 tiles["tile_breakable"] = sprite([32,32],[
     rrect(1,1,30,30,3,"$woodDark"), rrect(3,3,26,26,2,"$wood"),
     line([(6,6),(26,26)],"$woodDark",2.5), line([(26,6),(6,26)],"$woodDark",2.5),
@@ -115,6 +126,54 @@ tiles["background"] = sprite([64,64],[
     rrect(-14,18,28,14,2,"$wallDark"), rrect(18,18,28,14,2,"$wallDark"), rrect(50,18,28,14,2,"$wallDark"),
     rrect(2,34,28,14,2,"$wallDark"), rrect(34,34,28,14,2,"$wallDark"),
     rrect(-14,50,28,14,2,"$wallDark"), rrect(18,50,28,14,2,"$wallDark"), rrect(50,50,28,14,2,"$wallDark")], ppu=32)
+
+
+# The levels' looks. Each level builds with one: its ground (the shapes above
+# in its colours), the brick wall behind it ("bg_"), the darker panels and
+# pillars set into that wall ("panel_") and a few single decorations. The
+# vault's ground is the plain tile_ set; tools/levels/make_levels.py lists the
+# same names for the tileset, in the same order.
+LOOKS = OD([
+ # name:   ground stone, light, dark,  grown top, its light,  wall night, brick, brick light, panel, panel light
+ ("vault", ("$stone", "$stoneLight", "$stoneDark", "$moss", "$mossLight", "#1d1a2e", "#2a2640", "#343052", "#15131f", "#221f33")),
+ ("crypt", ("#66786a", "#90a48f", "#3f4d43", "#4f9a45", "#86cf6a", "#121d19", "#1f2f28", "#2a3d34", "#0c1411", "#18251f")),
+ ("forge", ("#8a5646", "#b77c62", "#55302a", "#6b5d5a", "#ff8a3a", "#220f10", "#3a1a18", "#4c2420", "#150909", "#2d1210")),
+ ("tower", ("#8c8877", "#bab6a0", "#5a5749", "#dfe8f4", "#ffffff", "#0e1530", "#1b2447", "#253159", "#080c1e", "#141c3a")),
+ ("hall",  ("#7a5f47", "#a98663", "#4b3928", "#a8323a", "#e0483e", "#22150e", "#352318", "#442e20", "#140c07", "#2a1a10")),
+ ("dream", ("#9a7ab8", "#c9a9e8", "#654785", "#e87fb8", "#ffc4e4", "#28123a", "#3b1d52", "#4b2766", "#190a26", "#2e1642")),
+])
+
+def wall(night, brick, brickLight):
+    """Bricks in four staggered courses; the cell repeats without a seam."""
+    shapes = [rect(0,0,32,32,night)]
+    for row in range(4):
+        y = row*8 + 0.5
+        off = -8 if row % 2 else 0
+        for i in range(3):
+            x = off + i*16 + 0.5
+            shade = brickLight if (row + i) % 3 == 0 else brick
+            shapes.append(rect(x,y,15,7,shade))
+            shapes.append(rect(x,y,15,1,brickLight))
+    return sprite([32,32],shapes)
+
+def recess(dark, light):
+    """A recess in the wall: large dark blocks (a panel of any size repeats it)."""
+    return sprite([32,32],[rect(0,0,32,32,dark), rect(1,1,30,14,light), rect(1,17,14,14,light), rect(17,17,14,14,light),
+        rect(1,1,30,1,dark), rect(1,17,30,1,dark)])
+
+for look, (stone, light, dark, top, topLight, night, brick, brickLight, pdark, plight) in LOOKS.items():
+    if look != "vault":
+        tiles.update(ground("tile_%s_" % look, stone, light, dark, top, topLight))
+    tiles["bg_%s" % look] = wall(night, brick, brickLight)
+    tiles["panel_%s" % look] = recess(pdark, plight)
+
+tiles["deco_window"] = sprite([32,32],[rect(0,0,32,32,"#1b2447"), rrect(6,4,20,28,10,"#0b1026"), rrect(8,6,16,26,8,"#24345f"),
+    circle(19,13,4,"#fff2a8"), circle(21,12,3.5,"#24345f"), circle(12,20,0.8,"$white"), circle(18,25,0.8,"$white"), circle(11,11,0.7,"$white"),
+    rect(15.5,6,1,26,"#0b1026"), rect(8,18,16,1,"#0b1026")])
+tiles["deco_lantern"] = sprite([32,32],[line([(16,0),(16,10)],"$ink",1.5), rrect(10,10,12,16,4,"$ballet","$balletDark",1.5),
+    circle(16,18,4,"#fff2a8"), circle(16,18,9,"#ffc4e440"), rect(12,26,8,2,"$balletDark")])
+tiles["deco_chain"] = sprite([32,32],[line([(16,0),(16,32)],"$steelDark",2)] +
+    [ellipse(16,4+8*i,2.5,4,None,"$steel",1.2) for i in range(4)])
 
 # ---------------------------------------------------------------- the character (24x32, centre pivot)
 parts = OD()

@@ -12,6 +12,7 @@
 #include "core/frame/GameManager.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/render/Camera.hpp"
+#include "engine/render/Display.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/time/Time.hpp"
 #include "engine/tween/Tweens.hpp"
@@ -61,10 +62,12 @@ engine::GameObject* CameraController::FindPlayerObject() const {
 }
 
 void CameraController::Awake() {
-    // The touch buttons size themselves for the main camera's aspect.
+    // The touch buttons size themselves for the main camera's aspect. The
+    // camera draws its 16:9 view letterboxed into the whole window, and the
+    // buttons sit on the window, so the shape that counts is the window's.
     InputButtonResizer::SetMainCameraAspectSource([]() -> std::optional<float> {
-        if (engine::Camera* c = engine::Camera::main()) return c->aspect();
-        return std::nullopt;
+        if (!engine::Camera::main() || engine::Display::height() <= 0) return std::nullopt;
+        return static_cast<float>(engine::Display::width()) / static_cast<float>(engine::Display::height());
     });
     target = FindPlayerObject();
     _camera = GetComponent<engine::Camera>();

@@ -16,6 +16,8 @@
 #include "core/frame/LevelScript.hpp"
 #include "core/frame/PlayerSpawner.hpp"
 #include "core/utils/TagMap.hpp"
+#include "culling/CullingGroupManager.hpp"
+#include "culling/HobCullingGroup.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/object/World.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
@@ -344,7 +346,7 @@ void CheckLevel(const fs::path& file, NameCheck& names, LevelFacts& facts, std::
         return;
     }
     UniqueIds ids;
-    int levelScripts = 0;
+    int levelScripts = 0, cullingGroups = 0, cullingManagers = 0;
     for (engine::GameObject* go : built.objects) {
         const std::string at = MapWhere(fileName, go);
         if (go->tag() != "Untagged" && !TagMap::IsKnown(go->tag()))
@@ -436,6 +438,12 @@ void CheckLevel(const fs::path& file, NameCheck& names, LevelFacts& facts, std::
         }
         if (auto* j = go->GetComponent<JumpBehaviour>())
             if (go->GetComponent<SineBehaviour>()) ids.Add("moving bubble", j->jumpId, at, errors);
+        if (auto* g = go->GetComponent<HobCullingGroup>()) {
+            ++cullingGroups;
+            if (g->CullingType == ECullingGroupObjectArea::Manual && g->Cullables.empty())
+                errors.push_back({at, "a culling group with a list of its own that names no member (\"Cullables\")"});
+        }
+        if (go->GetComponent<CullingGroupManager>()) ++cullingManagers;
         if (auto* c = go->GetComponent<SineCombineBehaviour>())
             if (!c->sine1.Get() || !c->sine2.Get())
                 errors.push_back({at, "a combined mover needs both sine1 and sine2"});
@@ -448,6 +456,11 @@ void CheckLevel(const fs::path& file, NameCheck& names, LevelFacts& facts, std::
     for (const auto& [id, n] : activators)
         if (!fireTiles.count(id))
             errors.push_back({fileName, "a fire-tile activator of group " + std::to_string(id) + " has no fire tile"});
+    // A level's groups are switched by its one manager.
+    if (cullingGroups > 0 && cullingManagers != 1)
+        errors.push_back({fileName, "has " + std::to_string(cullingGroups) + " culling groups and " +
+                                        std::to_string(cullingManagers) +
+                                        " CullingGroupManager objects (one switches them)"});
     if (levelScripts != 1)
         errors.push_back({fileName, "has " + std::to_string(levelScripts) + " LevelScript objects (a level has one)"});
     if (!facts.spawners.count(1)) errors.push_back({fileName, "has no spawner 1 (new games and portals enter there)"});

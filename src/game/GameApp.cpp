@@ -2,6 +2,7 @@
 
 #include "game/ContentCheck.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <signal.h>
 #include <cstdio>
@@ -29,6 +30,8 @@
 #include "engine/input/InputScript.hpp"
 #include "player/input/InputSettings.hpp"
 #include "engine/input/InputSystem.hpp"
+#include "engine/input/TouchControls.hpp"
+#include "engine/render/sdl/SdlSpriteDrawer.hpp"
 #include "engine/log/Log.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
@@ -79,6 +82,21 @@ struct GameInputSettings : InputSettingsSource {
 
 // SIGTERM or SIGINT (a session ending, Ctrl+C): the game quits as when the
 // player quits, with the quit save written and the store flushed.
+/// The on-screen touch buttons over everything else: each shown button's art
+/// kept square in the middle of its rectangle (a button the screen's shape
+/// made narrow or wide keeps round art), fainter while no finger holds it.
+void DrawTouchButtons(engine::SdlSpriteDrawer& sprites, const engine::TouchControls& touch) {
+    for (const auto& b : touch.Buttons()) {
+        if (!b->visible || b->sprite.empty()) continue;
+        const engine::Sprite* art = engine::Sprite::Find(b->sprite);
+        if (!art) continue;
+        const engine::Rect r = b->ScreenRect(touch.ScreenSize());
+        const float side = std::min(r.width, r.height);
+        const engine::Rect square{r.x + (r.width - side) * 0.5f, r.y + (r.height - side) * 0.5f, side, side};
+        sprites.DrawSprite(*art, square, engine::Color{1.f, 1.f, 1.f, b->IsHeld() ? 0.95f : 0.6f});
+    }
+}
+
 volatile std::sig_atomic_t gStopSignal = 0;
 void OnStopSignal(int signal) { gStopSignal = signal; }
 
@@ -503,6 +521,9 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                 }
             } else {
                 front->onEvent = [&input](const SDL_Event& ev) { input.HandleSdlEvent(ev); };
+                input.Touch().SetScreenSize({static_cast<float>(front->Width()), static_cast<float>(front->Height())});
+                // The phone layout on a desktop: the mouse's left button is a finger.
+                if (o.mobileLayout) input.SetMouseDrivesTouch(true);
                 front->Attach(rt, render);
                 input.OpenConnectedGamepads();
                 // The stored display options hold from the start, not only
@@ -528,7 +549,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                 if (shellDraw) shellDraw(r);
                 const auto& split = log->LastSplit();
                 if (!log->Recording() || !split || rt.clock().frameCount - split->frame > 180) return;
-                std::string text = split->name + "  " + leaderboard::SplitClock(split->playTime);
+                std::string text = split->label + "  " + leaderboard::SplitClock(split->playTime);
                 engine::Color color{0.9f, 0.9f, 0.95f, 1.f};
                 if (split->delta) {
                     char d[32];
@@ -538,15 +559,32 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                                                 : engine::Color{1.f, 0.4f, 0.35f, 1.f};
                 }
                 const engine::Rect view = fe->GameViewRect();
-                fe->text().Draw(text, view.x + view.width * 0.5f, view.y + view.height * 0.08f,
-                                static_cast<int>(view.height / 26.f), color, engine::TextAlign::Center);
+                const int px = static_cast<int>(view.height / 26.f);
+                const float cx = view.x + view.width * 0.5f, top = view.y + view.height * 0.08f;
+                // On a dark plate, as the game's other notices are.
+                const engine::Vec2 size = fe->text().Measure(text, px);
+                const float padX = px * 0.8f, padY = px * 0.35f;
+                SDL_FRect plate{cx - size.x * 0.5f - padX, top - padY, size.x + 2.f * padX, size.y + 2.f * padY};
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(r, 12, 10, 18, 190);
+                SDL_RenderFillRectF(r, &plate);
+                fe->text().Draw(text, cx, top, px, color, engine::TextAlign::Center);
             };
         }
         // After the window opened: SDL's own handlers are replaced for the run.
         StopSignals stopSignals;
         // The UI's canvases are drawn over the game, below the shell's notices.
         std::unique_ptr<engine::ui::UiSdlRenderer> uiDrawer;
-        if (front) uiDrawer = engine::ui::UiSdlRenderer::AttachTo(*front, engine::ui::UiSystem::Get());
+        if (front) {
+            uiDrawer = engine::ui::UiSdlRenderer::AttachTo(*front, engine::ui::UiSystem::Get());
+            // The touch buttons over the canvases (the UI drawer puts its
+            // own drawing back when it goes).
+            auto uiDraw = front->onDrawOverlay;
+            front->onDrawOverlay = [uiDraw, &input, fe = front.get()](SDL_Renderer* r) {
+                if (uiDraw) uiDraw(r);
+                DrawTouchButtons(fe->sprites(), input.Touch());
+            };
+        }
 
         const bool splash = o.splash.value_or(realTime);
         std::string first = !o.level.empty() ? o.level : splash ? "Splash" : "MainMenu";

@@ -22,6 +22,7 @@
 #include "player/PlayerController.hpp"
 #include "ui/menu/ScreenBits.hpp"
 #include "engine/input/TouchButtonControl.hpp"
+#include "ui/TouchButtonsOverlay.hpp"
 #include "engine/scene/level/PhysicsComponents.hpp"
 #include "player/motion/CharacterController2D.hpp"
 #include "player/input/HapticButton.hpp"
@@ -63,6 +64,7 @@ void RegisterGameComponents() {
     RegisterAreaSoundTriggers();
     AutoDestroyParticle::Register();
     UIManager::Register();
+    TouchButtonsOverlay::Register();
     LocalizationManager::Register();
     RegisterMenuWidgets();
     engine::ComponentRegistry::Get().Name<TimerHelper>("TimerHelper");

@@ -99,6 +99,7 @@ void RunRecorder::AddSplit(RunSplit::Kind kind, std::string name, float playTime
     _log.splits.push_back(s);
     SplitNotice n;
     n.name = s.name;
+    n.label = SplitLabel(_log.splits, _log.splits.size() - 1);
     n.playTime = playTime;
     n.frame = _rt.clock().frameCount;
     if (_best) n.delta = SplitAgainst(_best->splits, _log.splits, _log.splits.size() - 1);

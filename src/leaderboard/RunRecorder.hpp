@@ -52,6 +52,7 @@ public:
     /// (seconds behind: positive; ahead: negative), with the frame it was taken.
     struct SplitNotice {
         std::string name;
+        std::string label;  ///< what the player reads (SplitLabel)
         float playTime = 0.f;
         std::optional<float> delta;
         int64_t frame = 0;  ///< the engine's frame counter when it was taken

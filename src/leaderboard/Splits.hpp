@@ -20,6 +20,11 @@ std::optional<float> SplitAgainst(const std::vector<RunSplit>& best, const std::
 /// first line says when the run had assists changed.
 std::vector<std::string> SplitTable(const RunLog& run, const RunLog* best);
 
+/// What a player reads for a split: its level and the how-manieth checkpoint
+/// of that level it was ("Level3 · checkpoint 2"), or the level's way out
+/// ("Level3 · way out"). The stored name stays the key runs are matched by.
+std::string SplitLabel(const std::vector<RunSplit>& run, size_t index);
+
 /// "m:ss.mmm"
 std::string SplitClock(float seconds);
 

@@ -187,8 +187,12 @@ void UIManager::Build() {
     _dvdsCollected = dvd->gameObject();
     _dvdsCollected->SetActive(false);
 
-    // The save mark, in the game view's lower right corner.
-    ui::RectTransform* save = Centred(root, "SaveIndicator", {520.f, -316.f}, {200.f, 56.f});
+    // The save mark, in the game view's lower right corner; touch builds
+    // keep that corner for the right touch button, and the mark goes up
+    // beside the pause button.
+    const bool touchLayout = Hob::PlataformUtils::PlatformUtils::IsMobileBuild();
+    ui::RectTransform* save =
+        Centred(root, "SaveIndicator", touchLayout ? Vec2{430.f, 310.f} : Vec2{520.f, -316.f}, {200.f, 56.f});
     Picture(save, "ui_panel_wide", engine::Color::White());
     Picture(Centred(save->gameObject(), "Icon", {-66.f, 0.f}, {40.f, 40.f}), "autosave", engine::Color::White());
     Label(save->gameObject(), "SaveText", {24.f, 0.f}, {130.f, 44.f}, 26, kHighlight)->SetText("Saved");

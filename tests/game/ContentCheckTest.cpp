@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "ContentCopy.hpp"
@@ -225,13 +226,46 @@ INSTANTIATE_TEST_SUITE_P(
                   });
               },
               {"Level2.tmj", "\"Spawner1\"", "CameraStartPos", "\"Vec2\" is not defined in the Tiled project"}},
+        Fault{"ACullingGroupOfADeletedObject",
+              [](const fs::path& c) {
+                  // Tiled keeps the id of an object deleted after it was linked.
+                  EditLevel(c, "Level2", [](json& m) { Prop(FirstOfClass(m, "HobCullingGroup"), "Cullables") = 9999; });
+              },
+              {"Level2.tmj", "\"DecoGroup", "\"Cullables\" refers to object 9999, which is not in the map"}},
+        Fault{"AManualCullingGroupWithoutMembers",
+              [](const fs::path& c) {
+                  EditLevel(c, "Level2", [](json& m) {
+                      json& props = FirstOfClass(m, "HobCullingGroup")["properties"];
+                      for (size_t i = props.size(); i-- > 0;)
+                          if (props[i]["name"].get<std::string>().rfind("Cullables", 0) == 0) props.erase(i);
+                  });
+              },
+              {"Level2.tmj", "\"DecoGroup", "culling group", "names no member"}},
+        Fault{"ACullingGroupMemberThatIsNoCullable",
+              [](const fs::path& c) {
+                  EditLevel(c, "Level2", [](json& m) {
+                      Prop(FirstOfClass(m, "HobCullingGroup"), "Cullables") = FirstOfClass(m, "LevelScript")["id"];
+                  });
+              },
+              {"Level2.tmj", "\"DecoGroup", "HobCullingGroup.Cullables", "no component of the expected type"}},
+        Fault{"TwoCullingGroupManagers",
+              [](const fs::path& c) {
+                  EditLevel(c, "Level3", [](json& m) {
+                      json second = FirstOfClass(m, "CullingGroupManager");
+                      second["id"] = m["nextobjectid"];
+                      m["nextobjectid"] = m["nextobjectid"].get<int>() + 1;
+                      Objects(m).push_back(second);
+                  });
+              },
+              {"Level3.tmj", "culling groups and 2 CullingGroupManager objects"}},
         Fault{"AMissingScene",
               [](const fs::path& c) { fs::remove(c / "scenes" / "EndingCredits.json"); },
               {"scenes", "\"EndingCredits\" is missing"}}),
     [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
 
 // The tileset picture written by the tool is the one the check wants, and
-// it holds every tile of the tileset (fifteen 32-pixel tiles in a row).
+// it holds every tile of the tileset (32-pixel tiles, rows of its columns),
+// among them each level look's ground, wall and panels.
 TEST(ContentCheck, TheWrittenTilesetPictureIsTheOneTheCheckWants) {
     const fs::path dir = fs::temp_directory_path() / ("gv_tileset_" + std::to_string(::getpid()));
     gvtest::CopyContentWithLevels(dir, {});
@@ -251,15 +285,19 @@ TEST(ContentCheck, TheWrittenTilesetPictureIsTheOneTheCheckWants) {
     out = RunCheck((dir / "content").string(), status);
     EXPECT_EQ(status, 0) << out;
     const json tsj = Read(dir / "content" / "levels" / "tiles.tsj");
-    EXPECT_EQ(tsj["tilecount"], 15);
-    EXPECT_EQ(tsj["tiles"].size(), 15u);
-    bool fire = false, block = false;
+    const int count = tsj["tilecount"], columns = tsj["columns"];
+    EXPECT_EQ(tsj["tiles"].size(), static_cast<size_t>(count));
+    EXPECT_EQ(tsj["imagewidth"], 32 * columns);
+    EXPECT_EQ(tsj["imageheight"], 32 * ((count + columns - 1) / columns));
+    std::set<std::string> sprites;
     for (const json& t : tsj["tiles"])
-        for (const json& p : t["properties"]) {
-            fire = fire || p["value"] == "tile_fire";
-            block = block || p["value"] == "tile_moving_block";
-        }
-    EXPECT_TRUE(fire && block);
+        for (const json& p : t["properties"])
+            if (p["name"] == "sprite") sprites.insert(p["value"].get<std::string>());
+    EXPECT_EQ(sprites.size(), static_cast<size_t>(count)) << "every tile draws its own sprite";
+    for (const char* sprite :
+         {"tile_fire", "tile_moving_block", "tile_solid", "bg_vault", "panel_vault", "tile_crypt_solid_top",
+          "tile_forge_slope_up", "bg_tower", "panel_hall", "tile_dream_slope_down_half_low"})
+        EXPECT_EQ(sprites.count(sprite), 1u) << sprite;
     fs::remove_all(dir);
 }
 

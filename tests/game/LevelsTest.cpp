@@ -13,6 +13,8 @@
 #include "ContentCopy.hpp"
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelManager.hpp"
+#include "culling/SimpleAnimator.hpp"
+#include "engine/object/World.hpp"
 #include "engine/render/Camera.hpp"
 #include "game/GameApp.hpp"
 #include "player/PlayerController.hpp"
@@ -27,12 +29,24 @@ struct LevelRun {
     int powerUp;  ///< what the player holds on arriving there in a new game
     int frames;
     const char* script = "20 key RightArrow down\n";  ///< the run
+    const char* variant = "";                         ///< told apart in the test's name
 };
+
+/// Every power-up, a stretch of running right, then the jetpack (both
+/// buttons) up to the ceiling, twelve times: nowhere does it leave the level.
+std::string JetpackClimbs() {
+    std::ostringstream s;
+    for (int i = 0, f = 20; i < 12; ++i, f += 222)
+        s << f << " key RightArrow down\n" << f + 70 << " key LeftArrow down\n" << f + 220 << " key LeftArrow up\n";
+    return s.str();
+}
+const std::string kJetpackClimbs = JetpackClimbs();
 
 class GameLevels : public ::testing::TestWithParam<LevelRun> {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("gv_levels_" + std::to_string(::getpid()) + "_" + GetParam().level);
+        dir = fs::temp_directory_path() /
+              ("gv_levels_" + std::to_string(::getpid()) + "_" + GetParam().level + GetParam().variant);
         fs::remove_all(dir);
         fs::create_directories(dir);
         opts.headless = true;
@@ -97,6 +111,49 @@ TEST_P(GameLevels, TheCameraFramesTheMapAndKeepsTheCharacterInView) {
     EXPECT_EQ(first, "");
 }
 
+// The level's animated decorations (candles, drips, bubbles) belong to its
+// culling groups: soon after the start those in view flip their frames and
+// those far beyond it stand switched off.
+TEST_P(GameLevels, DecorationsAnimateInViewAndRestBeyondIt) {
+    opts.level = GetParam().level;
+    opts.powerUp = GetParam().powerUp;
+    opts.frames = 90;
+    std::ofstream(dir / "run.txt") << "";
+    int seen = 0, near = 0, far = 0;
+    std::string first;
+    opts.onFrame = [&](int frame) {
+        engine::Camera* cam = engine::Camera::main();
+        if (frame != 80 || !cam) return;
+        std::vector<SimpleAnimator*> animators;
+        engine::World::Get().FindObjectsOfType(animators, true);
+        const engine::Vec3 c = cam->transform().position();
+        const float hw = cam->orthographicSize() * cam->aspect(), hh = cam->orthographicSize();
+        for (SimpleAnimator* a : animators) {
+            if (!a->ManagedByCullingGroup) continue;
+            ++seen;
+            const engine::Vec3 p = a->transform().position();
+            const float dx = std::abs(p.x - c.x) - hw, dy = std::abs(p.y - c.y) - hh;
+            std::ostringstream why;
+            if (dx < -0.5f && dy < -0.5f) {
+                ++near;
+                if (a->culled() || !a->playing())
+                    why << a->gameObject()->name() << " at (" << p.x << ", " << p.y << ") is in view but not animated";
+            } else if (dx > 8.f || dy > 8.f) {
+                ++far;
+                if (!a->culled())
+                    why << a->gameObject()->name() << " at (" << p.x << ", " << p.y
+                        << ") is far beyond the view but animated";
+            }
+            if (first.empty()) first = why.str();
+        }
+    };
+    std::ostringstream out, err;
+    ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
+    EXPECT_GT(seen, 0) << "the level's decorations are in culling groups";
+    EXPECT_GT(far, 0) << "the level reaches beyond its first view";
+    EXPECT_EQ(first, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, GameLevels,
                          ::testing::Values(LevelRun{"Level2", 0, 900}, LevelRun{"Level3", 1, 900},
                                            LevelRun{"Level4", 3, 900},
@@ -105,8 +162,16 @@ INSTANTIATE_TEST_SUITE_P(Levels, GameLevels,
                                                     // end, back left along the upper floor to the portal
                                                     "20 key RightArrow down\n880 key RightArrow up\n"
                                                     "880 key LeftArrow down\n"},
-                                           LevelRun{"Level6", 15, 900}, LevelRun{"Level7", 0, 900}),
-                         [](const ::testing::TestParamInfo<LevelRun>& i) { return std::string(i.param.level); });
+                                           LevelRun{"Level6", 15, 900}, LevelRun{"Level7", 0, 900},
+                                           LevelRun{"Level2", 31, 2900, kJetpackClimbs.c_str(), "Jetpack"},
+                                           LevelRun{"Level3", 31, 2900, kJetpackClimbs.c_str(), "Jetpack"},
+                                           LevelRun{"Level4", 31, 2900, kJetpackClimbs.c_str(), "Jetpack"},
+                                           LevelRun{"Level5", 31, 2900, kJetpackClimbs.c_str(), "Jetpack"},
+                                           LevelRun{"Level6", 31, 2900, kJetpackClimbs.c_str(), "Jetpack"},
+                                           LevelRun{"Level7", 31, 2900, kJetpackClimbs.c_str(), "Jetpack"}),
+                         [](const ::testing::TestParamInfo<LevelRun>& i) {
+                             return std::string(i.param.level) + i.param.variant;
+                         });
 
 // A new game from the main menu: a character with no power-up, only holding
 // right, crosses Level2's first spike pits, its three-tile wall, the plain

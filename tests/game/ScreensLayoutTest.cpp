@@ -1,12 +1,14 @@
 // The in-game screens drawn in the running game at two window shapes
 // (16:9 and 4:3): each screen is brought up in Level2, and in the frame that
 // is written as a screenshot every drawn element of the in-game canvas must
-// lie inside the window, and every text must have room for its lines. Then
-// the walk from the splash through the menu, a new game and its intro, play,
-// the pause menu and its options and back: at each of its pictures the
-// screen is the one the walk is at, and every canvas shown fits as above.
-// The PNGs go to $GV_SCREENS_DIR when it is set (to look at them), else to a
-// temporary folder.
+// lie inside the window, and every text must have room for its lines. The
+// touch layout's on-screen buttons are checked in the same frame: inside the
+// window and clear of the in-play elements. Then the walk from the splash
+// through the menu, a new game and its intro, play, the pause menu and its
+// options and back: at each of its pictures the screen is the one the walk
+// is at, and every canvas shown fits as above. The PNGs go to
+// $GV_SCREENS_DIR when it is set (to look at them), else to a temporary
+// folder.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,6 +22,8 @@
 
 #include "core/frame/GameManager.hpp"
 #include "core/utils/PlatformUtils.hpp"
+#include "engine/input/InputSystem.hpp"
+#include "engine/input/TouchControls.hpp"
 #include "engine/object/GameObject.hpp"
 #include "engine/ui/Canvas.hpp"
 #include "engine/ui/Graphic.hpp"
@@ -58,6 +62,15 @@ const Screen kScreens[] = {
          ui.ActivateJetpackBar();
          ui.UpdateJetpackBar(0.4f);
      }},
+    {"hud_touch", 60, 80,
+     [](UIManager& ui, GameManager& gm) {
+         gm.SetDvdsCollected(7);
+         ui.ShowDvdsCollected();
+         ui.ShowSaveIndicator();
+         ui.ActivateJetpackBar();
+         ui.UpdateJetpackBar(0.4f);
+     },
+     true},
     {"pause", 60, 90, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }},
     {"pause_touch", 60, 90, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }, true},
     {"pause_options", 60, 100, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }, false,
@@ -66,6 +79,7 @@ const Screen kScreens[] = {
      [](UIManager& ui, GameManager&) { ui.ShowOptionsScreen(); }},
     {"hint", 60, 90, [](UIManager& ui, GameManager&) { ui.ShowPupHint(PUP_TYPE::InvisbleGauntlets); }},
     {"note", 60, 70, [](UIManager& ui, GameManager&) { ui.ShowDialog(0); }},
+    {"note_touch", 60, 70, [](UIManager& ui, GameManager&) { ui.ShowDialog(0); }, true},
     {"warp", 60, 60 + 60 * 4, [](UIManager& ui, GameManager&) { ui.ShowWarpToEntrance(nullptr); }},
     {"logo", 60, 60 + 90, [](UIManager& ui, GameManager&) { ui.ShowGloomLogo(); }},
     {"intro", 60, 60 + 120,
@@ -115,6 +129,43 @@ void CheckAllCanvases(Size size, std::vector<std::string>& bad) {
         if (c->gameObject()->activeInHierarchy()) CheckLayout(c->transform(), *c, size, bad);
 }
 
+/// The on-screen touch buttons of the frame: shown only in the touch layout
+/// outside the pause screen, inside the window, apart from each other and
+/// from the in-play elements they share the window with.
+void CheckTouchButtons(const engine::ui::Canvas& canvas, Size size, bool mobile, bool paused,
+                       std::vector<std::string>& bad) {
+    const engine::TouchControls& touch = engine::InputSystem::Current()->Touch();
+    std::vector<engine::Rect> buttons;
+    for (const auto& b : touch.Buttons())
+        if (b->visible) buttons.push_back(b->ScreenRect(touch.ScreenSize()));
+    const size_t want = mobile && !paused ? 2 : 0;
+    if (buttons.size() != want)
+        bad.push_back(std::to_string(buttons.size()) + " touch buttons shown, " + std::to_string(want) + " wanted");
+    if (touch.ScreenSize().x != static_cast<float>(size.w) || touch.ScreenSize().y != static_cast<float>(size.h))
+        bad.push_back("the touch buttons are laid out on another screen size");
+    auto overlap = [](const engine::Rect& a, const engine::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const engine::Rect& r = buttons[i];
+        const std::string name = "touch button " + std::to_string(i);
+        if (r.x < 0.f || r.y < 0.f || r.x + r.width > size.w || r.y + r.height > size.h)
+            bad.push_back(name + " is outside the window");
+        for (size_t j = i + 1; j < buttons.size(); ++j)
+            if (overlap(r, buttons[j])) bad.push_back(name + " overlaps touch button " + std::to_string(j));
+        for (const char* other : {"IngamePauseBtn", "JetpackBar", "DvdsCollected", "SaveIndicator", "DialogBG"}) {
+            engine::Transform* t = canvas.transform().Find(other);
+            if (!t) {
+                bad.push_back(std::string("no ") + other + " on the canvas");
+                continue;
+            }
+            if (!t->gameObject()->activeInHierarchy()) continue;
+            auto* rt = t->gameObject()->GetComponent<engine::ui::RectTransform>();
+            if (rt && overlap(r, canvas.CanvasToScreen(rt->CanvasRect()))) bad.push_back(name + " overlaps " + other);
+        }
+    }
+}
+
 class ScreensLayoutTest : public ::testing::TestWithParam<Size> {};
 
 TEST_P(ScreensLayoutTest, EveryScreenFitsTheWindow) {
@@ -147,6 +198,9 @@ TEST_P(ScreensLayoutTest, EveryScreenFitsTheWindow) {
             if (frame == s.shot - 10 && s.then) s.then(*ui, *gm);
             if (frame == s.shot - 1 && ui->canvas()) {
                 CheckLayout(ui->canvas()->transform(), *ui->canvas(), size, bad);
+                engine::Transform* pauseMenu = ui->canvas()->transform().Find("PauseMenu");
+                CheckTouchButtons(*ui->canvas(), size, s.mobile,
+                                  pauseMenu && pauseMenu->gameObject()->activeInHierarchy(), bad);
                 checked = true;
             }
         };
@@ -336,6 +390,7 @@ TEST_P(MenuScreensLayoutTest, TheCreditsSplitTableFitsTheWindow) {
     for (int i = 0; i < 6; ++i) {
         leaderboard::RunSplit sp;
         sp.name = names[i];
+        if (std::string_view(names[i]).ends_with("portal")) sp.kind = leaderboard::RunSplit::Kind::Portal;
         sp.playTime = 40.f * static_cast<float>(i + 1) + (i % 2 ? 1.5f : -2.25f);
         run.splits.push_back(sp);
         sp.playTime = 40.f * static_cast<float>(i + 1);

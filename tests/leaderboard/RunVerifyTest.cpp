@@ -224,7 +224,7 @@ TEST_F(RunVerifyTest, ARunBackToTheMenuLeavesNoLogAndASlowerOneKeepsTheBest) {
     }
     const auto table = leaderboard::SplitTable(*last, &*best);
     ASSERT_EQ(table.size(), last->splits.size());
-    EXPECT_NE(table[1].find("Level2 portal  0:0"), std::string::npos) << table[1];
+    EXPECT_NE(table[1].find("Level2 \u00b7 way out  0:0"), std::string::npos) << table[1];
     EXPECT_NE(table[0].find("+"), std::string::npos) << table[0];
     fs::remove_all(dir);
 }

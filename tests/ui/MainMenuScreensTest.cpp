@@ -532,6 +532,7 @@ TEST_F(MainMenuScreensTest, TheMainCreditsListTheSplitsAgainstTheBestRunGreenAhe
         leaderboard::RunSplit s;
         s.name = name;
         s.playTime = t;
+        if (std::string_view(name).ends_with("portal")) s.kind = leaderboard::RunSplit::Kind::Portal;
         return s;
     };
     leaderboard::RunLog best, run;
@@ -563,7 +564,8 @@ TEST_F(MainMenuScreensTest, TheMainCreditsListTheSplitsAgainstTheBestRunGreenAhe
         } else {
             ASSERT_EQ(credits->splitTimes.size(), 3u);
             ASSERT_NE(find("HSplits"), nullptr);
-            EXPECT_EQ(find("Split0Name")->text(), "Level2 respawner at 10.00");
+            EXPECT_EQ(find("Split0Name")->text(), "Level2 \u00b7 checkpoint 1");
+            EXPECT_EQ(find("Split1Name")->text(), "Level2 \u00b7 way out");
             EXPECT_EQ(credits->splitTimes[0]->text(), "0:18.750");
             EXPECT_EQ(credits->splitTimes[1]->text(), "1:01.500");
             EXPECT_EQ(find("SplitsAssists") != nullptr, c.assists) << "a run with assists says so";

@@ -45,6 +45,22 @@ TILES = {
     15: ("background", {}, None),
 }
 
+# The levels' looks (content/art/generate_art.py paints them, in this order):
+# each but the vault has its own ground, every one its wall and its panels;
+# then single decorations.
+LOOKS = ["vault", "crypt", "forge", "tower", "hall", "dream"]
+_GROUND = [("solid", 1), ("solid_top", 2), ("slope_up", 11), ("slope_down", 12), ("slope_up_half_low", 4),
+           ("slope_up_half_high", 5), ("slope_down_half_high", 6), ("slope_down_half_low", 7)]
+for _look in LOOKS:
+    if _look != "vault":
+        for _part, _like in _GROUND:  # collides as the vault's tile of that shape
+            TILES[len(TILES) + 1] = ("tile_%s_%s" % (_look, _part), TILES[_like][1], TILES[_like][2])
+    TILES[len(TILES) + 1] = ("bg_" + _look, {}, None)
+    TILES[len(TILES) + 1] = ("panel_" + _look, {}, None)
+for _deco in ("deco_window", "deco_lantern", "deco_chain"):
+    TILES[len(TILES) + 1] = (_deco, {}, None)
+COLUMNS = 10
+
 GROUND = {"#": 1, "a": 4, "b": 5, "c": 6, "d": 7, "B": 8}
 ONEWAY = {"=": 3}
 DECO = {"w": 10}
@@ -102,9 +118,9 @@ def tileset():
                                              "polygon": [{"x": x, "y": y} for x, y in poly]}]}
         tiles.append(t)
     return {"type": "tileset", "version": "1.8", "tiledversion": "1.8.2", "name": "tiles",
-            "tilewidth": TILE, "tileheight": TILE, "tilecount": len(TILES), "columns": len(TILES),
-            "margin": 0, "spacing": 0, "image": "tiles.png", "imagewidth": TILE * len(TILES),
-            "imageheight": TILE, "tiles": tiles}
+            "tilewidth": TILE, "tileheight": TILE, "tilecount": len(TILES), "columns": COLUMNS,
+            "margin": 0, "spacing": 0, "image": "tiles.png", "imagewidth": TILE * COLUMNS,
+            "imageheight": TILE * ((len(TILES) + COLUMNS - 1) // COLUMNS), "tiles": tiles}
 
 
 def layer(lid, name, rows, legend, w, h, props):

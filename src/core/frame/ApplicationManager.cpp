@@ -189,6 +189,19 @@ void ApplicationManager::DisableTouchButtons() {
     ShowTouchButtons();
 }
 
+void ApplicationManager::AddTouchButton(engine::GameObject* button) {
+    if (!button) return;
+    for (auto& b : touchButtons)
+        if (b.Get() == button) return;
+    touchButtons.emplace_back(button);
+    ShowTouchButtons();
+}
+
+void ApplicationManager::RemoveTouchButton(engine::GameObject* button) {
+    std::erase_if(touchButtons,
+                  [button](const engine::Handle<engine::GameObject>& b) { return !b || b.Get() == button; });
+}
+
 void ApplicationManager::ShowTouchButtons() {
     const bool shown = _touchWanted && !_gamepadInUse;
     for (auto& b : touchButtons)

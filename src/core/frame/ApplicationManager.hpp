@@ -60,6 +60,10 @@ public:
     /// in the frame a finger touches the screen.
     void EnableTouchButtons();
     void DisableTouchButtons();
+    /// Buttons that come with a scene join the overlay (shown or hidden as
+    /// it is now) and leave it when their scene goes.
+    void AddTouchButton(engine::GameObject* button);
+    void RemoveTouchButton(engine::GameObject* button);
     /// True while a gamepad has hidden the overlay.
     bool GamepadInUse() const { return _gamepadInUse; }
     void Update() override;

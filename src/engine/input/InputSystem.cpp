@@ -382,6 +382,9 @@ void InputSystem::HandleSdlEvent(const SDL_Event& e) {
             return;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) QueueReleaseAllKeys();
+            // The touch buttons are laid out on the window.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                Touch().SetScreenSize({static_cast<float>(e.window.data1), static_cast<float>(e.window.data2)});
             return;
         case SDL_CONTROLLERDEVICEADDED: {
             int index = e.cdevice.which;

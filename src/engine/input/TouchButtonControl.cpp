@@ -15,6 +15,7 @@ void TouchButtonControl::OnEnable() {
         return;
     }
     _button = &_system->Touch().AddButton(target, anchor, offset, size);
+    _button->sprite = sprite;
 }
 
 void TouchButtonControl::OnDisable() {
@@ -55,7 +56,8 @@ void RegisterInputComponents() {
                 })
         .Field("anchor", &TouchButtonControl::anchor)
         .Field("offset", &TouchButtonControl::offset)
-        .Field("size", &TouchButtonControl::size);
+        .Field("size", &TouchButtonControl::size)
+        .Field("sprite", &TouchButtonControl::sprite);
 }
 
 }  // namespace engine

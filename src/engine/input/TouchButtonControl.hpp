@@ -10,6 +10,9 @@
 //   anchor  0..1 of the screen, (0,0) top left
 //   offset  pixels from the anchor to the button's centre
 //   size    pixels; the button's sprite is drawn at this size
+//   sprite  the art drawn for the button (an art definition's name)
+
+#include <string>
 
 #include "engine/input/InputControl.hpp"
 #include "engine/input/TouchControls.hpp"
@@ -26,6 +29,7 @@ public:
     Vec2 anchor{0.f, 1.f};
     Vec2 offset{};
     Vec2 size{100.f, 100.f};
+    std::string sprite;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/input/InputControl.hpp"
@@ -36,6 +37,7 @@ struct TouchButton {
     Vec2 offset{};  ///< pixels from the anchor to the centre
     Vec2 size{};    ///< pixels
     bool visible = true;
+    std::string sprite;  ///< art drawn over the button's rectangle; none: not drawn
 
     Rect ScreenRect(Vec2 screenSize) const {
         Vec2 c{anchor.x * screenSize.x + offset.x, anchor.y * screenSize.y + offset.y};

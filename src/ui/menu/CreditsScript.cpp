@@ -137,7 +137,7 @@ float CreditsScript::BuildSplits(GameObject* r, float y) {
         const std::string n = "Split" + std::to_string(i);
         ui::Text* name = W::Label(r, n + "Name", {-180.f, y}, {480.f, 36.f}, 24, W::kInk);
         name->align = engine::TextAlign::Left;
-        name->SetText(run.splits[i].name);
+        name->SetText(leaderboard::SplitLabel(run.splits, i));
         ui::Text* at = W::Label(r, n + "Time", {170.f, y}, {180.f, 36.f}, 24, W::kInk);
         at->SetText(leaderboard::SplitClock(run.splits[i].playTime));
         ui::Text* delta = W::Label(r, n + "Delta", {350.f, y}, {160.f, 36.f}, 24, W::kDim);
