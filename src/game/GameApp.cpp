@@ -156,6 +156,8 @@ std::string GameUsage() {
            "                         window on the real clock)\n"
            "  --trace FILE           write one CSV row per player update\n"
            "  --screenshot FILE      with --frames N: write frame N as PNG and exit\n"
+           "  --shot N FILE          write frame N as PNG and go on (repeatable; with --frames M of N or\n"
+           "                         more; drawn as --screenshot draws: hidden window, virtual clock)\n"
            "  --window-size WxH      the window's size in pixels (default 1280x720)\n"
            "  --check-map FILE       load one Tiled map as the game would and print a summary\n"
            "  --check-content        load every map and scene of the content and check what joins them\n"
@@ -230,6 +232,11 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
             e = value(o.traceFile);
         else if (a == "--screenshot")
             e = value(o.screenshot);
+        else if (a == "--shot") {
+            int n = 0;
+            std::string file;
+            if ((e = intValue(n, 1)) && (e = value(file))) o.shots.emplace_back(n, file);
+        }
         else if (a == "--window-size") {
             std::string size;
             if ((e = value(size))) {
@@ -264,6 +271,10 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
     }
     if (!o.screenshot.empty() && o.frames < 1)
         return engine::Error{"", "--screenshot needs --frames N (N of 1 or more)"};
+    for (const auto& [n, file] : o.shots)
+        if (o.frames < n)
+            return engine::Error{"--shot", "frame " + std::to_string(n) + " needs --frames N of " + std::to_string(n) +
+                                               " or more"};
     if (o.monkey >= 0 && (!o.headless || o.frames < 1))
         return engine::Error{"", "--monkey needs --headless and --frames N (N of 1 or more)"};
     return o;
@@ -351,10 +362,11 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
 
     // A window when asked for (the screenshot mode draws into a hidden one,
     // on SDL's dummy driver where there is no display).
-    bool window = !o.headless || !o.screenshot.empty();
+    const bool capture = o.capturing();
+    bool window = !o.headless || capture;
     if (window) {
         if (auto display = engine::SdlFrontEnd::DisplayAvailable(); !display) {
-            if (o.screenshot.empty()) {
+            if (!capture) {
                 out << "No display here (" << display.error().ToString()
                     << "): run headless with  bash tools/run-game.sh --headless --input-script FILE --frames N "
                        "--dump-state\n";
@@ -364,7 +376,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             setenv("SDL_RENDER_DRIVER", "software", 0);
         }
     }
-    const bool realTime = window && o.screenshot.empty();
+    const bool realTime = window && !capture;
 
     // Data directory, log file and the settings store.
     std::filesystem::path dataDir = engine::ResolveDataDirectory(o.dataDir);
@@ -446,8 +458,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         engine::RenderWorld render(rt);
         // Sound where a player listens (a window on the real clock); the
         // silent backend elsewhere, and wherever no sound device opens.
-        engine::AudioSystem audio(window && realTime && o.screenshot.empty() ? engine::AudioOutput::Auto
-                                                                             : engine::AudioOutput::Silent);
+        engine::AudioSystem audio(window && realTime ? engine::AudioOutput::Auto : engine::AudioOutput::Silent);
         // The record of what played is for tests: a long run keeps none.
         audio.SetRecording(false);
         audio.AttachToRuntime(rt);
@@ -495,7 +506,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         if (window) {
             front = std::make_unique<engine::SdlFrontEnd>();
             engine::FrontEndConfig cfg;
-            cfg.hidden = !o.screenshot.empty();
+            cfg.hidden = capture;
             cfg.width = o.windowWidth;
             cfg.height = o.windowHeight;
             cfg.fullScreen = realTime && store->GetInt(GameSettings::Keys::Fullscreen, 0) == 1;
@@ -503,7 +514,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             if (auto e = front->Open(cfg); !e) {
                 err << "gloomvault: cannot open the window: " << e.error().ToString() << "\n";
                 front.reset();
-                if (!o.screenshot.empty())
+                if (capture)
                     status = 1;
                 else {
                     out << "Run headless with  bash tools/run-game.sh --headless\n";
@@ -626,12 +637,24 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                     rt.RequestQuit();
                 }
             if (o.onFrame) o.onFrame(frame);
+            // A shot of the next frame: written when that frame is drawn.
+            if (front)
+                for (const auto& [n, file] : o.shots)
+                    if (n == frame + 1)
+                        if (auto e = front->SaveScreenshot(file); !e) report("gloomvault: " + e.error().ToString());
             if (o.replay && (o.replay->Done() || (!o.replay->Outcome().started && frame > 3000))) rt.RequestQuit();
             if (o.frames >= 0 && frame >= o.frames && o.screenshot.empty()) rt.RequestQuit();
             if (o.frames < 0 && !front && scripted && scripted->Finished() && frame > scripted->LastFrame() + 600)
                 rt.RequestQuit();
         });
 
+        // Shots are looked for once the run is over: stale files go first.
+        for (const auto& [n, file] : o.shots) {
+            std::error_code gone;
+            std::filesystem::remove(file, gone);
+            if (n == 1 && front)
+                if (auto e = front->SaveScreenshot(file); !e) report("gloomvault: " + e.error().ToString());
+        }
         if (status == 0) {
             if (front && !o.screenshot.empty()) {
                 if (auto e = front->RunAndCapture(rt, o.frames, o.screenshot); !e) {
@@ -646,6 +669,12 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             }
         }
         rt.SendApplicationQuit();
+        for (const auto& [n, file] : o.shots)
+            if (status == 0 && !std::filesystem::exists(file)) {
+                report("gloomvault: --shot " + std::to_string(n) + ": the frame was not written to " + file +
+                       (frame < n ? " (the game quit at frame " + std::to_string(frame) + ")" : ""));
+                status = 1;
+            }
         if (!o.record.empty() && !WriteRecord(o.record, recorder, err) && status == 0) status = 1;
         if (o.dumpState) out << StateJson(sm, frame).dump(2) << "\n";
         engine::InputSystem::SetCurrent(nullptr);

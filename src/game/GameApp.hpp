@@ -7,6 +7,8 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/base/Result.hpp"
 
@@ -34,6 +36,12 @@ struct GameOptions {
     std::string writeTileset;                    ///< --write-tileset FILE.tsj: paint its picture from the art
     std::string traceFile;                       ///< --trace FILE
     std::string screenshot;                      ///< --screenshot FILE (with --frames N)
+    /// --shot N FILE (repeatable): frame N written as PNG while the run goes
+    /// on to --frames, drawn as the screenshot mode draws (a hidden window
+    /// on the virtual clock); several shots may name one frame.
+    std::vector<std::pair<int, std::string>> shots;
+    /// A run that writes pictures: --screenshot or --shot.
+    bool capturing() const { return !screenshot.empty() || !shots.empty(); }
     int windowWidth = 1280, windowHeight = 720;  ///< --window-size WxH
     bool saveFromLevel = false;                  ///< --save: a run opened with --level saves the game as usual
     int powerUp = -1;               ///< --power-up N: the player's power-up bits from the start (-1: the game's own)

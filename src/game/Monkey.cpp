@@ -11,7 +11,9 @@
 #include "engine/object/World.hpp"
 #include "engine/physics/Collider2D.hpp"
 #include "engine/store/SettingsStore.hpp"
+#include "ui/UIManager.hpp"
 #include "ui/menu/MainMenuUiManager.hpp"
+#include "ui/menu/OptionsScreen.hpp"
 #include "player/PlayerController.hpp"
 #include "world/saveload/GenericSaveLoad.hpp"
 #include "world/saveload/SaveDataCodec.hpp"
@@ -86,11 +88,18 @@ void Monkey::Poll(engine::InputSystem& sys, std::int64_t frame) {
     // Paused: after a while, continue (or now and then go to the main menu).
     if (GameManager* gm = GameManager::Existing(); gm && gm->paused) {
         Press(sys, Hold::None);
+        // The options screen over the pause menu is left with Escape (which
+        // resumes the game) after a while.
+        const UIManager* ui = UIManager::Existing();
+        if (ui && ui->optionsScreen() && ui->optionsScreen()->gameObject()->activeSelf()) {
+            if (_rng() % 60 == 0) Tap(sys, static_cast<int>(engine::Key::Escape));
+            return;
+        }
         const std::uint64_t r = _rng() % 600;
         if (r < 10)
             Tap(sys, static_cast<int>(engine::Key::Return));
         else if (r < 11) {
-            sys.QueueKey(engine::Key::DownArrow, true);  // to the menu's quit
+            sys.QueueKey(engine::Key::DownArrow, true);  // to the options entry, or on to the menu's quit
             _downHeld = true;
         }
         return;

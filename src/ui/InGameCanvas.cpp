@@ -15,6 +15,7 @@
 #include "localization/HUDTextLanguageSetup.hpp"
 #include "ui/UIManager.hpp"
 #include "ui/UiMenuItem.hpp"
+#include "ui/menu/OptionsScreen.hpp"
 
 using engine::GameObject;
 using engine::Vec2;
@@ -284,9 +285,10 @@ void UIManager::Build() {
     ui::RectTransform* shade = Stretched(root, "PauseMenu");
     Picture(shade, "", engine::Color{0.f, 0.f, 0.f, 0.55f})->raycastTarget = true;
     _pauseMenu = shade->gameObject();
-    ui::RectTransform* panel = Centred(_pauseMenu, "PausePanel", {}, {560.f, 480.f});
+    ui::RectTransform* panel = Centred(_pauseMenu, "PausePanel", {}, {560.f, 500.f});
     Picture(panel, "ui_pause_panel", engine::Color::White());
     GameObject* p = panel->gameObject();
+    _pausePanel = p;
     Label(p, "PauseTitle", {0.f, 180.f}, {500.f, 70.f}, 54, kInk)->SetText("Paused");
     _reason = Label(p, "PauseReason", {0.f, 124.f}, {500.f, 36.f}, 22, kHighlight);
     _reason->gameObject()->SetActive(false);
@@ -315,13 +317,10 @@ void UIManager::Build() {
         return rt->gameObject();
     };
     _resume = item("Resume", -40.f, HUDTextMap::MENU_RESUME, "Resume", [this] { ResumeGame(); });
-    // The options entry keeps its place (item 1) for the options screen;
-    // until that screen is on the pause menu it stays hidden and the
-    // navigator skips it (quit and give-up then sit right under resume).
-    _options = item("Options", -110.f, HUDTextMap::MENU_OPTIONS, "Options", [] {});
-    _options->SetActive(false);
-    _quit = item("Quit", -120.f, HUDTextMap::MENU_QUIT, "Quit", [this] { OnQuitGame(); });
-    _giveUp = item("GiveUp", -120.f, HUDTextMap::MENU_GIVEUP, "Give up", [this] { LoadMainMenu(); });
+    // Item 1 is the options entry: the options screen selects it again when it closes.
+    _options = item("Options", -110.f, HUDTextMap::MENU_OPTIONS, "Options", [this] { ShowOptionsScreen(); });
+    _quit = item("Quit", -180.f, HUDTextMap::MENU_QUIT, "Quit", [this] { OnQuitGame(); });
+    _giveUp = item("GiveUp", -180.f, HUDTextMap::MENU_GIVEUP, "Give up", [this] { LoadMainMenu(); });
     _giveUp->SetActive(false);
     data.CancelMenuItem = data.MenuItems.front();
     _pauseMenuHandler = std::make_unique<UiMenuHandler>(data);
@@ -337,13 +336,15 @@ void UIManager::Build() {
         if (fallback) Localized(Label(rt->gameObject(), name + "Label", {}, size, 36, kInk), code, fallback);
         return rt->gameObject();
     };
-    _mobileClose = touch("PauseClose", {236.f, 196.f}, {64.f, 64.f}, "ui_close", HUDTextMap::MENU_RESUME, nullptr,
+    _mobileClose = touch("PauseClose", {236.f, 204.f}, {64.f, 64.f}, "ui_close", HUDTextMap::MENU_RESUME, nullptr,
                          [this] { ResumeGame(); });
-    _mobileResume = touch("MobileResume", {0.f, -50.f}, {420.f, 84.f}, "ui_button", HUDTextMap::MENU_RESUME, "Resume",
+    _mobileResume = touch("MobileResume", {0.f, -24.f}, {420.f, 72.f}, "ui_button", HUDTextMap::MENU_RESUME, "Resume",
                           [this] { ResumeGame(); });
-    _mobileQuit = touch("MobileQuit", {0.f, -160.f}, {420.f, 84.f}, "ui_button", HUDTextMap::MENU_QUIT, "Quit",
+    _mobileOptions = touch("MobileOptions", {0.f, -106.f}, {420.f, 72.f}, "ui_button", HUDTextMap::MENU_OPTIONS,
+                           "Options", [this] { ShowOptionsScreen(); });
+    _mobileQuit = touch("MobileQuit", {0.f, -188.f}, {420.f, 72.f}, "ui_button", HUDTextMap::MENU_QUIT, "Quit",
                         [this] { OnQuitGame(); });
-    _mobileGiveUp = touch("MobileGiveUp", {0.f, -160.f}, {420.f, 84.f}, "ui_button", HUDTextMap::MENU_GIVEUP,
+    _mobileGiveUp = touch("MobileGiveUp", {0.f, -188.f}, {420.f, 72.f}, "ui_button", HUDTextMap::MENU_GIVEUP,
                           "Give up", [this] { LoadMainMenu(); });
     _mobileGiveUp->SetActive(false);
 
@@ -352,4 +353,11 @@ void UIManager::Build() {
     _standaloneBtns->SetActive(!mobile);
     _mobileBtns->SetActive(mobile);
     _pauseMenu->SetActive(false);
+
+    // The options screen, over the pause menu while it is shown.
+    OptionsScreen* options = OptionsScreen::Build(root);
+    _optionsScreen = options;
+    _optionsClosed = options->ListenOnClose.Connect([self = engine::Handle<UIManager>(this)] {
+        if (UIManager* ui = self.Get()) ui->OnOptionsScreenClosed();
+    });
 }

@@ -29,6 +29,7 @@
 #include "player/PlayerController.hpp"
 #include "player/input/GeneralControlActions.hpp"
 #include "player/input/PlayerControllerActions.hpp"
+#include "ui/menu/OptionsScreen.hpp"
 #include "world/InteractionsManager.hpp"
 
 using engine::GameObject;
@@ -123,6 +124,7 @@ void UIManager::OnDestroy() {
     _debugDialogTimer.Destroy();
     _logoTimer.Destroy();
     _resizeConnection.Disconnect();
+    _optionsClosed.Disconnect();
     // A hint cut short (a quit during it) still counts as seen.
     if (_hintShowing) {
         _hintShowing = false;
@@ -156,6 +158,7 @@ void UIManager::ShowPause() {
     PlayerController* player = gm ? gm->PlayerController.Get() : nullptr;
     if (player) player->CharacterInput().SetEnabled(false);
     ui::UiSystem::Get().SetCursorVisible(true);
+    if (OptionsScreen* options = _optionsScreen.Get()) options->ToggleOptionsMenuVisibility(false);
     if (_pauseMenu) _pauseMenu->SetActive(true);
     if (_ingamePauseBtn) _ingamePauseBtn->SetActive(false);
     if (ApplicationManager* app = ApplicationManager::Existing()) app->DisableTouchButtons();
@@ -197,14 +200,14 @@ engine::Routine UIManager::OpenPauseInputAfterHold() {
 
 void UIManager::SetPauseButtonsInteractable(bool on) {
     for (GameObject* entry : {_resume.Get(), _options.Get(), _quit.Get(), _giveUp.Get(), _mobileClose.Get(),
-                              _mobileResume.Get(), _mobileQuit.Get(), _mobileGiveUp.Get()})
+                              _mobileResume.Get(), _mobileOptions.Get(), _mobileQuit.Get(), _mobileGiveUp.Get()})
         if (entry)
             if (auto* b = entry->GetComponent<ui::Button>()) b->interactable = on;
 }
 
 void UIManager::SetMobileButtonsInteractable(bool allButClose) {
     // While playing only the close mark answers (the menu is hidden anyway).
-    for (GameObject* entry : {_mobileResume.Get(), _mobileQuit.Get(), _mobileGiveUp.Get()})
+    for (GameObject* entry : {_mobileResume.Get(), _mobileOptions.Get(), _mobileQuit.Get(), _mobileGiveUp.Get()})
         if (entry)
             if (auto* b = entry->GetComponent<ui::Button>()) b->interactable = allButClose;
     if (_mobileClose)
@@ -249,7 +252,11 @@ void UIManager::Update() {
     if (_isShowingSlides) {
         SlideInput();
     } else if (_canHandlePauseInput && gm && gm->paused) {
-        if (_pauseMenu && _pauseMenu->activeInHierarchy() && _pauseMenuHandler) _pauseMenuHandler->HandleInput();
+        // While the options screen is shown it reads the input itself.
+        const OptionsScreen* options = _optionsScreen.Get();
+        const bool optionsShown = options && options->gameObject()->activeSelf();
+        if (!optionsShown && _pauseMenu && _pauseMenu->activeInHierarchy() && _pauseMenuHandler)
+            _pauseMenuHandler->HandleInput();
     }
     // A pause that could not open (a device detached during a load or the
     // slides) opens once play goes on.
@@ -272,6 +279,7 @@ void UIManager::ResumeGame() {
 void UIManager::Reset(bool canUnpauseGame) {
     if (!Hob::PlataformUtils::PlatformUtils::IsMobileBuild()) ui::UiSystem::Get().SetCursorVisible(false);
     if (_pauseMenu) _pauseMenu->SetActive(false);
+    if (OptionsScreen* options = _optionsScreen.Get()) options->ToggleOptionsMenuVisibility(false);
     SetPauseReason("");
     _canHandlePauseInput = false;
     if (auto* rs = engine::RoutineScheduler::Current()) rs->StopByTag(kPauseGateTag);
@@ -291,7 +299,18 @@ void UIManager::Reset(bool canUnpauseGame) {
     if (player) player->CharacterInput().SetEnabled(true);
 }
 
+void UIManager::ShowOptionsScreen() {
+    if (!_pauseMenu || !_pauseMenu->activeInHierarchy() || !_canHandlePauseInput) return;
+    OptionsScreen* options = _optionsScreen.Get();
+    if (!options) return;
+    // The menu's panel goes while the options are over it (its words would
+    // show through their shade).
+    if (_pausePanel) _pausePanel->SetActive(false);
+    options->ToggleOptionsMenuVisibility(true);
+}
+
 void UIManager::OnOptionsScreenClosed() {
+    if (_pausePanel) _pausePanel->SetActive(true);
     if (_pauseMenuHandler) _pauseMenuHandler->SelectMenuItem(1, false);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The in-game screens, on the canvas of the common scene ("InGameCanvas",
 // built in code when the component wakes): the pause menu (play time, DVD
-// count, resume, quit or give up), the jetpack heat bar over the character,
+// count, resume, options, quit or give up) and the options screen over it, the jetpack heat bar over the character,
 // the save indicator, the letterbox bars and the black and white curtains,
 // the note dialog, the DVD pop-up, the power-up hints, the warp text, the
 // title logos and the comic slides of the intros and endings.
@@ -21,7 +21,10 @@
 // first 0.25 s of real time the menu reads no input and its buttons take no
 // press; then its navigator walks the items each frame (desktop builds) or
 // its touch buttons are pressed directly (touch builds). One button group is
-// live per build. No menu opens while slides are shown or while a level is
+// live per build. Its options entry (item 1) shows the options screen over
+// the menu; while that screen is shown it reads the input and the menu does
+// not; when it closes the menu's cursor is back on the options entry, and
+// Pause resumes the game straight from it. No menu opens while slides are shown or while a level is
 // loading (until the level-ready unpause); a device detached then opens the
 // menu as soon as it can.
 //
@@ -57,6 +60,7 @@ class RectTransform;
 class Text;
 }  // namespace ui
 }  // namespace engine
+class OptionsScreen;
 
 class UIManager : public Singleton<UIManager> {
 public:
@@ -115,6 +119,9 @@ public:
     void OnQuitGame();
     /// Back to the main menu without saving (give-up).
     void LoadMainMenu();
+    /// The pause menu's options entry: the options screen over the menu,
+    /// which reads no input until the screen closes.
+    void ShowOptionsScreen();
     /// The options screen closed: the pause menu selects its options entry.
     void OnOptionsScreenClosed();
     /// Whether a pause with the menu may open now: not while slides are
@@ -226,6 +233,9 @@ public:
     engine::GameObject* resumeButton() const;
     engine::GameObject* quitButton() const;
     engine::GameObject* giveUpButton() const;
+    engine::GameObject* optionsButton() const { return _options.Get(); }
+    engine::GameObject* mobileOptionsBtn() const { return _mobileOptions.Get(); }
+    OptionsScreen* optionsScreen() const { return _optionsScreen.Get(); }
     engine::GameObject* standalonePauseMenuBtns() const { return _standaloneBtns.Get(); }
     engine::GameObject* mobilePauseMenuBtns() const { return _mobileBtns.Get(); }
     engine::GameObject* mobileQuitBtn() const { return _mobileQuit.Get(); }
@@ -285,9 +295,9 @@ private:
     void WarnOnce(const std::string& key, const std::string& what);
 
     engine::Handle<engine::ui::Canvas> _canvas;
-    engine::Handle<engine::GameObject> _pauseMenu, _resume, _options, _quit, _giveUp, _saveIndicator;
-    engine::Handle<engine::GameObject> _standaloneBtns, _mobileBtns, _mobileClose, _mobileResume, _mobileQuit,
-        _mobileGiveUp, _ingamePauseBtn;
+    engine::Handle<engine::GameObject> _pauseMenu, _pausePanel, _resume, _options, _quit, _giveUp, _saveIndicator;
+    engine::Handle<engine::GameObject> _standaloneBtns, _mobileBtns, _mobileClose, _mobileResume, _mobileOptions,
+        _mobileQuit, _mobileGiveUp, _ingamePauseBtn;
     engine::Handle<engine::ui::Text> _timer, _dvds, _reason;
     engine::Handle<engine::ui::RectTransform> _jetpackBar;
     engine::Handle<engine::ui::Image> _jetpackGoo;
@@ -296,6 +306,7 @@ private:
     engine::Handle<engine::GameObject> _letterboxParent, _checkerboardParent, _dialogBG, _warpTextHolder,
         _dvdsCollected, _pupInfoParent;
     std::vector<engine::Handle<engine::ui::RectTransform>> _checkerPanels;
+    engine::Handle<OptionsScreen> _optionsScreen;
     std::unique_ptr<UiMenuHandler> _pauseMenuHandler;
     std::unordered_map<PUP_TYPE, engine::Handle<engine::GameObject>> _pupHintsDictionary;
     SlideScreen _currentSlideScreen;
@@ -314,5 +325,6 @@ private:
     PUP_TYPE _hintPup = PUP_TYPE::BalletSuit;
     std::unordered_set<std::string> _warned;
     TimerHandle _saveIndicatorTimer, _debugDialogTimer, _logoTimer;
-    engine::Connection _diesConnection, _respawnConnection, _levelChangeConnection, _resizeConnection;
+    engine::Connection _diesConnection, _respawnConnection, _levelChangeConnection, _resizeConnection,
+        _optionsClosed;
 };

@@ -84,12 +84,15 @@ void UiMenuHandler::HandleInput() {
             sm->PlayAndDestroy(_menuData.menuConfirmClip, 1.f);
         return;
     }
+    // On an item that takes Left and Right, a stick held more sideways than
+    // up or down is left to it. With nothing held sideways a press counts
+    // even when it was let go within the frame (a quick tap on a slow frame).
     float m = item->ActsOnLeftRight() ? std::max(in->Left.Value(), in->Right.Value()) : 0.f;
-    if (in->Up.WasPressed() && in->Up.Value() > m) {
+    if (in->Up.WasPressed() && (m <= 0.f || in->Up.Value() > m)) {
         SelectItem(_menuItemIndex, -1);
         return;
     }
-    if (in->Down.WasPressed() && in->Down.Value() > m) {
+    if (in->Down.WasPressed() && (m <= 0.f || in->Down.Value() > m)) {
         SelectItem(_menuItemIndex, +1);
         return;
     }

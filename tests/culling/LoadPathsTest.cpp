@@ -120,7 +120,8 @@ TEST_F(LoadPathsTest, ANewGameFromTheMenuThenAPortalThenAContinue) {
     // New game from the menu (both arrows held: no intro story), then the
     // portal at the end of the level, then back to the menu (which saves).
     Script("5 key Return tap\n10 key UpArrow down\n10 key DownArrow down\n88 key UpArrow up\n88 key DownArrow up\n"
-           "400 key Escape tap\n430 key DownArrow down\n433 key DownArrow up\n445 key Return tap\n");
+           "400 key Escape tap\n430 key DownArrow down\n433 key DownArrow up\n440 key DownArrow down\n"
+           "443 key DownArrow up\n450 key Return tap\n");
     auto seen = Run(600, [](int frame) {
         if (frame != 200) return;
         engine::GameObject* portal = engine::GameObject::Find("Portal");

@@ -1,7 +1,8 @@
 // The UI drawn through SDL's software renderer into a surface: boxes, a
 // filled bar cut at its fill, and texts through the text renderer, whose
 // cache draws a steady text without rendering it again; the SDL events that
-// reach the UI, and the UI attached to a window.
+// reach the UI, and the UI attached to a window; the UI's sprite drawer
+// paints each picture at the size it is drawn.
 
 #include <SDL.h>
 
@@ -11,6 +12,7 @@
 #include "engine/render/ArtLibrary.hpp"
 #include "engine/render/RenderWorld.hpp"
 #include "engine/render/sdl/SdlFrontEnd.hpp"
+#include "engine/render/sdl/SdlSpriteDrawer.hpp"
 #include "engine/render/sdl/TextRenderer.hpp"
 #include "engine/ui/sdl/UiSdlRenderer.hpp"
 
@@ -100,6 +102,40 @@ TEST_F(UiSdlTest, BoxesBarsAndTextsAreDrawnAndASteadyTextComesFromTheCache) {
 }  // namespace
 
 namespace {
+
+TEST_F(UiSdlTest, TheUisDrawerPaintsEachSpriteAtTheSizeItIsDrawnAndAgainOnlyPastAQuarter) {
+    engine::ArtLibrary art;
+    art.MakeCurrent();
+    engine::ArtShape dot;
+    dot.kind = engine::ArtShape::Kind::Rect;
+    dot.points = {{0.f, 0.f}, {16.f, 9.f}};
+    dot.hasFill = true;
+    dot.fill = Color::White();
+    const engine::Sprite* panel = art.AddSprite("panel", 16, 9, 100.f, {0.5f, 0.5f}, {dot});
+    ASSERT_NE(panel, nullptr);
+    SdlSpriteDrawer sprites(renderer);
+    sprites.SetPaintAtDrawnSize(true);
+    // Whatever view scale the world's drawing left behind.
+    sprites.SetRasterPixelsPerUnit(0.36f);
+    struct Step {
+        float width;    ///< window pixels the sprite is drawn across
+        int painted;    ///< the texture's width afterwards
+        int made;       ///< textures made so far
+    };
+    const Step steps[] = {{64.f, 64, 1},     // 4x
+                          {72.f, 64, 1},     // 4.5x: within a quarter, the texture stays
+                          {32.f, 32, 2},     // 2x: painted again
+                          {8.f, 8, 3},       // half size
+                          {480.f, 128, 4}};  // past the largest scale (8x)
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.width);
+        sprites.DrawSprite(*panel, {10.f, 10.f, s.width, s.width * 9.f / 16.f});
+        int w = 0, h = 0;
+        ASSERT_EQ(SDL_QueryTexture(sprites.Texture(*panel, 0), nullptr, nullptr, &w, &h), 0) << SDL_GetError();
+        EXPECT_EQ(w, s.painted);
+        EXPECT_EQ(sprites.texturesMade(), s.made);
+    }
+}
 
 TEST_F(UiSdlTest, MouseAndTouchEventsReachTheButtonUnderThem) {
     Canvas* canvas = MakeCanvas();

@@ -78,7 +78,8 @@ TEST_F(GameFlowTest, MainMenuNewGameLevelAndBackToTheMenu) {
     opts.inputScript = Script(
         "5 key UpArrow down\n5 key DownArrow down\n5 key Return tap   # New game, the intro skipped\n"
         "88 key UpArrow up\n88 key DownArrow up\n300 key Escape tap  # the pause menu\n"
-        "330 key DownArrow down\n333 key DownArrow up\n345 key Return tap  # quit to the menu\n");
+        "330 key DownArrow down\n333 key DownArrow up\n340 key DownArrow down\n343 key DownArrow up\n"
+        "350 key Return tap  # past Options to Quit\n");
     opts.frames = 150;
     auto mid = Run();
     EXPECT_EQ(mid["scene"], "Level2");
@@ -123,7 +124,8 @@ TEST_F(GameFlowTest, TheQuitToTheMenuSavesAndContinueGoesBack) {
     // level starts loading (after the flash) skip the intro slides.
     const std::string play = "5 key UpArrow down\n5 key DownArrow down\n5 key Return tap\n88 key UpArrow up\n"
                              "88 key DownArrow up\n90 key RightArrow down\n100 key RightArrow up\n"
-                             "150 key Escape tap\n180 key DownArrow down\n183 key DownArrow up\n195 key Return tap\n";
+                             "150 key Escape tap\n180 key DownArrow down\n183 key DownArrow up\n"
+                             "190 key DownArrow down\n193 key DownArrow up\n200 key Return tap\n";
     opts.inputScript = Script(play);
     opts.frames = 149;
     const auto before = Run();  // the game as it is just before the quit
@@ -192,7 +194,8 @@ TEST_F(GameFlowTest, StartingAtALevelDirectly) {
 TEST_F(GameFlowTest, ALevelOpenedDirectlyLeavesTheSavedGameAloneUnlessAskedToSave) {
     // A saved game from a normal run: new game, back to the menu.
     opts.inputScript = Script(
-        "5 key Return tap\n120 key Escape tap\n150 key DownArrow down\n153 key DownArrow up\n165 key Return tap\n");
+        "5 key Return tap\n120 key Escape tap\n150 key DownArrow down\n153 key DownArrow up\n160 key DownArrow down\n"
+        "163 key DownArrow up\n170 key Return tap\n");
     opts.frames = 260;
     Run();
     auto storedSave = [&] {

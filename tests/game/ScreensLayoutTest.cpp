@@ -2,9 +2,13 @@
 // (16:9 and 4:3): each screen is brought up in Level2, and in the frame that
 // is written as a screenshot every drawn element of the in-game canvas must
 // lie inside the window, and every text must have room for its lines. The
-// PNGs go to $GV_SCREENS_DIR when it is set (to look at them), else to a
-// temporary folder. The touch layout's on-screen buttons are checked in the
-// same frame: inside the window and clear of the in-play elements.
+// touch layout's on-screen buttons are checked in the same frame: inside the
+// window and clear of the in-play elements. Then the walk from the splash
+// through the menu, a new game and its intro, play, the pause menu and its
+// options and back: at each of its pictures the screen is the one the walk
+// is at, and every canvas shown fits as above. The PNGs go to
+// $GV_SCREENS_DIR when it is set (to look at them), else to a temporary
+// folder.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -32,6 +36,8 @@
 #include "ui/menu/CreditsScript.hpp"
 #include "ui/menu/MainMenuUiManager.hpp"
 #include "ui/menu/OptionsScreen.hpp"
+#include "ui/menu/SplashController.hpp"
+#include "../fixtures/ScreensWalk.hpp"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +49,8 @@ struct Screen {
     int shot;   ///< frame written
     std::function<void(UIManager&, GameManager&)> show;
     bool mobile = false;  ///< the touch layout
+    /// Called ten frames before the shot (past the pause menu's input hold).
+    std::function<void(UIManager&, GameManager&)> then = {};
 };
 
 const Screen kScreens[] = {
@@ -65,6 +73,10 @@ const Screen kScreens[] = {
      true},
     {"pause", 60, 90, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }},
     {"pause_touch", 60, 90, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }, true},
+    {"pause_options", 60, 100, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }, false,
+     [](UIManager& ui, GameManager&) { ui.ShowOptionsScreen(); }},
+    {"pause_options_touch", 60, 100, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }, true,
+     [](UIManager& ui, GameManager&) { ui.ShowOptionsScreen(); }},
     {"hint", 60, 90, [](UIManager& ui, GameManager&) { ui.ShowPupHint(PUP_TYPE::InvisbleGauntlets); }},
     {"note", 60, 70, [](UIManager& ui, GameManager&) { ui.ShowDialog(0); }},
     {"note_touch", 60, 70, [](UIManager& ui, GameManager&) { ui.ShowDialog(0); }, true},
@@ -107,6 +119,14 @@ void CheckLayout(engine::Transform& t, const engine::ui::Canvas& canvas, Size si
         }
     }
     for (engine::Transform* child : t.children()) CheckLayout(*child, canvas, size, bad);
+}
+
+/// CheckLayout over every canvas that is shown.
+void CheckAllCanvases(Size size, std::vector<std::string>& bad) {
+    std::vector<engine::ui::Canvas*> canvases;
+    engine::World::Get().FindObjectsOfType(canvases);
+    for (engine::ui::Canvas* c : canvases)
+        if (c->gameObject()->activeInHierarchy()) CheckLayout(c->transform(), *c, size, bad);
 }
 
 /// The on-screen touch buttons of the frame: shown only in the touch layout
@@ -175,6 +195,7 @@ TEST_P(ScreensLayoutTest, EveryScreenFitsTheWindow) {
                 s.show(*ui, *gm);
                 shown = true;
             }
+            if (frame == s.shot - 10 && s.then) s.then(*ui, *gm);
             if (frame == s.shot - 1 && ui->canvas()) {
                 CheckLayout(ui->canvas()->transform(), *ui->canvas(), size, bad);
                 engine::Transform* pauseMenu = ui->canvas()->transform().Find("PauseMenu");
@@ -196,6 +217,90 @@ TEST_P(ScreensLayoutTest, EveryScreenFitsTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ScreensLayoutTest, ::testing::Values(Size{1280, 720}, Size{800, 600}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
+
+/// What the walk shows at one of its pictures ("" when it is so), read from
+/// the running game.
+std::string WalkScreenProblem(const std::string& name) {
+    auto* splash = engine::World::Get().FindObjectOfType<Gloom::SplashController>();
+    auto* menu = engine::World::Get().FindObjectOfType<MainMenuUiManager>();
+    UIManager* ui = UIManager::Existing();
+    GameManager* gm = GameManager::Existing();
+    const bool optionsShown = ui && ui->optionsScreen() && ui->optionsScreen()->gameObject()->activeInHierarchy();
+    const bool pauseShown = ui && ui->pauseMenu() && ui->pauseMenu()->activeInHierarchy();
+    auto need = [](bool ok, const std::string& what) { return ok ? std::string() : what; };
+    if (name == "01_splash_studio" || name == "02_splash_title") {
+        if (!splash || !splash->splashSystem()) return "no splash";
+        return need(splash->splashSystem()->index() == (name == "01_splash_studio" ? 0 : 1),
+                    "splash picture " + std::to_string(splash->splashSystem()->index()));
+    }
+    if (name == "03_menu") return need(menu && menu->ready() && menu->SelectedEntryName() == "NewGame", "menu not ready");
+    if (name == "04_new_game") return need(menu && !ui, "not in the menu's flash");
+    if (name.rfind("0", 0) == 0 && name.find("_intro_") != std::string::npos) {
+        const int slide = name.back() - '1';
+        if (!ui || !ui->isShowingSlides()) return "no slides";
+        return need(ui->currentSlideScreen().currSlide == slide && !ui->waitBeforeNextSlide() && ui->canGoNextSlide(),
+                    "slide " + std::to_string(ui->currentSlideScreen().currSlide) + " not fully up");
+    }
+    if (!ui || !gm) return "no game";
+    if (name == "09_hud" || name == "13_play")
+        return need(!gm->paused && !ui->isShowingSlides() && !pauseShown && ui->ingamePauseBtn()->activeInHierarchy(),
+                    "not in play");
+    if (name == "10_pause")
+        return need(gm->paused && pauseShown && !optionsShown && ui->pauseMenuHandler()->selectedIndex() == 0,
+                    "no pause menu on Resume");
+    if (name == "11_options") return need(gm->paused && optionsShown, "no options");
+    if (name == "12_pause_back")
+        return need(gm->paused && pauseShown && !optionsShown && ui->pauseMenuHandler()->selectedIndex() == 1,
+                    "no pause menu on Options");
+    return "unknown picture";
+}
+
+class ScreensWalkTest : public ::testing::TestWithParam<Size> {};
+
+TEST_P(ScreensWalkTest, EachScreenOfTheWalkIsUpAndFitsTheWindow) {
+    const Size size = GetParam();
+    const char* keep = std::getenv("GV_SCREENS_DIR");
+    const fs::path dir =
+        (keep ? fs::path(keep) : fs::temp_directory_path() / ("gv_walk_" + std::to_string(::getpid()))) / "walk";
+    fs::create_directories(dir);
+    const std::string suffix = "_" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".png";
+    GameOptions opts;
+    opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+    opts.dataDir = (dir / ("data" + std::to_string(size.w))).string();
+    fs::remove_all(opts.dataDir);
+    opts.splash = true;
+    opts.inputScript = gvtest::WalkScript();
+    opts.frames = gvtest::kWalkFrames;
+    opts.windowWidth = size.w;
+    opts.windowHeight = size.h;
+    for (const gvtest::WalkShot& shot : gvtest::kWalkShots)
+        opts.shots.emplace_back(shot.frame, (dir / (shot.name + suffix)).string());
+    std::vector<std::string> bad;
+    int seen = 0;
+    opts.onFrame = [&](int frame) {
+        for (const gvtest::WalkShot& shot : gvtest::kWalkShots)
+            if (shot.frame == frame) {
+                ++seen;
+                if (std::string problem = WalkScreenProblem(shot.name); !problem.empty())
+                    bad.push_back(std::string(shot.name) + ": " + problem);
+                std::vector<std::string> layout;
+                CheckAllCanvases(size, layout);
+                for (const std::string& l : layout) bad.push_back(std::string(shot.name) + ": " + l);
+            }
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ(RunGame(opts, out, err), 0) << err.str();
+    EXPECT_EQ(seen, static_cast<int>(std::size(gvtest::kWalkShots)));
+    for (const std::string& b : bad) ADD_FAILURE() << b;
+    for (const auto& [frame, file] : opts.shots) EXPECT_TRUE(fs::exists(file)) << file;
+    fs::remove_all(opts.dataDir);
+    if (!keep) fs::remove_all(dir.parent_path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScreensWalkTest, ::testing::Values(Size{1280, 720}, Size{800, 600}),
                          [](const auto& info) {
                              return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
                          });

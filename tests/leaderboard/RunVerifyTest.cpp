@@ -188,7 +188,9 @@ TEST_F(RunVerifyTest, ARunBackToTheMenuLeavesNoLogAndASlowerOneKeepsTheBest) {
     const fs::path dir = SuiteDir() / "second";
     gvtest::CopyContentWithLevels(dir, {"levels/route"});
     // New game, then the pause menu's quit: no ending, no log.
-    ASSERT_EQ(PlayRoute(dir, "320 key Escape tap\n350 key DownArrow tap\n370 key Return tap\n"), 0);
+    ASSERT_EQ(PlayRoute(dir, "320 key Escape tap\n350 key DownArrow down\n353 key DownArrow up\n"
+                             "360 key DownArrow down\n363 key DownArrow up\n370 key Return tap\n"),
+              0);
     EXPECT_FALSE(fs::exists(dir / "data" / RunRecorder::kLastFile));
     ASSERT_TRUE(engine::SettingsStore(engine::SettingsStore::FileIn(dir / "data")).Has("GloomvaultSaveData"))
         << "the quit saved the game: the next runs start below Continue";

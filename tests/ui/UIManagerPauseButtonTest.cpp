@@ -9,6 +9,7 @@
 #include "engine/ui/UiSystem.hpp"
 #include <algorithm>
 #include "player/PlayerController.hpp"
+#include "ui/menu/OptionsScreen.hpp"
 
 using Hob::PlataformUtils::PlatformUtils;
 
@@ -54,18 +55,38 @@ TEST_F(UIManagerTest, TouchButtonsTakePressesOnlyOnceTheHoldIsOver) {
     gm->PauseGame(true, true, 0.f);
     engine::GameObject* resume = ui->mobilePauseMenuBtns()->transform().Find("MobileResume")->gameObject();
     engine::GameObject* close = ui->mobilePauseMenuBtns()->transform().Find("PauseClose")->gameObject();
-    for (engine::GameObject* b : {resume, close, ui->mobileQuitBtn()}) EXPECT_FALSE(Interactable(b)) << b->name();
+    for (engine::GameObject* b : {resume, close, ui->mobileOptionsBtn(), ui->mobileQuitBtn()})
+        EXPECT_FALSE(Interactable(b)) << b->name();
     Frames(5);
     Click(close);
     EXPECT_TRUE(gm->paused) << "a touch in the first 0.25 s";
     Frames(12);
-    for (engine::GameObject* b : {resume, close, ui->mobileQuitBtn()}) EXPECT_TRUE(Interactable(b)) << b->name();
+    for (engine::GameObject* b : {resume, close, ui->mobileOptionsBtn(), ui->mobileQuitBtn()})
+        EXPECT_TRUE(Interactable(b)) << b->name();
     Click(close);
     EXPECT_FALSE(gm->paused);
     // Playing: only the close mark stays interactable.
     EXPECT_TRUE(Interactable(close));
     EXPECT_FALSE(Interactable(resume));
+    EXPECT_FALSE(Interactable(ui->mobileOptionsBtn()));
     EXPECT_FALSE(Interactable(ui->mobileQuitBtn()));
+}
+
+TEST_F(UIManagerTest, TheTouchOptionsButtonShowsTheOptionsWithTheirTouchBack) {
+    MobileLayout layout(true);
+    gm->PauseGame(true, true, 0.f);
+    Frames(20);
+    Click(ui->mobileOptionsBtn());
+    OptionsScreen* options = ui->optionsScreen();
+    ASSERT_TRUE(options->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(options->_mobileBtns->activeInHierarchy());
+    EXPECT_FALSE(options->_standaloneBtns->activeInHierarchy());
+    engine::GameObject* back = options->_mobileBtns->transform().Find("TouchBack")->gameObject();
+    ASSERT_TRUE(Interactable(back));
+    Click(back);
+    EXPECT_FALSE(options->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(ui->pauseMenu()->activeInHierarchy());
+    EXPECT_TRUE(gm->paused);
 }
 
 TEST_F(UIManagerTest, ThePauseButtonShowsOnlyInPlay) {

@@ -15,6 +15,7 @@
 #include "player/PlayerController.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "ui/UIManager.hpp"
+#include "ui/menu/OptionsScreen.hpp"
 
 using engine::Key;
 
@@ -137,17 +138,87 @@ TEST_F(UIManagerTest, ReturnOnTheSelectedEntryResumes) {
     EXPECT_FALSE(gm->paused);
 }
 
-TEST_F(UIManagerTest, DownThenReturnQuitsToTheMenu) {
+TEST_F(UIManagerTest, DownTwiceThenReturnQuitsToTheMenu) {
     AddScene("MainMenu", R"([{"name":"MenuMarker"}])");
     gm->PauseGame(true, true, 0.f);
     Frames(20);
     Tap(Key::DownArrow);
-    EXPECT_EQ(ui->pauseMenuHandler()->selectedIndex(), 2) << "the hidden options entry is skipped";
+    EXPECT_EQ(ui->pauseMenuHandler()->selectedIndex(), 1) << "the options entry";
+    Frames(10);
+    Tap(Key::DownArrow);
+    EXPECT_EQ(ui->pauseMenuHandler()->selectedIndex(), 2) << "quit";
     Frames(10);
     Tap(Key::Return);
     Frames(3);
     EXPECT_EQ(StandIns::Count("InteractionsManager.SaveGame"), 1);
     EXPECT_NE(engine::SceneManager::Get().GetSceneByName("MainMenu"), nullptr);
+}
+
+bool OptionsShown(const UIManager& ui) { return ui.optionsScreen()->gameObject()->activeInHierarchy(); }
+
+TEST_F(UIManagerTest, TheOptionsEntryShowsTheOptionsAndTheirBackLeavesThePauseMenuOnIt) {
+    gm->PauseGame(true, true, 0.f);
+    Frames(20);
+    Tap(Key::DownArrow);
+    Frames(10);
+    Tap(Key::Return);
+    ASSERT_TRUE(OptionsShown(*ui));
+    EXPECT_TRUE(ui->pauseMenu()->activeInHierarchy()) << "under the options";
+    EXPECT_FALSE(ui->resumeButton()->activeInHierarchy()) << "the menu's panel does not show through";
+    UiMenuHandler* rows = ui->optionsScreen()->menuHandler();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->selectedIndex(), 0) << "the first row";
+    // The keys walk the options only.
+    Frames(10);
+    Tap(Key::DownArrow);
+    EXPECT_EQ(rows->selectedIndex(), 1);
+    EXPECT_EQ(ui->pauseMenuHandler()->selectedIndex(), 1);
+    // Up from the first row wraps round to Back; Return on it closes the screen.
+    Frames(10);
+    Tap(Key::UpArrow);
+    Frames(10);
+    Tap(Key::UpArrow);
+    Frames(10);
+    Tap(Key::Return);
+    EXPECT_FALSE(OptionsShown(*ui));
+    EXPECT_TRUE(ui->pauseMenu()->activeInHierarchy());
+    EXPECT_TRUE(gm->paused);
+    EXPECT_TRUE(ui->resumeButton()->activeInHierarchy());
+    EXPECT_EQ(ui->pauseMenuHandler()->selectedIndex(), 1) << "back on the options entry";
+    // The Return that closed the screen does not open it again.
+    Frames(10);
+    EXPECT_FALSE(OptionsShown(*ui));
+    // And the menu reads its keys again.
+    Tap(Key::DownArrow);
+    EXPECT_EQ(ui->pauseMenuHandler()->selectedIndex(), 2);
+}
+
+TEST_F(UIManagerTest, PauseInTheOptionsResumesTheGameAndTheNextPauseOpensTheMenuAlone) {
+    gm->PauseGame(true, true, 0.f);
+    Frames(20);
+    Click(ui->optionsButton());
+    ASSERT_TRUE(OptionsShown(*ui));
+    Frames(10);
+    Tap(Key::Escape);
+    EXPECT_FALSE(gm->paused);
+    EXPECT_FALSE(OptionsShown(*ui));
+    EXPECT_FALSE(ui->pauseMenu()->activeInHierarchy());
+    Frames(10);
+    gm->PauseGame(true, true, 0.f);
+    EXPECT_TRUE(ui->pauseMenu()->activeInHierarchy());
+    EXPECT_FALSE(OptionsShown(*ui));
+    EXPECT_EQ(ui->pauseMenuHandler()->selectedIndex(), 0);
+}
+
+TEST_F(UIManagerTest, TheOptionsEntryTakesNoPressDuringTheInputHold) {
+    gm->PauseGame(true, true, 0.f);
+    Frames(2);
+    Click(ui->optionsButton());
+    ui->ShowOptionsScreen();
+    EXPECT_FALSE(OptionsShown(*ui));
+    Frames(16);
+    Click(ui->optionsButton());
+    EXPECT_TRUE(OptionsShown(*ui));
 }
 
 TEST_F(UIManagerTest, JetpackFillIsTheTimerOverTheDurationWithin0And1) {

@@ -155,6 +155,33 @@ TEST_F(UiMenuTest, OnASliderLeftAndRightMoveTheValueUnlessTheStickIsMoreUpThanLe
     EXPECT_TRUE(StandIns::Called("SoundManager.PlayAndDestroy(select)"));
 }
 
+TEST_F(UiMenuTest, AnUpOrDownPressedAndLetGoWithinOneFrameStillMovesTheSelection) {
+    // A quick tap on a slow frame (or a script's "tap"): the key is up again
+    // by the time the menu reads it, but it was pressed.
+    UiMenuData data;
+    data.MenuItems.push_back(ButtonItem("Button", nullptr));
+    data.MenuItems.push_back(SliderItem("Slider", 0.5f));
+    data.MenuItems.push_back(ButtonItem("Button2", nullptr));
+    UiMenuHandler h(data);
+    auto tap = [&](Key key) {
+        input.QueueKey(key, true);
+        input.QueueKey(key, false);
+        rt.RunFrame();
+        h.HandleInput();
+        Idle();
+    };
+    Idle();
+    tap(Key::DownArrow);
+    EXPECT_EQ(h.selectedIndex(), 1) << "from a button";
+    tap(Key::DownArrow);
+    EXPECT_EQ(h.selectedIndex(), 2) << "from the slider";
+    tap(Key::UpArrow);
+    EXPECT_EQ(h.selectedIndex(), 1);
+    EXPECT_NEAR(data.MenuItems[1]->Slider->value(), 0.5f, 1e-5f);
+    tap(Key::UpArrow);
+    EXPECT_EQ(h.selectedIndex(), 0);
+}
+
 TEST_F(UiMenuTest, CancelWithoutACancelItemAndAMenuWithoutItemsDoNothing) {
     UiMenuData data;
     int presses = 0;

@@ -55,7 +55,7 @@ RgbaImage SdlSpriteDrawer::Paint(const Sprite& sprite) {
             }
         }
     }
-    float scale = _rasterPpu > 0.f ? _rasterPpu / sprite.pixelsPerUnit() : 1.f;
+    float scale = _atDrawnSize ? _drawnScale : _rasterPpu > 0.f ? _rasterPpu / sprite.pixelsPerUnit() : 1.f;
     scale = std::clamp(std::round(scale * 4.f) / 4.f, 0.25f, 8.f);
     return RasterizeSprite(sprite, scale);
 }
@@ -84,6 +84,7 @@ SDL_Texture* SdlSpriteDrawer::Texture(const Sprite& sprite, unsigned variant) {
     SDL_UpdateTexture(t, nullptr, img.pixels.data(), img.width * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     e.tex[variant] = t;
+    if (_atDrawnSize) e.scale = _drawnScale;
     ++_made;
     return t;
 }
@@ -100,6 +101,25 @@ void SdlSpriteDrawer::DrawSprite(const Sprite& sprite, Rect px, Color color, flo
 }
 
 void SdlSpriteDrawer::Copy(const DrawCmd& c) {
+    if (_atDrawnSize && c.sprite->imageFile().empty()) {
+        // The scale this rectangle shows the definition at; the textures
+        // made for a scale more than 25% away are painted again.
+        const float sx = std::fabs(c.w) / float(std::max(1, c.sprite->pixelWidth()));
+        const float sy = std::fabs(c.h) / float(std::max(1, c.sprite->pixelHeight()));
+        const float want = std::clamp(std::round(std::max(sx, sy) * 4.f) / 4.f, 0.25f, 8.f);
+        if (_entries.size() <= c.sprite->id()) _entries.resize(c.sprite->id() + 1);
+        Entry& e = _entries[c.sprite->id()];
+        if (e.scale > 0.f && std::fabs(want - e.scale) > 0.25f * e.scale) {
+            for (SDL_Texture*& t : e.tex)
+                if (t) {
+                    SDL_DestroyTexture(t);
+                    t = nullptr;
+                }
+            e.scale = 0.f;
+        }
+        if (e.scale <= 0.f) _drawnScale = want;
+        else _drawnScale = e.scale;  // the other variants match the textures made
+    }
     unsigned flips = c.flags & (DrawCmd::kFlipX | DrawCmd::kFlipY);
     bool rotated = c.angle != 0.f;
     SDL_Texture* t = Texture(*c.sprite, rotated ? 0u : flips);

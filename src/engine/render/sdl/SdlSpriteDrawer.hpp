@@ -12,6 +12,11 @@
 // If the view's scale stays far (more than 25%) from the one the textures
 // were made at for half a second (a zoom, a resized window), the textures
 // are painted again at the new scale.
+//
+// The UI's drawer paints each sprite at the scale its own rectangle shows
+// it instead (SetPaintAtDrawnSize): a screen's pictures stay sharp whatever
+// the world camera does, and a sprite is painted again only when the size
+// it is drawn at changes by more than 25%.
 
 #include <cstdint>
 #include <vector>
@@ -50,6 +55,9 @@ public:
     void SetRasterPixelsPerUnit(float ppu);
     /// Drops every texture (they are made again when drawn).
     void Flush();
+    /// Paints each sprite for the rectangle DrawSprite draws it in, not for
+    /// the view's scale.
+    void SetPaintAtDrawnSize(bool on) { _atDrawnSize = on; }
 
     int texturesMade() const { return _made; }
 
@@ -57,6 +65,7 @@ private:
     struct Entry {
         SDL_Texture* tex[8] = {};
         bool failed = false;
+        float scale = 0.f;  ///< the painting scale, when painted at the drawn size
     };
     RgbaImage Paint(const Sprite& sprite);
     void Copy(const DrawCmd& c);
@@ -64,6 +73,8 @@ private:
     SDL_Renderer* _renderer;
     std::vector<Entry> _entries;  ///< by sprite id
     float _rasterPpu = 0.f;
+    bool _atDrawnSize = false;
+    float _drawnScale = 1.f;  ///< the scale the next painting uses in that mode
     float _driftSeconds = 0.f;
     uint64_t _lastTicks = 0;
     int _made = 0;

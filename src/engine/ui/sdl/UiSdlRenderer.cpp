@@ -25,6 +25,11 @@ UiSdlRenderer::~UiSdlRenderer() {
 
 std::unique_ptr<UiSdlRenderer> UiSdlRenderer::AttachTo(SdlFrontEnd& front, UiSystem& ui) {
     auto r = std::make_unique<UiSdlRenderer>(front.renderer(), front.text(), &front.sprites());
+    // The screens' pictures get textures of their own, painted at the size
+    // they are drawn (the front end's follow the world camera's zoom).
+    r->_ownSprites = std::make_unique<SdlSpriteDrawer>(front.renderer());
+    r->_ownSprites->SetPaintAtDrawnSize(true);
+    r->_sprites = r->_ownSprites.get();
     r->_front = &front;
     r->Install(ui);
     ui.SetScreenSize(front.Width(), front.Height());

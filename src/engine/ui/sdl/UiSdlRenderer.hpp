@@ -32,7 +32,8 @@ public:
     UiSdlRenderer& operator=(const UiSdlRenderer&) = delete;
 
     /// The UI of an open window: measured with its text renderer, its
-    /// sprites drawn by its sprite drawer, drawn after the game and before
+    /// sprites drawn on its renderer by a drawer of the UI's own (each
+    /// painted at the size it is drawn, whatever the world camera's zoom), drawn after the game and before
     /// the overlay that was set (the shell's notices stay on top), and fed
     /// the window's events after the handler that was set. The window's
     /// previous callbacks come back when the renderer goes.
@@ -54,6 +55,7 @@ private:
     SdlFrontEnd* _front = nullptr;
     TextRenderer& _text;
     SdlSpriteDrawer* _sprites;
+    std::unique_ptr<SdlSpriteDrawer> _ownSprites;  ///< AttachTo's drawer
     UiDrawList _list;
     std::function<void(SDL_Renderer*)> _previousOverlay;
     std::function<void(const SDL_Event&)> _previousEvent;
