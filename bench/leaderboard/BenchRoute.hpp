@@ -28,8 +28,8 @@ inline leaderboard::RunLog Record(const std::filesystem::path& dir, int idleFram
     const std::filesystem::path script = dir / "input.txt";
     {
         std::ofstream out(script);
-        // New game with Up and Down held: the intro slides are skipped.
-        out << "10 key UpArrow down\n10 key DownArrow down\n10 key Return tap\n12 key UpArrow up\n12 key DownArrow up\n"
+        // New game with Up and Down held through the menu's flash: the intro slides are skipped.
+        out << "10 key UpArrow down\n10 key DownArrow down\n10 key Return tap\n90 key UpArrow up\n90 key DownArrow up\n"
             << 200 + idleFrames << " key RightArrow down\n";
     }
     GameOptions opts;
