@@ -2,8 +2,9 @@
 //
 //   allocations  10,000 frames of Level2 with every power-up, the character
 //                running both ways, dashing and flying the jetpack, driven by
-//                an input script of key lines; the heap allocations of every
-//                frame after the first second are counted (goal: 0).
+//                an input script of key lines whose first actions come after
+//                the first second; the heap allocations of every frame after
+//                it are counted and any makes the run fail (exit status 1).
 //   scaling      copies of Level2 widened 1×, 4×, 16× and 64×: the tile
 //                layers repeated side by side with the plain objects placed
 //                on them (spikes, checkpoints, the safety net; breakable
@@ -46,12 +47,9 @@ constexpr int kSteadyAfter = 60;  // frames of the first second (60 frames a sec
 /// dash left, again and again: the character stays around the start.
 std::string PlayScript(int frames) {
     std::ostringstream s;
-    // Within the first second, once quickly: every first time (the first
-    // dash's achievement, the jetpack's clip, pools growing) falls in it.
-    // The run right takes the character through the level's jump bubble.
-    s << "5 key RightArrow down\n36 key RightArrow up\n38 key RightArrow tap\n41 key RightArrow tap\n";
-    s << "44 key RightArrow down\n44 key LeftArrow down\n52 key RightArrow up\n52 key LeftArrow up\n";
-    s << "53 key LeftArrow down\n55 key LeftArrow up\n56 key LeftArrow tap\n58 key LeftArrow tap\n";
+    // Nothing before frame 70: the first run, dash, jetpack flight and jump
+    // bubble of the level (and their first sounds, timers, tweens and
+    // routines) all fall after the first second, among the counted frames.
     for (int f = 70; f + 240 < frames; f += 240) {
         s << f << " key RightArrow down\n" << f + 50 << " key RightArrow up\n";
         s << f + 60 << " key RightArrow tap\n" << f + 64 << " key RightArrow tap\n";
@@ -197,6 +195,12 @@ int Allocations(const fs::path& root, const Json& level, int frames) {
     for (size_t i = 0; i < sample.size(); ++i) std::printf("%s%d", i ? ", " : " (first: ", sample[i]);
     std::printf("%s\n", sample.empty() ? "" : ")");
     std::printf("  last that allocated   %d (none allocated in the %d frames after it)\n", last, frames - last);
+    if (total > 0) {
+        std::fprintf(stderr, "bench_game: %llu allocations in the steady frames (goal: 0); "
+                             "GV_BENCH_TRACE_ALLOCS=N shows where\n",
+                     static_cast<unsigned long long>(total));
+        return 1;
+    }
     return 0;
 }
 

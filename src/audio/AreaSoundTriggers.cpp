@@ -26,6 +26,8 @@ void AbstractAreaSoundTrigger::OnTrigger(engine::BoxCollider2D& other) {
     if (destroyOnTrigger) engine::Destroy(gameObject());
 }
 
+void LoopAreaSoundTrigger::Start() { SoundManager::Preload(loop); }
+
 void LoopAreaSoundTrigger::PlayOnEnter() {
     SoundManager* sm = SoundManager::Existing();
     if (!sm) return;

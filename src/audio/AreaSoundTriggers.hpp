@@ -42,12 +42,16 @@ public:
 class LoopAreaSoundTrigger : public AbstractAreaSoundTrigger {
 public:
     std::string loop;  ///< clip path, authored
+    /// The effect's clip is loaded at the level's start, not at the first entry.
+    void Start() override;
     void PlayOnEnter() override;
 };
 
 class MusicThemeSoundTrigger : public LoopAreaSoundTrigger {
 public:
     std::string intro;  ///< clip path, authored
+    /// A theme streams from its first play (nothing loaded ahead).
+    void Start() override {}
     void PlayOnEnter() override;
 };
 

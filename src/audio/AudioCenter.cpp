@@ -44,6 +44,8 @@ std::vector<std::string> DesktopOneShotPlayer::ListSoundFiles() {
 int DesktopOneShotPlayer::loadSound(const std::string& fileName) {
     auto clip = engine::ClipStore::Load("Sounds/SFX/" + fileName);
     if (!clip) return 0;
+    // Retained now, at load: a sound's first play in a level then allocates nothing.
+    if (engine::AudioSystem* audio = engine::AudioSystem::Current()) audio->Retain(clip);
     _clips.push_back(std::move(clip));
     return int(_clips.size());
 }

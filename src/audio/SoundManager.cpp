@@ -147,6 +147,12 @@ EffectSoundSource* SoundManager::PlayAndLoop(const std::string& clip, float volu
     return fx;
 }
 
+void SoundManager::Preload(const std::string& clip) {
+    engine::AudioClipPtr c = Clip(clip);
+    if (!c) return;
+    if (engine::AudioSystem* audio = engine::AudioSystem::Current()) audio->Retain(c);
+}
+
 void SoundManager::StopSound(EffectSoundSource* soundSource) {
     if (soundSource) soundSource->StopSound();
 }

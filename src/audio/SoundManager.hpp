@@ -77,6 +77,10 @@ public:
     virtual EffectSoundSource* PlayAndLoop(const std::string& clip, float volumeScale);
     /// Stops a looping effect and returns its source to the pool; none is ignored.
     virtual void StopSound(EffectSoundSource* soundSource);
+    /// Loads a looping effect's clip and hands it to the audio system now
+    /// (a component's start-up), so its first play in a level allocates
+    /// nothing. An empty or missing name does nothing.
+    static void Preload(const std::string& clip);
     virtual void SetSFXVolume(float sFXVolume);
     /// A source of the effect-sound pool, or none when there is no pool.
     EffectSoundSource* GetSoundSource();

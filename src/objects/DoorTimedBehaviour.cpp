@@ -40,6 +40,7 @@ void DoorTimedBehaviour::OnEnable() {
     }
     lastFramePos = transform().position();
     deltaMove = {};
+    SoundManager::Preload(doorTimerSfx);
     if (_wasDisabled) {
         // Back after a disable: closed, locked, and its switches locked with it.
         _wasDisabled = false;

@@ -79,6 +79,7 @@ void ZombieBehaviour::Awake() {
 }
 
 void ZombieBehaviour::Start() {
+    SoundManager::Preload(tractorRayClip);
     _canMove = true;
     _inTractorRay = false;
     _initialGravity = gravity;

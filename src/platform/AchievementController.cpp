@@ -147,11 +147,11 @@ void AchievementController::OnDvdCollected() {
 int AchievementController::CountDistinct(const PerLevelIdSet& set) {
     if (!set) return 0;
     int n = 0;
-    for (const auto& [level, ids] : *set) {
-        std::vector<int32_t> sorted = ids;
-        std::sort(sorted.begin(), sorted.end());
-        n += static_cast<int>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
-    }
+    // Each id counted at its first place in its level's list (the lists are
+    // a level's few dozen ids: no sorted copy, nothing allocated).
+    for (const auto& [level, ids] : *set)
+        for (auto it = ids.begin(); it != ids.end(); ++it)
+            if (std::find(ids.begin(), it, *it) == it) ++n;
     return n;
 }
 

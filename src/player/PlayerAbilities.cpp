@@ -93,6 +93,8 @@ void PlayerController::AfterDash() {
     _justBrokeTile = false;
 }
 
+void PlayerController::PrepareDashResetTag() { engine::RoutineScheduler::Get().PrepareTag(kDashResetTag); }
+
 void PlayerController::StartDashReset(bool stopRunning) {
     auto& sched = engine::RoutineScheduler::Get();
     if (stopRunning) sched.StopByTag(kDashResetTag);

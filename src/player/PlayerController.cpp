@@ -131,6 +131,10 @@ void PlayerController::OnFirstFrame() {
     _ignoreFirstGroundPoundAudio = true;
     _firstFrameDone = true;
     UpdatePlayerInputSetup();
+    // The looping effects, ready before their first use in the level.
+    SoundManager::Preload(jetpackClip);
+    SoundManager::Preload(tractorRayClip);
+    PrepareDashResetTag();
 }
 
 void PlayerController::OnApplicationPause(bool paused) {

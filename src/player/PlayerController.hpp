@@ -263,6 +263,8 @@ private:
     void RefillJetpack();
     void ClearDashState();
     void StartDashReset(bool stopRunning);
+    /// The dash reset's routine tag, interned at the first frame.
+    static void PrepareDashResetTag();
     void OnBreaker();
     void SetAnimatorController(const std::string& name);
     engine::Routine DashResetRoutine();

@@ -220,6 +220,35 @@ TimerHandle Timer::StartTimer(SetUp setUp) {
     return TimerHandle(t, t->_generation);
 }
 
+void Timer::Prewarm(int count) {
+    using TM = TimerManager;
+    TimerHelper::Instance();
+    EnsureDriver();
+    const size_t room = TM::_allTimers.size() + static_cast<size_t>(count) * 2;
+    TM::_allTimers.reserve(room);
+    TM::workingTimers.reserve(room);
+    TM::freeTimers.reserve(room);
+    TM::toRemove.reserve(room);
+    while (static_cast<int>(TM::freeTimers.size()) < count) {
+        TM::_allTimers.emplace_back(new Timer());
+        Timer* t = TM::_allTimers.back().get();
+        t->BeginUse();  // its listener list grown once
+        t->WasDestroyed = true;  // as a released timer waits
+        TM::freeTimers.push_back(t);
+    }
+    auto warm = [&](auto make, std::type_index kind) {
+        auto& list = TM::behaviors[kind];
+        list.reserve(room);
+        while (static_cast<int>(list.size()) < count) {
+            TM::_allBehaviors.emplace_back(make());
+            list.push_back(TM::_allBehaviors.back().get());
+        }
+    };
+    TM::_allBehaviors.reserve(TM::_allBehaviors.size() + room * 2);
+    warm([] { return new CountdownBehavior(); }, std::type_index(typeid(CountdownBehavior)));
+    warm([] { return new RepeaterBehavior(); }, std::type_index(typeid(RepeaterBehavior)));
+}
+
 TimerHandle Timer::Countdown(float exitTime, TimerCallback callback) {
     return StartTimer<CountdownBehavior>([&](CountdownBehavior& b) {
         b.f1 = exitTime;

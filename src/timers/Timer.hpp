@@ -174,6 +174,11 @@ public:
     static TimerHandle RepeaterParam(float interval, TimerParamCallback callback, std::vector<std::any> parameters);
     /// Destroy() on every working timer.
     static void KillAll();
+    /// Fills the pools ahead (a level's start): at least `count` free timers
+    /// and countdown and repeater behaviours, room in the lists for twice as
+    /// many, the driver and the helper made. The timers a level then starts
+    /// come from the pools without touching the heap.
+    static void Prewarm(int count);
 
     // ---- State ------------------------------------------------------------
     bool Paused = false;

@@ -47,6 +47,25 @@ void InteractionsManager::OnDisable() {
 void InteractionsManager::SetLevelEntities(const LevelEntities& entities) {
     levelEntities = entities;
     LogDoorIdMismatches(levelEntities, CurrLevelName().c_str());
+    PrepareLevelLists();
+}
+
+namespace {
+constexpr size_t kLevelListRoom = 64;  // ids a level's list takes without growing
+}  // namespace
+
+void InteractionsManager::PrepareLevelLists() {
+    const std::string level = CurrLevelName();
+    PerLevelIdSet* sets[] = {&beatenLockedDoorsId, &beatenSeqDoorsId, &notesRead, &dvdsCollected, &torchesLit, &brokenSolidTiles, &usedAutosaves, &goldenNotesRead, &deadZombies, &activeJumpBubbles, &beatenAutoFireballs, &activeActiveMovingFireballs, &beatenLockedDoorsToCommit, &beatenSeqDoorsIdToCommit, &deadZombiesToCommit};
+    _spareLevelNodes.clear();
+    for (PerLevelIdSet* set : sets) {
+        PerLevelIds scratch;
+        auto made = scratch.emplace(level, std::vector<int32_t>{}).first;
+        made->second.reserve(kLevelListRoom);
+        _spareLevelNodes.push_back(scratch.extract(made));
+        if (*set)
+            if (auto it = (*set)->find(level); it != (*set)->end()) it->second.reserve(it->second.size() + kLevelListRoom);
+    }
 }
 
 std::string InteractionsManager::CurrLevelName() {
@@ -68,7 +87,18 @@ bool InteractionsManager::Contains(const std::vector<int32_t>* list, int32_t id)
 
 bool InteractionsManager::PseduoSaveObj(int32_t uid, PerLevelIdSet& set) {
     if (!set) set.emplace();
-    std::vector<int32_t>& list = (*set)[CurrLevelName()];
+    LevelManager* lm = LevelManager::Existing();
+    const std::string_view level = lm ? std::string_view(lm->currLevelName) : std::string_view();
+    auto at = set->find(level);
+    if (at == set->end()) {
+        if (!_spareLevelNodes.empty() && _spareLevelNodes.back().key() == level) {
+            at = set->insert(std::move(_spareLevelNodes.back())).position;
+            _spareLevelNodes.pop_back();
+        } else {
+            at = set->emplace(std::string(level), std::vector<int32_t>{}).first;
+        }
+    }
+    std::vector<int32_t>& list = at->second;
     if (std::find(list.begin(), list.end(), uid) != list.end()) return false;
     list.push_back(uid);
     return true;

@@ -176,8 +176,13 @@ private:
     bool IsCommitted(const DoorLockPair& pair, const PerLevelIdSet& committed) const;
     void PlayRestoredMusic(const SaveData& saveData);
     const PlayerSpawnerData* FindSpawnerOrFallback(int32_t spawnerId, const char* purpose) const;
+    /// At a level's entry: a level entry with room for its ids made ready for
+    /// each set (taken by the set's first id of the level) and room in the
+    /// level's lists already held, so a pseudo-save during play allocates nothing.
+    void PrepareLevelLists();
 
     engine::Connection _respawnConnection;
+    std::vector<PerLevelIds::node_type> _spareLevelNodes;
 };
 
 /// Registers the world folder's components (InteractionsManager, C2Object)

@@ -10,6 +10,7 @@
 #include "culling/EntityCuller.hpp"
 #include "player/PlayerController.hpp"
 #include "player/input/GeneralControlActions.hpp"
+#include "timers/Timer.hpp"
 #include "ui/UIManager.hpp"
 #include "world/InteractionsManager.hpp"
 
@@ -239,7 +240,15 @@ Routine LevelManager::LoadLevelRoutine(std::string levelName, bool fromMenu, boo
     LevelReady();
 }
 
+void LevelManager::WarmPools() {
+    // What a level's play draws from, filled before it starts: the first
+    // timers and routines of the level then come from the pools.
+    Timer::Prewarm(32);
+    engine::detail::PrewarmRoutineFrames(1024, 4);
+}
+
 void LevelManager::LevelReady() {
+    WarmPools();
     if (levelReadyHandler) {
         levelReadyHandler();
     } else if (GameManager* gm = GameManager::instance()) {
@@ -298,6 +307,7 @@ Routine LevelManager::LoadMainMenuRoutine() {
     currLevelName.clear();
     if (ApplicationManager* app = ApplicationManager::Existing()) app->Reset();
     isCommonLoaded = false;
+    WarmPools();
     OnLevelLoaded.Raise();
 }
 

@@ -79,6 +79,10 @@ public:
     static inline std::function<void()> levelReadyHandler;
     /// The level is ready: runs levelReadyHandler, or unpauses.
     static void LevelReady();
+    /// Fills the timer and routine pools a level's play draws from (when it
+    /// is ready, and at the main menu), so its first timers and routines
+    /// allocate nothing.
+    static void WarmPools();
 
     void Start() override;
     static void Register();

@@ -31,6 +31,9 @@ AudioSystem::AudioSystem(AudioOutput output, int voiceCount)
     open_.assign(std::size_t(mixer_->voiceCount()), -1);
     for (int i = 0; i < kOneShotVoices; ++i) oneShotVoices_.push_back(mixer_->AcquireVoice());
     oneShotStarted_.assign(oneShotVoices_.size(), -1.0);
+    // Room for a game's clips: retaining one more (at load) does not move the list.
+    retained_.reserve(256);
+    retainedSet_.reserve(256);
     id_ = gNextId++;
     previous_ = gCurrent;
     gCurrent = this;

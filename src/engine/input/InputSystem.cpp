@@ -82,6 +82,9 @@ struct InputSystem::Queued {
 
 InputSystem::InputSystem() : _keys(kKeyCount, false) {
     if (!gCurrent) gCurrent = this;
+    // A frame's events queue into room made here (the two lists swap).
+    _queue.reserve(64);
+    _applying.reserve(64);
 }
 
 InputSystem::~InputSystem() {

@@ -11,6 +11,9 @@ World* gCurrent = nullptr;
 
 World::World() {
     if (!gCurrent) gCurrent = this;
+    _destroyQueue.reserve(64);
+    _flushIds.reserve(64);
+    _tearDownOrder.reserve(64);
 }
 
 World::~World() {
@@ -266,7 +269,10 @@ void World::TearDownComponent(Component* c, bool objectGoing) {
 void World::TearDown(GameObject* go) {
     // Disable the whole subtree first (parents first), then destroy handlers,
     // then free children before parents.
+    // The member list, unless a teardown inside this one holds it.
     std::vector<GameObject*> order;
+    order.swap(_tearDownOrder);
+    order.clear();
     order.push_back(go);
     for (size_t i = 0; i < order.size(); ++i)
         for (Transform* t : order[i]->_transform._children) order.push_back(t->_gameObject);
@@ -299,16 +305,16 @@ void World::TearDown(GameObject* go) {
             _objects[w++] = _objects[r];
         }
     _objects.resize(w);
+    if (order.capacity() > _tearDownOrder.capacity()) order.swap(_tearDownOrder);
 }
 
 void World::FlushDestroyed() {
     if (_flushing) return;
     _flushing = true;
-    std::vector<Object*> batch;
     while (!_destroyQueue.empty()) {
         // Keep only ids: an entry may be freed by its parent's teardown first.
-        std::vector<ObjectId> ids;
-        ids.reserve(_destroyQueue.size());
+        std::vector<ObjectId>& ids = _flushIds;
+        ids.clear();
         for (Object* o : _destroyQueue) ids.push_back(o->GetInstanceID());
         _destroyQueue.clear();
         for (ObjectId id : ids) {

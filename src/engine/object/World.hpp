@@ -137,6 +137,9 @@ private:
     std::vector<Component*> _startQueue;
     std::vector<Handle<Component>> _startPending;  ///< RunStarts' list, kept for its capacity
     std::vector<Object*> _destroyQueue;
+    // Kept for their capacity: a teardown during play allocates nothing.
+    std::vector<ObjectId> _flushIds;
+    std::vector<GameObject*> _tearDownOrder;
     UpdateList _fixedList, _frameList, _lateList;
     std::vector<std::pair<ComponentStoppedFn, void*>> _stoppedListeners;
     std::vector<std::pair<ObjectTornDownFn, void*>> _tornDownListeners;

@@ -43,7 +43,7 @@ PhysicsWorld::PhysicsWorld(Runtime* runtime) : _b2(std::make_unique<b2World>(b2V
     _b2->SetAutoClearForces(false);  // no forces are ever applied
     // Room for a level's worth of contacts from the start, so that the
     // first crowded step of a run does not grow them.
-    for (auto* v : {&_contacts, &_scratch}) v->reserve(64);
+    for (auto* v : {&_contacts, &_scratch, &_endedScratch}) v->reserve(64);
     _pending.reserve(64);
     _candidates.reserve(64);
     Transform::SetMoveHook(&PhysicsWorld::OnWatchedTransformMoved);
@@ -108,8 +108,11 @@ void PhysicsWorld::Unregister(Collider2D* c) {
         c->_queued = false;
     }
     if (c->kind() == ColliderKind::Tilemap) std::erase(_grids, static_cast<TilemapCollider2D*>(c));
-    // Its contacts end now, while both sides still exist.
+    // Its contacts end now, while both sides still exist (the member list
+    // unless an exit handler's own unregister holds it).
     std::vector<Contact> ended;
+    ended.swap(_endedScratch);
+    ended.clear();
     auto keep = std::remove_if(_contacts.begin(), _contacts.end(), [&](const Contact& k) {
         if (k.a != c && k.b != c) return false;
         ended.push_back(k);
@@ -117,6 +120,7 @@ void PhysicsWorld::Unregister(Collider2D* c) {
     });
     _contacts.erase(keep, _contacts.end());
     for (const Contact& k : ended) Dispatch({Event::Exit, k});
+    if (ended.capacity() > _endedScratch.capacity()) ended.swap(_endedScratch);
 }
 
 void PhysicsWorld::QueueSync(Collider2D* c) {

@@ -151,6 +151,7 @@ private:
     std::vector<Collider2D*> _candidates; ///< scratch of the pair test
     bool _proxiesMoved = false;           ///< Box2D's broad phase has moved proxies to drain
     std::vector<Contact> _contacts;       ///< sorted by (ida, idb)
+    std::vector<Contact> _endedScratch;   ///< Unregister's ended contacts, kept for its capacity
     std::vector<Contact> _scratch;
     std::vector<Pending> _pending;
     mutable unsigned _queryMark = 0;

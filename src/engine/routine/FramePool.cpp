@@ -68,6 +68,21 @@ void* AllocateRoutineFrame(std::size_t size) {
     return ::operator new(c * kGranule);
 }
 
+void PrewarmRoutineFrames(std::size_t maxSize, int perClass) {
+    FramePool& pool = Pool();
+    if (pool.closed) return;
+    const std::size_t last = ClassOf(maxSize) < kClasses ? ClassOf(maxSize) : kClasses;
+    for (std::size_t c = 1; c <= last; ++c) {
+        int have = 0;
+        for (FreeBlock* b = pool.heads[c]; b && have < perClass; b = b->next) ++have;
+        for (; have < perClass; ++have) {
+            auto* b = static_cast<FreeBlock*>(::operator new(c * kGranule));
+            b->next = pool.heads[c];
+            pool.heads[c] = b;
+        }
+    }
+}
+
 void FreeRoutineFrame(void* p, std::size_t size) noexcept {
     if (!p) return;
     std::size_t c = ClassOf(size);

@@ -101,6 +101,10 @@ using RoutineCoro = std::coroutine_handle<RoutinePromise>;
 /// never returned to the heap while the thread lives.
 void* AllocateRoutineFrame(std::size_t size);
 void FreeRoutineFrame(void* p, std::size_t size) noexcept;
+/// Puts blocks on this thread's free lists ahead (a level's start): at least
+/// `perClass` of every class up to `maxSize` bytes, so the routines a level
+/// starts for the first time take their frames without touching the heap.
+void PrewarmRoutineFrames(std::size_t maxSize, int perClass);
 
 enum class WaitKind : uint8_t {
     None,

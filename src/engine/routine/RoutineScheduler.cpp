@@ -77,6 +77,7 @@ RoutineScheduler::RoutineScheduler(Runtime& runtime)
     _runtime.AddHook(Phase::EndOfFrame, 0, [this] { RunEndOfFramePass(); });
     _world.AddComponentStoppedListener(&RoutineScheduler::OnComponentStopped, this);
     _world.AddTornDownListener(&RoutineScheduler::OnTornDown, this);
+    _tags.reserve(64);
 }
 
 RoutineScheduler::~RoutineScheduler() {

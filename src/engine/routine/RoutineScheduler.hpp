@@ -87,6 +87,10 @@ public:
     /// Number of routines bound to `owner`.
     int CountOwnedBy(const Component& owner) const;
 
+    /// Interns a tag ahead (a component's start-up), so the first routine
+    /// started with it allocates nothing for the name.
+    void PrepareTag(std::string_view tag) { InternTag(tag); }
+
     // Used by the waits in Routine.hpp.
     bool Suspend(uint32_t slot, const detail::WaitRequest& wait);
     bool SuspendOnChild(uint32_t slot, Routine&& child);

@@ -105,6 +105,19 @@ TweenManager& TweenManager::Get() {
 TweenManager* TweenManager::Current() { return RuntimeService<TweenManager>::Find(Runtime::Current()); }
 
 TweenManager::TweenManager(Runtime& runtime) : _runtime(runtime), _clock(runtime.clock()), _serial(gNextSerial++) {
+    // Records made ahead, so a game's first fades, pop-ups and bubble jumps
+    // in a level take them from the free list instead of the heap.
+    constexpr uint32_t kWarmRecords = 64;
+    _records.reserve(kWarmRecords * 4);
+    _free.reserve(kWarmRecords * 4);
+    _order.reserve(kWarmRecords * 4);
+    _pendingFree.reserve(kWarmRecords * 4);
+    for (uint32_t i = 0; i < kWarmRecords; ++i) {
+        _records.push_back(std::make_unique<Record>());
+        _records.back()->index = i;
+        _records.back()->items.reserve(8);  // a sequence's steps
+    }
+    for (uint32_t i = kWarmRecords; i-- > 0;) _free.push_back(i);  // the lowest index first
     _runtime.AddHook(Phase::Routines, 20, [this] { RunPass(TweenUpdate::Normal); });
     _runtime.AddHook(Phase::FixedStep, 0, [this] { RunPass(TweenUpdate::Fixed); });
 }

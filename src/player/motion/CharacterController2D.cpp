@@ -35,11 +35,12 @@ RaycastHit2D Cast(Vec2 origin, Vec2 dir, float distance, uint32_t mask) {
 Vec2 XY(Vec3 v) { return {v.x, v.y}; }
 
 /// Vec2::Angle(n, up), with the tile grid's axis-aligned normals (floors,
-/// walls, ceilings: most hits) answered from a table of the same values.
+/// walls, ceilings: most hits) answered from a table of the same values
+/// (made at start-up, so a hit pays no guard for them).
+const float kFloor = Vec2::Angle(Vec2::Up(), Vec2::Up());
+const float kWall = Vec2::Angle(Vec2::Right(), Vec2::Up());
+const float kCeiling = Vec2::Angle(Vec2::Down(), Vec2::Up());
 float AngleFromUp(Vec2 n) {
-    static const float kFloor = Vec2::Angle(Vec2::Up(), Vec2::Up());
-    static const float kWall = Vec2::Angle(Vec2::Right(), Vec2::Up());
-    static const float kCeiling = Vec2::Angle(Vec2::Down(), Vec2::Up());
     if (n.x == 0.f && n.y == 1.f) return kFloor;
     if ((n.x == 1.f || n.x == -1.f) && n.y == 0.f) return kWall;
     if (n.x == 0.f && n.y == -1.f) return kCeiling;
@@ -60,8 +61,15 @@ Bounds CurrentBounds(const Collider2D* c) {
     return c->bounds();
 }
 
-bool Is1wayTile(const Collider2D* c) { return c && (c->CompareTag("1wayTile") || c->CompareTag("1wayTileMoving")); }
-bool Is1wayTileMoving(const Collider2D* c) { return c && c->CompareTag("1wayTileMoving"); }
+/// What a hit collider's tag says of one-way tiles: none, a still one, or a moving one.
+enum class OneWay { None, Still, Moving };
+OneWay OneWayKind(const Collider2D* c) {
+    if (!c) return OneWay::None;
+    const std::string_view tag = c->gameObject()->tag();
+    if (tag.empty() || tag[0] != '1') return OneWay::None;  // most hits: no string compare
+    if (tag == std::string_view("1wayTileMoving")) return OneWay::Moving;
+    return tag == std::string_view("1wayTile") ? OneWay::Still : OneWay::None;
+}
 }  // namespace
 
 // ---- Set-up ----------------------------------------------------------------------
@@ -153,14 +161,25 @@ void CharacterController2D::recalculateDistanceBetweenRays() {
 
 Bounds CharacterController2D::BodyBounds() const {
     if (!boxCollider) return {};
-    Vec3 s = _transform->lossyScale();
-    Vec3 p = _transform->position();
+    return BoundsAt(_transform->position(), _transform->lossyScale());
+}
+
+Bounds CharacterController2D::BoundsAt(Vec3 p, Vec3 s) const {
     Vec3 center{p.x + boxCollider->offset.x * s.x, p.y + boxCollider->offset.y * s.y, 0.f};
     return Bounds(center, Vec3{std::fabs(boxCollider->size.x * s.x), std::fabs(boxCollider->size.y * s.y), 0.f});
 }
 
 void CharacterController2D::primeRaycastOrigins() {
-    Bounds b = BodyBounds();
+    if (!_scaleKnown || _transform->changeStamp() != _scaleStamp) {
+        _moveScale = _transform->lossyScale();
+        _scaleStamp = _transform->changeStamp();
+        _scaleKnown = true;
+    }
+    const Vec3 s = _moveScale;
+    _movePosition = _transform->position();
+    _movePositionHolds = true;
+    _moveBounds = BoundsAt(_movePosition, s);
+    Bounds b = _moveBounds;
     b.Expand(-2.f * _skinWidth);
     Vec3 mn = b.min(), mx = b.max();
     _raycastOrigins.topLeft = {mn.x, mx.y, 0.f};
@@ -189,9 +208,9 @@ void CharacterController2D::move(Vec3 dm) {
         resolveMovingBlocks(dm);
         if (isOnMovingBlock) worldCheckForCarried();
     }
-    if (!isZombie) releaseOneWayMoving(dm);
+    if (!isZombie && (isOnOneWayMovingPlatform || isOnMovingBlock)) releaseOneWayMoving(dm);
 
-    float dt = ApplicationManager::CurrDeltaTime();
+    float dt = Time::deltaTime();  // ApplicationManager::CurrDeltaTime's value
     if (dt <= 0.f) Log.Warning("Delta time is zero! There is something strange!");
     else velocity = dm / dt;
 
@@ -203,12 +222,14 @@ void CharacterController2D::move(Vec3 dm) {
     // one-way platforms does not depend on whether anyone listens.
     isOnOneWayPlatform = false;
     bool notify = onControllerCollidedEvent.HasListeners();
+    if (notify) _movePositionHolds = false;  // a listener may move the body
     for (size_t i = 0; i < _raycastHitsThisFrame.size(); ++i) {
         const RaycastHit2D& hit = _raycastHitsThisFrame[i];
         if (notify) onControllerCollidedEvent.Raise(hit);
         Collider2D* col = hit.collider.Get();
-        isOnOneWayPlatform = Is1wayTile(col);
-        if (Is1wayTileMoving(col)) {
+        const OneWay oneWay = OneWayKind(col);
+        isOnOneWayPlatform = oneWay != OneWay::None;
+        if (oneWay == OneWay::Moving) {
             ParentTo(&col->transform());
             isOnOneWayMovingPlatform = true;
             currOneWayMovingHit2D = hit;
@@ -219,7 +240,10 @@ void CharacterController2D::move(Vec3 dm) {
 
     ignoreOneWayPlatformsThisFrame = false;
     // The body is never rotated: its own axes are the world's.
-    _transform->SetPosition(_transform->position() + dm);
+    const bool scaleHolds = _scaleKnown && _transform->changeStamp() == _scaleStamp;
+    _transform->SetPosition((_movePositionHolds ? _movePosition : _transform->position()) + dm);
+    _movePositionHolds = false;
+    if (scaleHolds) _scaleStamp = _transform->changeStamp();
 }
 
 void CharacterController2D::moveHorizontally(Vec3& dm) {
@@ -228,15 +252,15 @@ void CharacterController2D::moveHorizontally(Vec3& dm) {
     Vec2 rayDirection = isGoingRight ? Vec2::Right() : Vec2::Left();
     Vec3 initialRayOrigin = isGoingRight ? _raycastOrigins.bottomRight : _raycastOrigins.bottomLeft;
     const bool castAll = IsPlayerInJumper();
+    // The lowest ray may stand on one-way tiles so the body walks up them.
+    const uint32_t sideMask = (platformMask & ~oneWayPlatformMask) | movingPlatformMask;
+    const uint32_t lowestMask = collisionState.wasGroundedLastFrame ? platformMask : sideMask;
 
+    RaycastHit2D hit;  // each cast writes it whole
     for (int i = 0; i < totalHorizontalRays; ++i) {
         Vec2 ray{initialRayOrigin.x, initialRayOrigin.y + static_cast<float>(i) * _verticalDistanceBetweenRays};
-        // The lowest ray may stand on one-way tiles so the body walks up them.
-        uint32_t mask = (i == 0 && collisionState.wasGroundedLastFrame)
-                            ? platformMask
-                            : ((platformMask & ~oneWayPlatformMask) | movingPlatformMask);
-        RaycastHit2D hit = Cast(ray, rayDirection, rayDistance, mask);
-        if (!hit) {
+        const uint32_t mask = i == 0 ? lowestMask : sideMask;
+        if (!Physics2D::Raycast(ray, rayDirection, rayDistance, mask, hit)) {
             hitWall = false;
             continue;
         }
@@ -287,12 +311,12 @@ bool CharacterController2D::handleHorizontalSlope(Vec3& dm, float angle) {
 }
 
 void CharacterController2D::handleVerticalSlope(Vec3& dm) {
-    Bounds b = BodyBounds();
+    const Bounds& b = _moveBounds;  // the body has not moved yet
     float centerOfCollider = (_raycastOrigins.bottomLeft.x + _raycastOrigins.bottomRight.x) * 0.5f;
     float slopeCheckRayDistance = _slopeLimitTangent * b.extents.x;
     Vec2 slopeRay{centerOfCollider, _raycastOrigins.bottomLeft.y};
-    RaycastHit2D hit = Cast(slopeRay, Vec2::Down(), slopeCheckRayDistance, platformMask);
-    if (!hit) return;
+    RaycastHit2D hit;
+    if (!Physics2D::Raycast(slopeRay, Vec2::Down(), slopeCheckRayDistance, platformMask, hit)) return;
     float angle = AngleFromUp(hit.normal);
     if (angle == 0.f) return;
     bool isMovingDownSlope = math::Sign(hit.normal.x) == math::Sign(dm.x);
@@ -316,8 +340,13 @@ void CharacterController2D::moveVertically(Vec3& dm) {
 
     for (int i = 0; i < totalVerticalRays; ++i) {
         Vec2 ray{initialRayOrigin.x + static_cast<float>(i) * _horizontalDistanceBetweenRays, initialRayOrigin.y};
-        RaycastHit2D hit = Cast(ray, rayDirection, rayDistance, mask);
-        if (!hit) continue;
+        // Cast straight into the hit list's next place (the usual hit, the
+        // ground, is kept without copying what the cast has just written).
+        RaycastHit2D& hit = _raycastHitsThisFrame.emplace_back();
+        if (!Physics2D::Raycast(ray, rayDirection, rayDistance, mask, hit)) {
+            _raycastHitsThisFrame.pop_back();
+            continue;
+        }
         dm.y = hit.point.y - ray.y;
         rayDistance = std::fabs(dm.y);
         if (isGoingUp) {
@@ -327,7 +356,6 @@ void CharacterController2D::moveVertically(Vec3& dm) {
             dm.y += _skinWidth;
             collisionState.below = true;
         }
-        _raycastHitsThisFrame.push_back(hit);
         if (!isGoingUp && dm.y > 0.00001f && !hitWall) _isGoingUpSlope = true;
         if (rayDistance < _skinWidth + kSkinWidthFloatFudgeFactor) break;
     }
@@ -340,7 +368,9 @@ void CharacterController2D::ResetCollisionFlags() {
 }
 
 void CharacterController2D::ParentTo(Transform* parent) {
-    if (_transform->parent() != parent) _transform->SetParent(parent, true);
+    if (_transform->parent() == parent) return;
+    _transform->SetParent(parent, true);
+    _movePositionHolds = false;  // the position is now read through the new parent
 }
 
 void CharacterController2D::UnparentMovingBlock() {
@@ -427,6 +457,7 @@ void CharacterController2D::resolveMovingBlocks(Vec3& dm) {
     Bounds b = _playerBounds;
     const float s = _skinWidth;
     auto moveBody = [&](Vec3 by) {
+        _movePositionHolds = false;
         _transform->SetPosition(_transform->position() + by);
         b.center += by;
     };
