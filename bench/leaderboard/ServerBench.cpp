@@ -1,6 +1,8 @@
 // The leaderboard server on loopback under 50 submissions at once (50 keys,
 // one each): every one must be verified and listed, none lost. Reports the
-// wall time until the last verdict.
+// wall time until the last verdict, and the heap allocations of the server's
+// process per submission (every thread, by the shared counter; the
+// verifying game processes are apart).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "AllocCounter.hpp"
 #include "BenchRoute.hpp"
 #include "LeaderboardServer.hpp"
 #include "engine/log/Log.hpp"
@@ -27,6 +30,7 @@ void BM_FiftyConcurrentSubmissions(benchmark::State& state) {
     const std::string bytes = log.Encode();
     const int workers = static_cast<int>(state.range(0));
     int verified = 0, listed = 0, lost = 0, resends = 0;
+    const uint64_t allocsBefore = benchsupport::Allocations();
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(dir / "board");
@@ -107,6 +111,8 @@ void BM_FiftyConcurrentSubmissions(benchmark::State& state) {
     state.counters["lost"] = lost;
     state.counters["resent"] = resends;
     state.counters["play_s_each"] = log.playTime;
+    state.counters["allocs_per_submission"] = static_cast<double>(benchsupport::Allocations() - allocsBefore) /
+                                              (50.0 * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FiftyConcurrentSubmissions)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -2,6 +2,8 @@
 // with a long stand in its first level (1 and 30 minutes of play), played
 // again headless from a new game on one core; and the headless frame of the
 // game's own levels, the unit a verification of a real run is made of.
+// The heap allocations of each (every thread of this process, by the shared
+// counter) are reported per frame played, the load included.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "AllocCounter.hpp"
 #include "BenchRoute.hpp"
 #include "engine/log/Log.hpp"
 #include "game/RunVerifier.hpp"
@@ -30,6 +33,7 @@ void BM_VerifyRouteRun(benchmark::State& state) {
     }
     double seconds = 0;
     bool ok = true;
+    const uint64_t allocsBefore = benchsupport::Allocations();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         auto v = VerifyRunLog(log, (dir / "content").string());
@@ -43,6 +47,8 @@ void BM_VerifyRouteRun(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(log.frames.size());
     state.counters["verify_s"] = seconds;
     state.counters["cost_pct"] = 100.0 * seconds / log.playTime;
+    state.counters["allocs_per_frame"] = static_cast<double>(benchsupport::Allocations() - allocsBefore) /
+                                         (static_cast<double>(log.frames.size()) * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_VerifyRouteRun)->Arg(1)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -56,6 +62,7 @@ void BM_HeadlessFrameOfTheGame(benchmark::State& state) {
     constexpr int kFrames = 3000;
     engine::Log::SetStderrEnabled(false);
     double seconds = 0;
+    const uint64_t allocsBefore = benchsupport::Allocations();
     for (auto _ : state) {
         GameOptions opts;
         opts.headless = true;
@@ -78,6 +85,8 @@ void BM_HeadlessFrameOfTheGame(benchmark::State& state) {
     engine::Log::SetStderrEnabled(true);
     state.counters["us_per_frame"] = 1e6 * seconds / kFrames;
     state.counters["cost_pct"] = 100.0 * seconds / (kFrames / 60.0);
+    state.counters["allocs_per_frame"] = static_cast<double>(benchsupport::Allocations() - allocsBefore) /
+                                         (static_cast<double>(kFrames) * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_HeadlessFrameOfTheGame)->DenseRange(2, 6)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -4,10 +4,11 @@
 
 namespace engine {
 
-constinit detail::ObjectSlotView detail::gObjectSlots{};
-
 namespace {
-using Slot = detail::ObjectSlot;
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
 // Main-thread only, like the rest of the scene graph.
 std::vector<Slot>& Slots() {
     static std::vector<Slot> slots(1);  // slot 0 is never used
@@ -29,7 +30,6 @@ Object::Object() {
     } else {
         index = static_cast<uint32_t>(slots.size());
         slots.push_back({});
-        detail::gObjectSlots = {slots.data(), static_cast<uint32_t>(slots.size())};
         // Room for every slot on the free list, so freeing one (an object
         // destroyed during play) never grows it.
         if (free.capacity() < slots.capacity()) free.reserve(slots.capacity());
@@ -45,6 +45,13 @@ Object::~Object() {
     s.object = nullptr;
     if (++s.generation == 0) s.generation = 1;
     FreeSlots().push_back(_id.index);
+}
+
+Object* Object::Resolve(ObjectId id) {
+    auto& slots = Slots();
+    if (id.index == 0 || id.index >= slots.size()) return nullptr;
+    const Slot& s = slots[id.index];
+    return s.generation == id.generation ? s.object : nullptr;
 }
 
 }  // namespace engine

@@ -24,23 +24,6 @@ struct ObjectId {
     constexpr explicit operator bool() const { return generation != 0; }
 };
 
-class Object;
-
-namespace detail {
-/// One slot of the object table: its object (or none) and its generation.
-struct ObjectSlot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
-/// Where the table's slots are now (Object.cpp keeps it in step with the
-/// table), read by the inline Resolve: a handle's Get is a few loads.
-struct ObjectSlotView {
-    const ObjectSlot* slots = nullptr;
-    uint32_t count = 0;
-};
-extern constinit ObjectSlotView gObjectSlots;
-}  // namespace detail
-
 class Object {
 public:
     Object();
@@ -51,12 +34,7 @@ public:
     ObjectId GetInstanceID() const { return _id; }
 
     /// Resolves an id to its object, or nullptr once the object is gone.
-    static Object* Resolve(ObjectId id) {
-        const detail::ObjectSlotView& t = detail::gObjectSlots;
-        if (id.index == 0 || id.index >= t.count) return nullptr;
-        const detail::ObjectSlot& s = t.slots[id.index];
-        return s.generation == id.generation ? s.object : nullptr;
-    }
+    static Object* Resolve(ObjectId id);
 
 private:
     ObjectId _id;
