@@ -51,17 +51,12 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     return {div(p.x, _localScale.x), div(p.y, _localScale.y), div(p.z, _localScale.z)};
 }
 
-Vec3 Transform::position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
+Vec3 Transform::ParentedPosition() const { return _parent->TransformPoint(_localPosition); }
 
 void Transform::SetPosition(Vec3 p) {
     SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
 }
 
-Vec3 Transform::lossyScale() const {
-    return _parent ? Vec3::Scale(_parent->lossyScale(), _localScale) : _localScale;
-}
-
-float Transform::rotation() const { return _parent ? _parent->rotation() + _localRotation : _localRotation; }
 void Transform::SetRotation(float d) { SetLocalRotation(_parent ? d - _parent->rotation() : d); }
 
 bool Transform::IsChildOf(const Transform* other) const {

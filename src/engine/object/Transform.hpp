@@ -27,12 +27,12 @@ public:
     float localRotation() const { return _localRotation; }  ///< degrees about z
     void SetLocalRotation(float degrees);
 
-    // World values.
-    Vec3 position() const;
+    // World values (a root's are its local ones, read inline).
+    Vec3 position() const { return _parent ? ParentedPosition() : _localPosition; }
     void SetPosition(Vec3 p);
     void Translate(Vec3 delta) { SetPosition(position() + delta); }
-    Vec3 lossyScale() const;
-    float rotation() const;
+    Vec3 lossyScale() const { return _parent ? Vec3::Scale(_parent->lossyScale(), _localScale) : _localScale; }
+    float rotation() const { return _parent ? _parent->rotation() + _localRotation : _localRotation; }
     void SetRotation(float degrees);
 
     Vec3 TransformPoint(Vec3 local) const;
@@ -77,6 +77,7 @@ private:
     friend class GameObject;
     friend class World;
     void MarkMoved();
+    Vec3 ParentedPosition() const;
 
     GameObject* _gameObject;
     Transform* _parent = nullptr;

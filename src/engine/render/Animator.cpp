@@ -160,7 +160,7 @@ void Animator::ShowFrame() {
     int n = static_cast<int>(s.frames.size());
     if (n == 0) return;
     int f = static_cast<int>(std::floor(_time * s.fps));
-    f = s.loop ? ((f % n) + n) % n : std::min(f, n - 1);
+    f = s.loop ? (f >= 0 ? f % n : ((f % n) + n) % n) : std::min(f, n - 1);
     if (f == _frame) return;
     _frame = f;
     if (!_renderer) _renderer = GetComponent<SpriteRenderer>();

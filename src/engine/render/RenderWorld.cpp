@@ -37,6 +37,7 @@ RenderWorld::RenderWorld(RenderWorldConfig cfg) : _cfg(cfg) {
 
 void RenderWorld::Init(Runtime* rt) {
     if (!(_cfg.cellSize > 0.f)) _cfg.cellSize = 2.f;
+    _invCellSize = 1.f / _cfg.cellSize;
     if (World* w = World::Current()) {
         _movedWorld = w;
         w->SetMovedLogEnabled(true);
@@ -105,6 +106,8 @@ void RenderWorld::Register(Renderer* r) {
     r->_slot = slot;
     r->_visible = false;
     s.reported = r->_stateReported;
+    s.object = r->gameObject()->GetInstanceID();
+    LinkToObject(slot);
     ReadBounds(s);
     Bin(slot);
     _dirty.push_back(slot);
@@ -119,6 +122,7 @@ void RenderWorld::Unregister(Renderer* r) {
         SetVisible(slot, false);
     }
     Unbin(slot);
+    UnlinkFromObject(slot);
     s.renderer = nullptr;
     s.transform = nullptr;
     _free.push_back(slot);
@@ -126,6 +130,27 @@ void RenderWorld::Unregister(Renderer* r) {
     r->_slot = -1;
     r->_visible = false;
     --_liveCount;
+}
+
+void RenderWorld::LinkToObject(int slot) {
+    Slot& s = _slots[static_cast<size_t>(slot)];
+    const size_t index = s.object.index;
+    if (index >= _objectSlots.size()) _objectSlots.resize(std::max(index + 1, _objectSlots.size() * 2), -1);
+    s.nextOnObject = _objectSlots[index];
+    _objectSlots[index] = slot;
+}
+
+void RenderWorld::UnlinkFromObject(int slot) {
+    Slot& s = _slots[static_cast<size_t>(slot)];
+    const size_t index = s.object.index;
+    if (index >= _objectSlots.size()) return;
+    for (int* at = &_objectSlots[index]; *at >= 0; at = &_slots[static_cast<size_t>(*at)].nextOnObject)
+        if (*at == slot) {
+            *at = s.nextOnObject;
+            break;
+        }
+    s.nextOnObject = -1;
+    s.object = {};
 }
 
 void RenderWorld::MarkChanged(Renderer* r) {
@@ -150,7 +175,7 @@ void RenderWorld::RemoveCullingGroup(CullingGroup* g) { EraseValue(_groups, g); 
 // ---- Grid ----------------------------------------------------------------------
 
 RenderWorld::CellRange RenderWorld::RangeOf(float minX, float minY, float maxX, float maxY) const {
-    const float inv = 1.f / _cfg.cellSize;
+    const float inv = _invCellSize;
     auto cell = [&](float v) {
         double c = std::floor(double(v) * inv);
         return static_cast<int>(std::clamp(c, -1.0e9, 1.0e9));
@@ -159,6 +184,7 @@ RenderWorld::CellRange RenderWorld::RangeOf(float minX, float minY, float maxX, 
 }
 
 void RenderWorld::ReadBounds(Slot& s) {
+    s.boundsStamp = s.transform->changeStamp();
     Bounds b = s.renderer->bounds();
     Vec3 mn = b.min(), mx = b.max();
     s.minX = mn.x;
@@ -279,9 +305,29 @@ void RenderWorld::RebinIfMoved(int slot) {
     uint32_t st = s.transform->changeStamp();
     if (st == s.stamp) return;
     s.stamp = st;
-    Rebin(slot);
+    // Bounds read since the move (a new sprite or flip shown after it) are
+    // the current ones.
+    if (st != s.boundsStamp) Rebin(slot);
     _dirty.push_back(slot);
     ++_stats.moved;
+}
+
+void RenderWorld::RebinMovedObject(ObjectId id) {
+    if (id.index >= _objectSlots.size()) return;
+    const int first = _objectSlots[id.index];
+    if (first < 0) return;
+    const Slot& s = _slots[static_cast<size_t>(first)];
+    // The log names objects; one gone since (or an older object of the same
+    // table slot) has no renderer here.
+    if (s.object != id || !Object::Resolve(id)) return;
+    if (s.nextOnObject < 0) {
+        RebinIfMoved(first);
+        return;
+    }
+    // Several renderers on the object: in the order of its components.
+    auto* go = static_cast<GameObject*>(Object::Resolve(id));
+    for (const auto& c : go->components())
+        if (auto* r = dynamic_cast<Renderer*>(c.get()); r && r->_world == this && r->_slot >= 0) RebinIfMoved(r->_slot);
 }
 
 void RenderWorld::UpdateVisibility() {
@@ -296,13 +342,7 @@ void RenderWorld::UpdateVisibility() {
     // the world logs the objects that moved, so this costs what moved.
     if (_movedWorld && World::Current() == _movedWorld && _movedWorld->movedLogEnabled()) {
         _movedWorld->TakeMovedLog(_moved);
-        for (ObjectId id : _moved) {
-            auto* go = dynamic_cast<GameObject*>(Object::Resolve(id));
-            if (!go) continue;
-            for (const auto& c : go->components())
-                if (auto* r = dynamic_cast<Renderer*>(c.get()); r && r->_world == this && r->_slot >= 0)
-                    RebinIfMoved(r->_slot);
-        }
+        for (ObjectId id : _moved) RebinMovedObject(id);
     } else {
         for (size_t i = 0; i < _slots.size(); ++i)
             if (_slots[i].renderer) RebinIfMoved(static_cast<int>(i));

@@ -107,7 +107,8 @@ private:
     struct Slot {
         Renderer* renderer = nullptr;
         const Transform* transform = nullptr;
-        uint32_t stamp = 0;
+        uint32_t stamp = 0;        ///< the transform's change stamp the last pass saw
+        uint32_t boundsStamp = 0;  ///< the transform's change stamp when the bounds were last read
         float minX = 0, minY = 0, maxX = 0, maxY = 0;
         int cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;  ///< binned cell range (empty when cx1 < cx0)
         bool large = false;
@@ -117,6 +118,8 @@ private:
         uint32_t seq = 0;   ///< enable order, for stable sorting
         int visibleIndex = -1;
         uint32_t mark = 0;  ///< query de-duplication
+        ObjectId object;        ///< the renderer's object
+        int nextOnObject = -1;  ///< the next slot of a renderer on the same object
     };
     struct CellRange {
         int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
@@ -152,6 +155,7 @@ private:
     template <class F> void ForCellsIn(const CellRange& r, F&& f);
 
     RenderWorldConfig _cfg;
+    float _invCellSize = 0.5f;  ///< 1 / cellSize
     Runtime* _runtime = nullptr;
     Connection _hookUpdate, _hookVisibility;
     RenderWorld* _previous = nullptr;
@@ -169,7 +173,14 @@ private:
     /// renderer's stamp is compared instead).
     World* _movedWorld = nullptr;
     std::vector<ObjectId> _moved;
+    /// By the object table index of a renderer's object: the first of its
+    /// slots (-1: none), the rest chained through Slot::nextOnObject. A moved
+    /// object finds its renderers here without looking at its components.
+    std::vector<int> _objectSlots;
+    void LinkToObject(int slot);
+    void UnlinkFromObject(int slot);
     void RebinIfMoved(int slot);
+    void RebinMovedObject(ObjectId id);
     std::vector<Pending> _pending, _dispatching;
 
     bool _hadView = false;
