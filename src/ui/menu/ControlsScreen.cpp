@@ -116,25 +116,19 @@ std::string ControlsScreen::ActionLabel(const Remapping::ActionRef& a) {
 }
 
 ControlsScreen* ControlsScreen::Build(GameObject* parent) {
-    ui::RectTransform* root = W::Stretch(parent, "ControlsScreen");
-    GameObject* screen = root->gameObject();
-    screen->SetActive(false);
-    screen->AddComponent<ui::Image>()->color = W::kShade;
-    GameObject* panel = W::Panel(screen, "ControlsPanel", {}, {kPanelWidth, kPanelHeight})->gameObject();
-    W::Localize(W::Label(panel, "ControlsTitle", {0.f, 312.f}, {700.f, 48.f}, 36, W::kHighlight),
-                HUDTextMap::MENU_CONTROLS, "Controls and assists");
+    const R::Shell shell =
+        R::MakeShell(parent, "ControlsScreen", "Controls", {{kPanelWidth, kPanelHeight}, 312.f, {700.f, 48.f}, 36},
+                     HUDTextMap::MENU_CONTROLS, "Controls and assists");
+    GameObject* screen = shell.screen;
+    GameObject* panel = shell.panel;
     auto* self = screen->AddComponent<ControlsScreen>();
     self->_panel = panel;
     UiMenuData& data = self->_menuData;
     data.menuSelectionClip = W::kMoveClip;
     data.menuConfirmClip = W::kConfirmClip;
 
-    float y = 262.f;
-    auto next = [&y] {
-        const float at = y;
-        y -= kRowStep;
-        return at;
-    };
+    R::RowCursor rows(262.f, kRowStep);
+    auto next = [&rows] { return rows.Next(); };
     auto slider = [&](auto* tag, const std::string& name, HUDTextMap code, const char* fallback) {
         using Handler = std::remove_pointer_t<decltype(tag)>;
         auto r = R::SliderRowOf<Handler>(panel, kRow, kSlider, name, next(), code, fallback, data);
@@ -174,7 +168,7 @@ ControlsScreen* ControlsScreen::Build(GameObject* parent) {
                                         });
         data.MenuItems.push_back(reset.item);
     }
-    self->_warning = W::Label(panel, "BindWarning", {0.f, y - 2.f}, {kRowWidth, 30.f}, kFont - 2, kWarn);
+    self->_warning = W::Label(panel, "BindWarning", {0.f, rows.y() - 2.f}, {kRowWidth, 30.f}, kFont - 2, kWarn);
     W::MenuButton back =
         W::Button(panel, "ControlsBack", {0.f, -316.f}, {300.f, 48.f}, 28, HUDTextMap::MENU_BACK, "Back",
                   [self = engine::Handle<ControlsScreen>(self)] {

@@ -37,16 +37,11 @@ constexpr R::SwitchLayout kSwitch{{kWidgetX, 0.f}, {72.f, 36.f}};
 void OptionsScreen::Register() { engine::ComponentRegistry::Get().Register<OptionsScreen>("OptionsScreen"); }
 
 OptionsScreen* OptionsScreen::Build(GameObject* parent) {
-    ui::RectTransform* root = W::Stretch(parent, "OptionsScreen");
-    GameObject* screen = root->gameObject();
-    // Made switched off: the rows' handlers first run when it is shown.
-    screen->SetActive(false);
-    auto* shade = screen->AddComponent<ui::Image>();  // blocks the menu under it
-    shade->color = W::kShade;
+    const R::Shell shell = R::MakeShell(parent, "OptionsScreen", "Options", {{780.f, 640.f}, 268.f, {600.f, 64.f}, 46},
+                                        HUDTextMap::MENU_OPTIONS, "Options");
+    GameObject* screen = shell.screen;
+    GameObject* panel = shell.panel;
     const bool mobile = PlatformUtils::IsMobileBuild();
-    GameObject* panel = W::Panel(screen, "OptionsPanel", {}, {780.f, 640.f})->gameObject();
-    W::Localize(W::Label(panel, "OptionsTitle", {0.f, 268.f}, {600.f, 64.f}, 46, W::kHighlight),
-                HUDTextMap::MENU_OPTIONS, "Options");
 
     auto* self = screen->AddComponent<OptionsScreen>();
     self->_panel = panel;
@@ -54,12 +49,8 @@ OptionsScreen* OptionsScreen::Build(GameObject* parent) {
     data.menuSelectionClip = W::kMoveClip;
     data.menuConfirmClip = W::kConfirmClip;
 
-    float y = 200.f;
-    auto next = [&y] {
-        const float at = y;
-        y -= kRowStep;
-        return at;
-    };
+    R::RowCursor rows(200.f, kRowStep);
+    auto next = [&rows] { return rows.Next(); };
     auto slider = [&](auto* tag, const std::string& name, HUDTextMap code, const char* fallback) {
         using Handler = std::remove_pointer_t<decltype(tag)>;
         R::SliderParts p = R::SliderRowOf<Handler>(panel, kRow, kSlider, name, next(), code, fallback, data).parts;

@@ -9,6 +9,18 @@ namespace W = MenuWidgets;
 
 namespace SettingsRows {
 
+Shell MakeShell(GameObject* parent, const std::string& name, const std::string& part, const ShellLayout& layout,
+                HUDTextMap title, const char* fallback) {
+    GameObject* screen = W::Stretch(parent, name)->gameObject();
+    screen->SetActive(false);
+    screen->AddComponent<ui::Image>()->color = W::kShade;
+    GameObject* panel = W::Panel(screen, part + "Panel", {}, layout.panelSize)->gameObject();
+    W::Localize(
+        W::Label(panel, part + "Title", {0.f, layout.titleY}, layout.titleSize, layout.titleFont, W::kHighlight), title,
+        fallback);
+    return {screen, panel};
+}
+
 RowParts MakeRow(GameObject* panel, const RowLayout& layout, const std::string& name, float y, HUDTextMap code,
                  const char* fallback, bool localized) {
     ui::RectTransform* rt = W::Element(panel, name, {0.f, y}, {layout.width, layout.height});

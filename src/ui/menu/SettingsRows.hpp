@@ -40,6 +40,42 @@ struct SwitchLayout {
     engine::Vec2 position, size;
 };
 
+/// The measures of a screen's panel and title.
+struct ShellLayout {
+    engine::Vec2 panelSize;
+    float titleY;
+    engine::Vec2 titleSize;
+    int titleFont;
+};
+
+struct Shell {
+    engine::GameObject* screen;
+    engine::GameObject* panel;
+};
+/// A settings screen `name` covering `parent`, made switched off (the rows'
+/// handlers first run when it is shown): its shade, which blocks the screen
+/// under it, the art panel `part` + "Panel" and its localized title
+/// `part` + "Title".
+Shell MakeShell(engine::GameObject* parent, const std::string& name, const std::string& part, const ShellLayout& layout,
+                HUDTextMap title, const char* fallback);
+
+/// The heights of a screen's rows, handed out from the top down.
+class RowCursor {
+public:
+    RowCursor(float top, float step) : _y(top), _step(step) {}
+    /// The next row's height.
+    float Next() {
+        const float at = _y;
+        _y -= _step;
+        return at;
+    }
+    /// The height the next row would get.
+    float y() const { return _y; }
+
+private:
+    float _y, _step;
+};
+
 struct RowParts {
     engine::GameObject* row;
     UiMenuItem* item;
