@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include "AllocCounter.hpp"
+#include "RunDashJetpackScript.hpp"
 #include "game/GameApp.hpp"
 
 namespace fs = std::filesystem;
@@ -42,24 +43,6 @@ using Json = nlohmann::json;
 namespace {
 
 constexpr int kSteadyAfter = 60;  // frames of the first second (60 frames a second)
-
-/// Run right, double-tap a dash, fly the jetpack with both keys, run left,
-/// dash left, again and again: the character stays around the start.
-std::string PlayScript(int frames) {
-    std::ostringstream s;
-    // Nothing before frame 70: the first run, dash, jetpack flight and jump
-    // bubble of the level (and their first sounds, timers, tweens and
-    // routines) all fall after the first second, among the counted frames.
-    for (int f = 70; f + 240 < frames; f += 240) {
-        s << f << " key RightArrow down\n" << f + 50 << " key RightArrow up\n";
-        s << f + 60 << " key RightArrow tap\n" << f + 64 << " key RightArrow tap\n";
-        s << f + 100 << " key RightArrow down\n" << f + 100 << " key LeftArrow down\n";
-        s << f + 140 << " key RightArrow up\n" << f + 140 << " key LeftArrow up\n";
-        s << f + 150 << " key LeftArrow down\n" << f + 200 << " key LeftArrow up\n";
-        s << f + 210 << " key LeftArrow tap\n" << f + 214 << " key LeftArrow tap\n";
-    }
-    return s.str();
-}
 
 /// Level2 widened `k` times (see the top of the file).
 Json ScaledLevel(const Json& level, int k) {
@@ -165,7 +148,7 @@ double Median(std::vector<double> v) {
 int Allocations(const fs::path& root, const Json& level, int frames) {
     const fs::path dir = root / "alloc";
     MakeContent(dir, level);
-    Run r = Play(dir, PlayScript(frames), frames);
+    Run r = Play(dir, benchsupport::RunDashJetpackScript(frames), frames);
     if (r.status != 0) {
         std::fprintf(stderr, "the game failed (status %d):\n%s\n", r.status, r.err.c_str());
         return 1;
@@ -206,7 +189,7 @@ int Allocations(const fs::path& root, const Json& level, int frames) {
 
 int Scaling(const fs::path& root, const Json& level, int frames, int rounds) {
     const int scales[] = {1, 4, 16, 64};
-    const std::string script = PlayScript(frames);
+    const std::string script = benchsupport::RunDashJetpackScript(frames);
     for (int k : scales) MakeContent(root / ("x" + std::to_string(k)), ScaledLevel(level, k));
     std::vector<double> best(4, 1e300), mean(4, 0.0);
     for (int round = 0; round < rounds; ++round)

@@ -15,6 +15,7 @@
 #include "localization/HUDTextLanguageSetup.hpp"
 #include "ui/UIManager.hpp"
 #include "ui/UiMenuItem.hpp"
+#include "ui/menu/MenuWidgets.hpp"
 #include "ui/menu/OptionsScreen.hpp"
 
 using engine::GameObject;
@@ -31,14 +32,7 @@ const engine::Color kHighlight{1.f, 0.85f, 0.35f, 1.f};
 
 ui::RectTransform* Element(GameObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax,
                            Vec2 position, Vec2 size) {
-    GameObject* go = GameObject::Create(name);
-    go->transform().SetParent(&parent->transform(), false);
-    auto* rt = go->AddComponent<ui::RectTransform>();
-    rt->anchorMin = anchorMin;
-    rt->anchorMax = anchorMax;
-    rt->anchoredPosition = position;
-    rt->sizeDelta = size;
-    return rt;
+    return MenuWidgets::Element(parent, name, position, size, anchorMin, anchorMax);
 }
 
 ui::RectTransform* Centred(GameObject* parent, const std::string& name, Vec2 position, Vec2 size) {
@@ -59,14 +53,7 @@ ui::Image* Picture(ui::RectTransform* rt, const std::string& sprite, engine::Col
 
 ui::Text* Label(GameObject* parent, const std::string& name, Vec2 position, Vec2 size, int fontSize,
                 engine::Color color) {
-    ui::RectTransform* rt = Centred(parent, name, position, size);
-    auto* t = rt->gameObject()->AddComponent<ui::Text>();
-    t->fontSize = fontSize;
-    t->align = engine::TextAlign::Center;
-    t->verticalAlign = ui::VerticalAlign::Middle;
-    t->color = color;
-    t->raycastTarget = false;
-    return t;
+    return MenuWidgets::FixedLabel(parent, name, position, size, fontSize, color);
 }
 
 void Localized(ui::Text* t, HUDTextMap code, const char* fallback) {

@@ -12,6 +12,9 @@
 // Every routine here is bound to the UIManager, and every fade targets the
 // curtain, so nothing of a screen outlives it.
 
+#include <functional>
+#include <utility>
+
 #include "audio/SoundManager.hpp"
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/LevelManager.hpp"
@@ -38,6 +41,20 @@ constexpr float kSlideFadeIn = 1.f;
 constexpr float kFirstSlideDelay = 0.5f;
 constexpr float kNextSlideDelay = 0.1f;
 constexpr float kEndingFade = 5.f;
+
+/// Clears the curtain over the slides' fade-in, `delay` real seconds from
+/// now, then calls `shown`; without a curtain, calls it at once.
+void FadeFromBlack(ui::Image* curtain, float delay, std::function<void()> shown) {
+    if (!curtain) {
+        shown();
+        return;
+    }
+    ui::ColorTo(*curtain, Color::Clear(), kSlideFadeIn)
+        .SetEase(Ease::Linear)
+        .SetUpdate(true)
+        .SetDelay(delay)
+        .OnComplete(std::move(shown));
+}
 
 void SuppressSaves() {
     if (InteractionsManager* im = InteractionsManager::Existing()) im->savesSuppressed = true;
@@ -130,15 +147,7 @@ void UIManager::InitFirstSlide() {
     ui::Image* curtain = _blackCourtain.Get();
     if (curtain) curtain->color = Color::Black();
     Log.Warning("InitFirstSlide start to clear color");
-    if (!curtain) {
-        ActivateNextSlide();
-        return;
-    }
-    ui::ColorTo(*curtain, Color::Clear(), kSlideFadeIn)
-        .SetEase(Ease::Linear)
-        .SetUpdate(true)
-        .SetDelay(kFirstSlideDelay)
-        .OnComplete([this] { ActivateNextSlide(); });
+    FadeFromBlack(curtain, kFirstSlideDelay, [this] { ActivateNextSlide(); });
 }
 
 void UIManager::ActivateNextSlide() {
@@ -185,16 +194,7 @@ void UIManager::NextSlide() {
                 if (GameObject* prev = cur.slides[i - 1].Get()) prev->SetActive(false);
             if (i < cur.slides.size())
                 if (GameObject* next = cur.slides[i].Get()) next->SetActive(true);
-            ui::Image* curtain = _blackCourtain.Get();
-            if (!curtain) {
-                ActivateNextSlide();
-                return;
-            }
-            ui::ColorTo(*curtain, Color::Clear(), kSlideFadeIn)
-                .SetEase(Ease::Linear)
-                .SetUpdate(true)
-                .SetDelay(kNextSlideDelay)
-                .OnComplete([this] { ActivateNextSlide(); });
+            FadeFromBlack(_blackCourtain.Get(), kNextSlideDelay, [this] { ActivateNextSlide(); });
         },
         kSlideFadeOut);
 }

@@ -166,6 +166,35 @@ void CheckTouchButtons(const engine::ui::Canvas& canvas, Size size, bool mobile,
     }
 }
 
+/// The options of one shot of the screen `name` at `size`: `frames` frames
+/// of the game in a window of that size, its data and its picture in `dir`.
+GameOptions ShotOptions(const fs::path& dir, const std::string& name, bool mobile, int frames, Size size) {
+    GameOptions opts;
+    opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
+    opts.dataDir = (dir / ("data_" + name)).string();
+    opts.mobileLayout = mobile;
+    opts.frames = frames;
+    opts.windowWidth = size.w;
+    opts.windowHeight = size.h;
+    opts.screenshot = (dir / (name + "_" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".png")).string();
+    return opts;
+}
+
+/// Plays the shot of `opts`, whose frame callback shows the screen (setting
+/// `shown`), checks its layout (setting `checked`) and lists the faults in
+/// `bad`: the run ends cleanly, the screen was shown and checked, without a
+/// fault, and the picture is there.
+void RunShot(const GameOptions& opts, const bool& shown, const bool& checked, const std::vector<std::string>& bad) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunGame(opts, out, err), 0) << err.str();
+    // The run switches the touch layout on, never off.
+    Hob::PlataformUtils::PlatformUtils::SetMobileLayout(false);
+    EXPECT_TRUE(shown && checked);
+    for (const std::string& b : bad) ADD_FAILURE() << b;
+    EXPECT_TRUE(fs::exists(opts.screenshot));
+    fs::remove_all(opts.dataDir);
+}
+
 class ScreensLayoutTest : public ::testing::TestWithParam<Size> {};
 
 TEST_P(ScreensLayoutTest, EveryScreenFitsTheWindow) {
@@ -175,16 +204,8 @@ TEST_P(ScreensLayoutTest, EveryScreenFitsTheWindow) {
     fs::create_directories(dir);
     for (const Screen& s : kScreens) {
         SCOPED_TRACE(s.name);
-        GameOptions opts;
-        opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
-        opts.dataDir = (dir / ("data_" + std::string(s.name))).string();
+        GameOptions opts = ShotOptions(dir, s.name, s.mobile, s.shot, size);
         opts.level = "Level2";
-        opts.mobileLayout = s.mobile;
-        opts.frames = s.shot;
-        opts.windowWidth = size.w;
-        opts.windowHeight = size.h;
-        opts.screenshot =
-            (dir / (std::string(s.name) + "_" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".png")).string();
         std::vector<std::string> bad;
         bool shown = false, checked = false;
         opts.onFrame = [&](int frame) {
@@ -204,14 +225,7 @@ TEST_P(ScreensLayoutTest, EveryScreenFitsTheWindow) {
                 checked = true;
             }
         };
-        std::ostringstream out, err;
-        EXPECT_EQ(RunGame(opts, out, err), 0) << err.str();
-        // The run switches the touch layout on, never off.
-        Hob::PlataformUtils::PlatformUtils::SetMobileLayout(false);
-        EXPECT_TRUE(shown && checked);
-        for (const std::string& b : bad) ADD_FAILURE() << b;
-        EXPECT_TRUE(fs::exists(opts.screenshot));
-        fs::remove_all(opts.dataDir);
+        RunShot(opts, shown, checked, bad);
     }
     if (!keep) fs::remove_all(dir);
 }
@@ -331,15 +345,7 @@ TEST_P(MenuScreensLayoutTest, TheOptionsAndControlsFitTheWindow) {
     constexpr int kOpen = 30, kShot = 110;
     for (const MenuScreen& s : kMenuScreens) {
         SCOPED_TRACE(s.name);
-        GameOptions opts;
-        opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
-        opts.dataDir = (dir / ("data_" + std::string(s.name))).string();
-        opts.mobileLayout = s.mobile;
-        opts.frames = kShot;
-        opts.windowWidth = size.w;
-        opts.windowHeight = size.h;
-        opts.screenshot =
-            (dir / (std::string(s.name) + "_" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".png")).string();
+        GameOptions opts = ShotOptions(dir, s.name, s.mobile, kShot, size);
         std::vector<std::string> bad;
         bool shown = false, checked = false;
         opts.onFrame = [&](int frame) {
@@ -358,13 +364,7 @@ TEST_P(MenuScreensLayoutTest, TheOptionsAndControlsFitTheWindow) {
                     checked = true;
                 }
         };
-        std::ostringstream out, err;
-        EXPECT_EQ(RunGame(opts, out, err), 0) << err.str();
-        Hob::PlataformUtils::PlatformUtils::SetMobileLayout(false);
-        EXPECT_TRUE(shown && checked);
-        for (const std::string& b : bad) ADD_FAILURE() << b;
-        EXPECT_TRUE(fs::exists(opts.screenshot));
-        fs::remove_all(opts.dataDir);
+        RunShot(opts, shown, checked, bad);
     }
     if (!keep) fs::remove_all(dir);
 }

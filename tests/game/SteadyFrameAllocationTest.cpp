@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AllocCounter.hpp"
+#include "RunDashJetpackScript.hpp"
 #include "game/GameApp.hpp"
 
 namespace {
@@ -24,26 +25,11 @@ namespace fs = std::filesystem;
 constexpr int kFrames = 10000;
 constexpr int kFirstSecond = 60;
 
-/// Run right, double-tap a dash, fly with both keys, run left, dash left,
-/// every four seconds from frame 70 on.
-std::string Script() {
-    std::ostringstream s;
-    for (int f = 70; f + 240 < kFrames; f += 240) {
-        s << f << " key RightArrow down\n" << f + 50 << " key RightArrow up\n";
-        s << f + 60 << " key RightArrow tap\n" << f + 64 << " key RightArrow tap\n";
-        s << f + 100 << " key RightArrow down\n" << f + 100 << " key LeftArrow down\n";
-        s << f + 140 << " key RightArrow up\n" << f + 140 << " key LeftArrow up\n";
-        s << f + 150 << " key LeftArrow down\n" << f + 200 << " key LeftArrow up\n";
-        s << f + 210 << " key LeftArrow tap\n" << f + 214 << " key LeftArrow tap\n";
-    }
-    return s.str();
-}
-
 TEST(SteadyFrameAllocation, RunDashJetpackFramesAfterTheFirstSecondAllocateNothing) {
     const fs::path dir = fs::temp_directory_path() / ("gv_steady_alloc_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::ofstream(dir / "input.txt") << Script();
+    std::ofstream(dir / "input.txt") << benchsupport::RunDashJetpackScript(kFrames);
 
     GameOptions o;
     o.headless = true;

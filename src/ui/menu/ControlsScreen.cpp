@@ -17,11 +17,13 @@
 #include "ui/UiMenuItem.hpp"
 #include "ui/menu/MenuWidgets.hpp"
 #include "ui/menu/OptionsRows.hpp"
+#include "ui/menu/SettingsRows.hpp"
 
 using engine::GameObject;
 using engine::InputBinding;
 namespace ui = engine::ui;
 namespace W = MenuWidgets;
+namespace R = SettingsRows;
 
 namespace {
 constexpr float kPanelWidth = 1060.f, kPanelHeight = 700.f;
@@ -60,26 +62,10 @@ std::string Words(HUDTextMap code, const char* fallback) {
     return w.empty() || w == c ? std::string(fallback) : w;
 }
 
-struct RowParts {
-    GameObject* row;
-    UiMenuItem* item;
-};
-
-RowParts MakeRow(GameObject* panel, const std::string& name, float y, HUDTextMap code, const char* fallback) {
-    ui::RectTransform* rt = W::Element(panel, name, {0.f, y}, {kRowWidth, kRowHeight});
-    GameObject* row = rt->gameObject();
-    ui::Text* arrow =
-        W::Label(row, name + "Arrow", {-kRowWidth * 0.5f - 22.f, 0.f}, {32.f, kRowHeight}, kFont + 4, W::kHighlight);
-    arrow->bestFit = false;
-    arrow->SetText(">");
-    arrow->gameObject()->SetActive(false);
-    ui::Text* label = W::Label(row, name + "Label", {kLabelX, 0.f}, {300.f, kRowHeight}, kFont, W::kInk);
-    label->align = engine::TextAlign::Left;
-    W::Localize(label, code, fallback);
-    auto* item = row->AddComponent<UiMenuItem>();
-    item->ArrowRefPos = arrow->rectTransform();
-    return {row, item};
-}
+constexpr R::RowLayout kRow{kRowWidth, kRowHeight, 22.f, 32.f, kFont + 4, kLabelX, 300.f, kFont};
+constexpr R::SliderLayout kSlider{{kWidgetX - 60.f, 0.f}, {260.f, 18.f}, "Value",
+                                  {kWidgetX + 150.f, 0.f}, {120.f, kRowHeight}, kFont};
+constexpr R::SwitchLayout kSwitch{{kWidgetX - 60.f, 0.f}, {64.f, 32.f}};
 
 bool ThumbControl() { return GameSettings::ThumbControl(); }
 
@@ -130,68 +116,38 @@ std::string ControlsScreen::ActionLabel(const Remapping::ActionRef& a) {
 }
 
 ControlsScreen* ControlsScreen::Build(GameObject* parent) {
-    ui::RectTransform* root = W::Stretch(parent, "ControlsScreen");
-    GameObject* screen = root->gameObject();
-    screen->SetActive(false);
-    screen->AddComponent<ui::Image>()->color = W::kShade;
-    GameObject* panel = W::Panel(screen, "ControlsPanel", {}, {kPanelWidth, kPanelHeight})->gameObject();
-    W::Localize(W::Label(panel, "ControlsTitle", {0.f, 312.f}, {700.f, 48.f}, 36, W::kHighlight),
-                HUDTextMap::MENU_CONTROLS, "Controls and assists");
+    const R::Shell shell =
+        R::MakeShell(parent, "ControlsScreen", "Controls", {{kPanelWidth, kPanelHeight}, 312.f, {700.f, 48.f}, 36},
+                     HUDTextMap::MENU_CONTROLS, "Controls and assists");
+    GameObject* screen = shell.screen;
+    GameObject* panel = shell.panel;
     auto* self = screen->AddComponent<ControlsScreen>();
     self->_panel = panel;
     UiMenuData& data = self->_menuData;
     data.menuSelectionClip = W::kMoveClip;
     data.menuConfirmClip = W::kConfirmClip;
 
-    float y = 262.f;
-    auto next = [&y] {
-        const float at = y;
-        y -= kRowStep;
-        return at;
-    };
+    R::RowCursor rows(262.f, kRowStep);
+    auto next = [&rows] { return rows.Next(); };
     auto slider = [&](auto* tag, const std::string& name, HUDTextMap code, const char* fallback) {
         using Handler = std::remove_pointer_t<decltype(tag)>;
-        RowParts r = MakeRow(panel, name, next(), code, fallback);
-        ui::RectTransform* bar = W::Element(r.row, name + "Slider", {kWidgetX - 60.f, 0.f}, {260.f, 18.f});
-        bar->gameObject()->AddComponent<ui::Image>()->sprite = "ui_bar_back";
-        auto* s = bar->gameObject()->AddComponent<ui::Slider>();
-        s->minValue = 0.f;
-        s->maxValue = 1.f;
-        auto* fill = W::Stretch(bar->gameObject(), name + "Fill")->gameObject()->AddComponent<ui::Image>();
-        fill->sprite = "ui_bar_fill";
-        fill->filled = true;
-        fill->raycastTarget = false;
-        ui::Text* value = W::Label(r.row, name + "Value", {kWidgetX + 150.f, 0.f}, {120.f, kRowHeight}, kFont, W::kDim);
-        value->bestFit = false;
-        r.item->Slider = s;
-        auto* h = r.row->AddComponent<Handler>();
-        h->mainSlider = s;
-        self->_sliders.push_back({s, fill, value, engine::Handle<BaseAssistSliderHandler>(h)});
-        data.MenuItems.push_back(r.item);
+        auto r = R::SliderRowOf<Handler>(panel, kRow, kSlider, name, next(), code, fallback, data);
+        self->_sliders.push_back(
+            {r.parts.slider, r.parts.fill, r.parts.value, engine::Handle<BaseAssistSliderHandler>(r.handler)});
     };
     slider(static_cast<DoubleTapWindowSliderHandler*>(nullptr), "DoubleTapRow", HUDTextMap::MENU_DOUBLETAP,
            "Double-tap window");
     slider(static_cast<JetpackGraceSliderHandler*>(nullptr), "JetpackGraceRow", HUDTextMap::MENU_JETPACK_GRACE,
            "Jetpack grace time");
-    {
-        RowParts r = MakeRow(panel, "JetpackToggleRow", next(), HUDTextMap::MENU_JETPACK_TOGGLE, "Jetpack toggle mode");
-        ui::RectTransform* sw = W::Element(r.row, "JetpackToggleRowSwitch", {kWidgetX - 60.f, 0.f}, {64.f, 32.f});
-        auto* image = sw->gameObject()->AddComponent<ui::Image>();
-        image->sprite = "ui_toggle_off";
-        auto* toggle = sw->gameObject()->AddComponent<ui::Toggle>();
-        r.item->Toggle = toggle;
-        auto* h = r.row->AddComponent<JetpackToggleHandler>();
-        h->Toggle = toggle;
-        h->image = image;
-        data.MenuItems.push_back(r.item);
-    }
+    R::SwitchRowOf<JetpackToggleHandler>(panel, kRow, kSwitch, "JetpackToggleRow", next(),
+                                         HUDTextMap::MENU_JETPACK_TOGGLE, "Jetpack toggle mode", data);
     for (const Remapping::ActionRef& a : Remapping::Actions()) {
         const ActionText* t = TextOf(a);
         if (!t) continue;  // "Any key": everything reaches it
         const size_t index = self->_actions.size();
         self->_actions.push_back(a);
         const std::string name = BindRowName(a);
-        RowParts r = MakeRow(panel, name, next(), t->code, t->english);
+        R::RowParts r = R::MakeRow(panel, kRow, name, next(), t->code, t->english);
         ui::RectTransform* b = W::Element(r.row, name + "Keys", {kWidgetX + 10.f, 0.f}, {kKeysWidth, kRowHeight - 4.f});
         b->gameObject()->AddComponent<ui::Image>()->sprite = "ui_button";
         auto* button = b->gameObject()->AddComponent<ui::Button>();
@@ -212,7 +168,7 @@ ControlsScreen* ControlsScreen::Build(GameObject* parent) {
                                         });
         data.MenuItems.push_back(reset.item);
     }
-    self->_warning = W::Label(panel, "BindWarning", {0.f, y - 2.f}, {kRowWidth, 30.f}, kFont - 2, kWarn);
+    self->_warning = W::Label(panel, "BindWarning", {0.f, rows.y() - 2.f}, {kRowWidth, 30.f}, kFont - 2, kWarn);
     W::MenuButton back =
         W::Button(panel, "ControlsBack", {0.f, -316.f}, {300.f, 48.f}, 28, HUDTextMap::MENU_BACK, "Back",
                   [self = engine::Handle<ControlsScreen>(self)] {

@@ -35,8 +35,8 @@ ui::RectTransform* Stretch(GameObject* parent, const std::string& name) {
     return Element(parent, name, {}, {}, {0.f, 0.f}, {1.f, 1.f});
 }
 
-ui::Text* Label(GameObject* parent, const std::string& name, Vec2 position, Vec2 size, int fontSize,
-                engine::Color color) {
+ui::Text* FixedLabel(GameObject* parent, const std::string& name, Vec2 position, Vec2 size, int fontSize,
+                     engine::Color color) {
     ui::RectTransform* rt = Element(parent, name, position, size);
     auto* t = rt->gameObject()->AddComponent<ui::Text>();
     t->fontSize = fontSize;
@@ -44,6 +44,12 @@ ui::Text* Label(GameObject* parent, const std::string& name, Vec2 position, Vec2
     t->verticalAlign = ui::VerticalAlign::Middle;
     t->color = color;
     t->raycastTarget = false;
+    return t;
+}
+
+ui::Text* Label(GameObject* parent, const std::string& name, Vec2 position, Vec2 size, int fontSize,
+                engine::Color color) {
+    ui::Text* t = FixedLabel(parent, name, position, size, fontSize, color);
     // A long translation shrinks to its box instead of running out of it.
     t->bestFit = true;
     t->bestFitMax = fontSize;

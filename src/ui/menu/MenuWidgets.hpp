@@ -41,7 +41,10 @@ engine::ui::RectTransform* Element(engine::GameObject* parent, const std::string
                                    engine::Vec2 anchorMax = {0.5f, 0.5f});
 /// A box covering its whole parent.
 engine::ui::RectTransform* Stretch(engine::GameObject* parent, const std::string& name);
-/// A centred, non-interactive label.
+/// A centred, non-interactive label drawn at `fontSize` whatever its length.
+engine::ui::Text* FixedLabel(engine::GameObject* parent, const std::string& name, engine::Vec2 position,
+                             engine::Vec2 size, int fontSize, engine::Color color);
+/// A centred, non-interactive label; a long text shrinks to its box.
 engine::ui::Text* Label(engine::GameObject* parent, const std::string& name, engine::Vec2 position, engine::Vec2 size,
                         int fontSize, engine::Color color);
 /// Gives `text` the words of `code` in the current language (`fallback`

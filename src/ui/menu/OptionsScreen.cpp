@@ -14,6 +14,7 @@
 #include "ui/menu/ControlsScreen.hpp"
 #include "ui/menu/MenuWidgets.hpp"
 #include "ui/menu/OptionsRows.hpp"
+#include "ui/menu/SettingsRows.hpp"
 #include <type_traits>
 
 using engine::GameObject;
@@ -21,65 +22,26 @@ using engine::Vec2;
 using Hob::PlataformUtils::PlatformUtils;
 namespace ui = engine::ui;
 namespace W = MenuWidgets;
+namespace R = SettingsRows;
+using R::RowParts;
 
 namespace {
-constexpr float kRowWidth = 660.f, kRowHeight = 50.f, kRowStep = 56.f;
+constexpr float kRowHeight = 50.f, kRowStep = 56.f;
 constexpr float kWidgetX = 170.f;  // the widgets' centre, right of the labels
-
-struct RowParts {
-    GameObject* row;
-    UiMenuItem* item;
-};
-
-RowParts MakeRow(GameObject* panel, const std::string& name, float y, HUDTextMap code, const char* fallback,
-                 bool localized = true) {
-    ui::RectTransform* rt = W::Element(panel, name, {0.f, y}, {kRowWidth, kRowHeight});
-    GameObject* row = rt->gameObject();
-    ui::Text* arrow = W::Label(row, name + "Arrow", {-kRowWidth * 0.5f - 30.f, 0.f}, {36.f, kRowHeight}, 34,
-                               W::kHighlight);
-    arrow->bestFit = false;
-    arrow->SetText(">");
-    arrow->gameObject()->SetActive(false);
-    ui::Text* label = W::Label(row, name + "Label", {-130.f, 0.f}, {400.f, kRowHeight}, 30, W::kInk);
-    label->align = engine::TextAlign::Left;
-    if (localized)
-        W::Localize(label, code, fallback);
-    else
-        label->SetText(fallback);
-    auto* item = row->AddComponent<UiMenuItem>();
-    item->ArrowRefPos = arrow->rectTransform();
-    return {row, item};
-}
-
-template <class Handler>
-void ToggleRow(GameObject* panel, const std::string& name, float y, HUDTextMap code, const char* fallback,
-               UiMenuData& data) {
-    RowParts r = MakeRow(panel, name, y, code, fallback);
-    ui::RectTransform* sw = W::Element(r.row, name + "Switch", {kWidgetX, 0.f}, {72.f, 36.f});
-    auto* image = sw->gameObject()->AddComponent<ui::Image>();
-    image->sprite = "ui_toggle_off";
-    auto* toggle = sw->gameObject()->AddComponent<ui::Toggle>();
-    r.item->Toggle = toggle;
-    auto* h = r.row->AddComponent<Handler>();
-    h->Toggle = toggle;
-    h->image = image;
-    data.MenuItems.push_back(r.item);
-}
+constexpr R::RowLayout kRow{660.f, kRowHeight, 30.f, 36.f, 34, -130.f, 400.f, 30};
+constexpr R::SliderLayout kSlider{{kWidgetX - 20.f, 0.f}, {220.f, 20.f}, "Percent",
+                                  {kWidgetX + 140.f, 0.f}, {80.f, kRowHeight}, 26};
+constexpr R::SwitchLayout kSwitch{{kWidgetX, 0.f}, {72.f, 36.f}};
 }  // namespace
 
 void OptionsScreen::Register() { engine::ComponentRegistry::Get().Register<OptionsScreen>("OptionsScreen"); }
 
 OptionsScreen* OptionsScreen::Build(GameObject* parent) {
-    ui::RectTransform* root = W::Stretch(parent, "OptionsScreen");
-    GameObject* screen = root->gameObject();
-    // Made switched off: the rows' handlers first run when it is shown.
-    screen->SetActive(false);
-    auto* shade = screen->AddComponent<ui::Image>();  // blocks the menu under it
-    shade->color = W::kShade;
+    const R::Shell shell = R::MakeShell(parent, "OptionsScreen", "Options", {{780.f, 640.f}, 268.f, {600.f, 64.f}, 46},
+                                        HUDTextMap::MENU_OPTIONS, "Options");
+    GameObject* screen = shell.screen;
+    GameObject* panel = shell.panel;
     const bool mobile = PlatformUtils::IsMobileBuild();
-    GameObject* panel = W::Panel(screen, "OptionsPanel", {}, {780.f, 640.f})->gameObject();
-    W::Localize(W::Label(panel, "OptionsTitle", {0.f, 268.f}, {600.f, 64.f}, 46, W::kHighlight),
-                HUDTextMap::MENU_OPTIONS, "Options");
 
     auto* self = screen->AddComponent<OptionsScreen>();
     self->_panel = panel;
@@ -87,30 +49,12 @@ OptionsScreen* OptionsScreen::Build(GameObject* parent) {
     data.menuSelectionClip = W::kMoveClip;
     data.menuConfirmClip = W::kConfirmClip;
 
-    float y = 200.f;
-    auto next = [&y] {
-        const float at = y;
-        y -= kRowStep;
-        return at;
-    };
+    R::RowCursor rows(200.f, kRowStep);
+    auto next = [&rows] { return rows.Next(); };
     auto slider = [&](auto* tag, const std::string& name, HUDTextMap code, const char* fallback) {
         using Handler = std::remove_pointer_t<decltype(tag)>;
-        RowParts r = MakeRow(panel, name, next(), code, fallback);
-        ui::RectTransform* bar = W::Element(r.row, name + "Slider", {kWidgetX - 20.f, 0.f}, {220.f, 20.f});
-        bar->gameObject()->AddComponent<ui::Image>()->sprite = "ui_bar_back";
-        auto* s = bar->gameObject()->AddComponent<ui::Slider>();
-        s->minValue = 0.f;  // the settings' internal level
-        s->maxValue = 1.f;
-        auto* fill = W::Stretch(bar->gameObject(), name + "Fill")->gameObject()->AddComponent<ui::Image>();
-        fill->sprite = "ui_bar_fill";
-        fill->filled = true;
-        fill->raycastTarget = false;
-        ui::Text* pct = W::Label(r.row, name + "Percent", {kWidgetX + 140.f, 0.f}, {80.f, kRowHeight}, 26, W::kDim);
-        pct->bestFit = false;
-        r.item->Slider = s;
-        r.row->AddComponent<Handler>()->mainSlider = s;
-        self->_sliders.push_back({s, fill, pct});
-        data.MenuItems.push_back(r.item);
+        R::SliderParts p = R::SliderRowOf<Handler>(panel, kRow, kSlider, name, next(), code, fallback, data).parts;
+        self->_sliders.push_back({p.slider, p.fill, p.value});
     };
     slider(static_cast<MusicVolumeSliderHandler*>(nullptr), "MusicRow", HUDTextMap::MENU_MUSIC, "Music");
     slider(static_cast<SFXVolumeSliderHandler*>(nullptr), "SfxRow", HUDTextMap::MENU_SFX, "Sound effects");
@@ -118,7 +62,7 @@ OptionsScreen* OptionsScreen::Build(GameObject* parent) {
     // the navigator skips them.
     auto buildRow = [&](bool live, auto* tag, const std::string& name, HUDTextMap code, const char* fallback) {
         using Handler = std::remove_pointer_t<decltype(tag)>;
-        ToggleRow<Handler>(panel, name, live ? next() : 0.f, code, fallback, data);
+        R::SwitchRowOf<Handler>(panel, kRow, kSwitch, name, live ? next() : 0.f, code, fallback, data);
         if (!live) self->Row(name)->SetActive(false);
     };
     buildRow(!mobile, static_cast<FullscreenToggleHandler*>(nullptr), "FullscreenRow", HUDTextMap::MENU_FULLSCREEN,
@@ -130,7 +74,7 @@ OptionsScreen* OptionsScreen::Build(GameObject* parent) {
     buildRow(mobile, static_cast<ThumbControlToggleHandler*>(nullptr), "ThumbRow", HUDTextMap::MENU_THUMB,
              "Thumb controls");
     {
-        RowParts r = MakeRow(panel, "LanguageRow", next(), HUDTextMap::MENU_LANGUAGE, "Language");
+        RowParts r = R::MakeRow(panel, kRow, "LanguageRow", next(), HUDTextMap::MENU_LANGUAGE, "Language");
         auto* carousel = r.row->AddComponent<OneItemCarousel>();
         auto arrowButton = [&](const std::string& name, float x, const char* sprite) {
             ui::RectTransform* b = W::Element(r.row, name, {x, 0.f}, {44.f, 44.f});
@@ -145,25 +89,16 @@ OptionsScreen* OptionsScreen::Build(GameObject* parent) {
         r.row->AddComponent<LanguageOneItemCarouselHandler>()->Carousel = carousel;
         data.MenuItems.push_back(r.item);
     }
-    {
-        // The analytics opt-in has no entry in the text table: its words stay English.
-        RowParts r = MakeRow(panel, "AnalyticsRow", next(), HUDTextMap::MENU_OPTIONS, "Keep play statistics", false);
-        ui::RectTransform* sw = W::Element(r.row, "AnalyticsRowSwitch", {kWidgetX, 0.f}, {72.f, 36.f});
-        auto* image = sw->gameObject()->AddComponent<ui::Image>();
-        image->sprite = "ui_toggle_off";
-        auto* toggle = sw->gameObject()->AddComponent<ui::Toggle>();
-        r.item->Toggle = toggle;
-        auto* h = r.row->AddComponent<AnalyticsToggleHandler>();
-        h->Toggle = toggle;
-        h->image = image;
-        data.MenuItems.push_back(r.item);
-    }
-    ToggleRow<GhostToggleHandler>(panel, "GhostRow", next(), HUDTextMap::MENU_GHOST, "Ghost of the best run", data);
+    // The analytics opt-in has no entry in the text table: its words stay English.
+    R::SwitchRowOf<AnalyticsToggleHandler>(panel, kRow, kSwitch, "AnalyticsRow", next(), HUDTextMap::MENU_OPTIONS,
+                                           "Keep play statistics", data, false);
+    R::SwitchRowOf<GhostToggleHandler>(panel, kRow, kSwitch, "GhostRow", next(), HUDTextMap::MENU_GHOST,
+                                       "Ghost of the best run", data);
     {
         // The assists and the remapping have a screen of their own, over this one.
         ControlsScreen* controls = ControlsScreen::Build(screen);
         self->_controls = controls;
-        RowParts r = MakeRow(panel, "ControlsRow", next(), HUDTextMap::MENU_CONTROLS, "Controls and assists");
+        RowParts r = R::MakeRow(panel, kRow, "ControlsRow", next(), HUDTextMap::MENU_CONTROLS, "Controls and assists");
         ui::RectTransform* b = W::Element(r.row, "ControlsRowOpen", {kWidgetX, 0.f}, {72.f, 40.f});
         b->gameObject()->AddComponent<ui::Image>()->sprite = "ui_arrow_right";
         auto* open = b->gameObject()->AddComponent<ui::Button>();
