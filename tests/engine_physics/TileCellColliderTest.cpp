@@ -14,22 +14,16 @@
 #include "engine/object/World.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/runtime/Runtime.hpp"
+#include "TriggerLog.hpp"
 
 using namespace engine;
 
 namespace {
 
-constexpr int kSolid = 8;
-constexpr int kOther = 9;
-constexpr uint32_t kSolidMask = 1u << kSolid;
-
-class TriggerLog : public Component {
-public:
-    std::vector<std::string> lines;
-    void OnTriggerEnter2D(Collider2D& o) override { lines.push_back("enter " + o.name()); }
-    void OnTriggerStay2D(Collider2D& o) override { lines.push_back("stay " + o.name()); }
-    void OnTriggerExit2D(Collider2D& o) override { lines.push_back("exit " + o.name()); }
-};
+using physicstest::kOther;
+using physicstest::kSolid;
+using physicstest::kSolidMask;
+using physicstest::TriggerLog;
 
 struct Cells : testing::Test {
     Runtime rt{RuntimeConfig{0.02}};

@@ -3,7 +3,12 @@
 // levels stand in place of the game's own: what the level tests play.
 
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "common/FixtureFile.hpp"
 #include "game/GameApp.hpp"
@@ -37,6 +42,21 @@ inline GameOptions ContentCopyOptions(const std::filesystem::path& dir) {
     opts.contentDir = (dir / "content").string();
     opts.dumpState = true;
     return opts;
+}
+
+/// The game's log file of a run over that copy.
+inline std::string GameLog(const std::filesystem::path& dir) {
+    std::ifstream in(dir / "data" / "gloomvault.log");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+/// Whether the state dump lists `scene` among the loaded scenes.
+inline bool SceneLoaded(const nlohmann::json& dump, const std::string& scene) {
+    for (const auto& s : dump["scenes"])
+        if (s == scene) return true;
+    return false;
 }
 
 }  // namespace gvtest

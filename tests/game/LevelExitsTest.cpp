@@ -49,17 +49,8 @@ protected:
         errText = err.str();
         return nlohmann::json::parse(out.str());
     }
-    std::string Log() const {
-        std::ifstream in(dir / "data" / "gloomvault.log");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static bool Loaded(const nlohmann::json& j, const std::string& scene) {
-        for (const auto& s : j["scenes"])
-            if (s == scene) return true;
-        return false;
-    }
+    std::string Log() const { return gvtest::GameLog(dir); }
+    static bool Loaded(const nlohmann::json& j, const std::string& scene) { return gvtest::SceneLoaded(j, scene); }
     fs::path dir;
     GameOptions opts;
     std::string errText;

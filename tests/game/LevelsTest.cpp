@@ -240,15 +240,12 @@ TEST_P(LevelRoutes, EachLevelIsFinishedByItsRoute) {
     };
     std::ostringstream out, err;
     ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
-    std::ifstream logFile(dir / "data" / "gloomvault.log");
-    std::stringstream log;
-    log << logFile.rdbuf();
+    const std::string log = gvtest::GameLog(dir);
     fs::remove_all(dir);
     if (std::string(r.next).rfind("Level", 0) == 0)
         EXPECT_TRUE(arrived) << "never reached " << r.next;
     else
-        EXPECT_NE(log.str().find(r.next), std::string::npos)
-            << log.str().substr(log.str().size() > 3000 ? log.str().size() - 3000 : 0);
+        EXPECT_NE(log.find(r.next), std::string::npos) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
 }
 
 // Routes: runs to the right; a double tap is a dash (across Level2's wide
