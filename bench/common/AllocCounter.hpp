@@ -47,4 +47,21 @@ struct TraceScope {
     ~TraceScope();
 };
 
+/// The measured loop of a frame benchmark: one `frame()` an iteration, traced,
+/// and the allocations per frame as the counter "allocs/frame".
+template <class State, class Frame>
+void RunFramesCountingAllocations(State& state, Frame&& frame) {
+    const uint64_t before = Allocations();
+    int64_t frames = 0;
+    {
+        TraceScope trace;
+        for (auto _ : state) {
+            frame();
+            ++frames;
+        }
+    }
+    state.counters["allocs/frame"] =
+        frames > 0 ? static_cast<double>(Allocations() - before) / static_cast<double>(frames) : 0.0;
+}
+
 }  // namespace benchsupport

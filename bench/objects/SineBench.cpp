@@ -85,17 +85,7 @@ void BM_SineFrame(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     SineWorld w(n);
     w.rt->RunFrames(60);
-    const uint64_t before = benchsupport::Allocations();
-    int64_t frames = 0;
-    {
-        benchsupport::TraceScope trace;
-        for (auto _ : state) {
-            w.rt->RunFrame();
-            ++frames;
-        }
-    }
-    state.counters["allocs/frame"] =
-        benchmark::Counter(static_cast<double>(benchsupport::Allocations() - before) / static_cast<double>(frames));
+    benchsupport::RunFramesCountingAllocations(state, [&] { w.rt->RunFrame(); });
     state.counters["movers"] = n;
 }
 BENCHMARK(BM_SineFrame)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);

@@ -115,17 +115,7 @@ void BM_ZombieFrame(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     ZombieWorld w(n);
     w.rt->RunFrames(1200);  // 20 s: the zombies have bunched and every buffer has grown
-    const uint64_t before = benchsupport::Allocations();
-    int64_t frames = 0;
-    {
-        benchsupport::TraceScope trace;
-        for (auto _ : state) {
-            w.rt->RunFrame();
-            ++frames;
-        }
-    }
-    state.counters["allocs/frame"] =
-        benchmark::Counter(static_cast<double>(benchsupport::Allocations() - before) / static_cast<double>(frames));
+    benchsupport::RunFramesCountingAllocations(state, [&] { w.rt->RunFrame(); });
     int chasing = 0;
     for (ZombieBehaviour* z : w.zombies) chasing += z->normalizedHorizontalSpeed != 0.f || z->velocity().x != 0.f;
     state.counters["zombies"] = n;

@@ -197,17 +197,31 @@ void BM_Frame_Ours(benchmark::State& state) {
     front.Close();
 }
 
+/// A frame's draw list as plain SDL records: what the direct-SDL floor draws.
+struct Item {
+    SDL_Texture* tex;
+    SDL_Rect dst;
+    Uint8 r, g, b, a;
+};
+
+/// The direct-SDL frame: clear the view, copy each record with its colour, present.
+void DrawDirect(SDL_Renderer* ren, const SDL_Rect& view, const std::vector<Item>& items) {
+    SDL_SetRenderDrawColor(ren, 18, 18, 28, 255);
+    SDL_RenderFillRect(ren, &view);
+    for (const Item& it : items) {
+        SDL_SetTextureColorMod(it.tex, it.r, it.g, it.b);
+        SDL_SetTextureAlphaMod(it.tex, it.a);
+        SDL_RenderCopy(ren, it.tex, nullptr, &it.dst);
+    }
+    SDL_RenderPresent(ren);
+}
+
 void BM_Frame_DirectSdl(benchmark::State& state) {
     Scene scene;
     SdlFrontEnd front;
     OpenWindow(front);
     // Prepare: the draw lists of a stretch of the camera's path, turned into
     // plain texture/rectangle/colour records.
-    struct Item {
-        SDL_Texture* tex;
-        SDL_Rect dst;
-        Uint8 r, g, b, a;
-    };
     std::vector<std::vector<Item>> lists;
     SDL_Renderer* ren = front.renderer();
     SdlSpriteDrawer& drawer = front.sprites();
@@ -236,14 +250,7 @@ void BM_Frame_DirectSdl(benchmark::State& state) {
         const auto& items = lists[i++ % lists.size()];
         long long s0 = gSdlAllocs.load();
         double t0 = Now();
-        SDL_SetRenderDrawColor(ren, 18, 18, 28, 255);
-        SDL_RenderFillRect(ren, &view);
-        for (const Item& it : items) {
-            SDL_SetTextureColorMod(it.tex, it.r, it.g, it.b);
-            SDL_SetTextureAlphaMod(it.tex, it.a);
-            SDL_RenderCopy(ren, it.tex, nullptr, &it.dst);
-        }
-        SDL_RenderPresent(ren);
+        DrawDirect(ren, view, items);
         double dt = Now() - t0;
         sdl += gSdlAllocs.load() - s0;
         ++frames;
@@ -262,11 +269,6 @@ void BM_Frame_DirectSdl(benchmark::State& state) {
 /// timing) by calling SDL directly. Both see the same load and the same
 /// machine noise, so their ratio holds still from run to run.
 void BM_Frame_OursVersusDirectSdl(benchmark::State& state) {
-    struct Item {
-        SDL_Texture* tex;
-        SDL_Rect dst;
-        Uint8 r, g, b, a;
-    };
     Scene scene;
     SdlFrontEnd front;
     OpenWindow(front);
@@ -298,14 +300,7 @@ void BM_Frame_OursVersusDirectSdl(benchmark::State& state) {
                              c.b, c.a});
         }
         double t2 = Now();
-        SDL_SetRenderDrawColor(ren, 18, 18, 28, 255);
-        SDL_RenderFillRect(ren, &view);
-        for (const Item& it : items) {
-            SDL_SetTextureColorMod(it.tex, it.r, it.g, it.b);
-            SDL_SetTextureAlphaMod(it.tex, it.a);
-            SDL_RenderCopy(ren, it.tex, nullptr, &it.dst);
-        }
-        SDL_RenderPresent(ren);
+        DrawDirect(ren, view, items);
         double t3 = Now();
         ++frames;
         ours.push_back(t1 - t0);
