@@ -545,19 +545,25 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             // The last checkpoint's split for three seconds, against the best
             // run's time at the same point: green ahead, red behind.
             auto shellDraw = front->onDrawOverlay;
-            front->onDrawOverlay = [shellDraw, log = runLog.get(), fe = front.get(), &rt](SDL_Renderer* r) {
+            // Its text is made once per split, not every frame it shows.
+            front->onDrawOverlay = [shellDraw, log = runLog.get(), fe = front.get(), &rt, text = std::string(),
+                                    textFor = int64_t{-1}](SDL_Renderer* r) mutable {
                 if (shellDraw) shellDraw(r);
                 const auto& split = log->LastSplit();
                 if (!log->Recording() || !split || rt.clock().frameCount - split->frame > 180) return;
-                std::string text = split->label + "  " + leaderboard::SplitClock(split->playTime);
+                if (textFor != split->frame) {
+                    textFor = split->frame;
+                    text = split->label + "  " + leaderboard::SplitClock(split->playTime);
+                    if (split->delta) {
+                        char d[32];
+                        std::snprintf(d, sizeof(d), "  %+.3f", static_cast<double>(*split->delta));
+                        text += d;
+                    }
+                }
                 engine::Color color{0.9f, 0.9f, 0.95f, 1.f};
-                if (split->delta) {
-                    char d[32];
-                    std::snprintf(d, sizeof(d), "  %+.3f", static_cast<double>(*split->delta));
-                    text += d;
+                if (split->delta)
                     color = *split->delta < 0.f ? engine::Color{0.35f, 0.95f, 0.45f, 1.f}
                                                 : engine::Color{1.f, 0.4f, 0.35f, 1.f};
-                }
                 const engine::Rect view = fe->GameViewRect();
                 const int px = static_cast<int>(view.height / 26.f);
                 const float cx = view.x + view.width * 0.5f, top = view.y + view.height * 0.08f;
