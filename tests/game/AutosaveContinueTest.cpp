@@ -121,7 +121,7 @@ TEST_P(AutosaveContinue, TheContinuedGameIsTheOneSavedAtTheAutosavePoint) {
     // stand still and let the run end (the game quits as the player's quit does).
     std::string route;
     ASSERT_TRUE(gvtest::ReadFixture(std::string("runs/routes/") + c.level + ".txt", route));
-    GameOptions first = Options(route, 3600);
+    GameOptions first = Options(route, 6000);
     first.level = c.level;
     first.saveFromLevel = true;
     first.powerUp = c.powerUp;

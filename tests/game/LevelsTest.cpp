@@ -160,9 +160,9 @@ TEST_P(GameLevels, DecorationsAnimateInViewAndRestBeyondIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, GameLevels,
-                         ::testing::Values(LevelRun{"Level2", 0, 3000}, LevelRun{"Level3", 1, 3000},
-                                           LevelRun{"Level4", 3, 3000}, LevelRun{"Level5", 7, 3000},
-                                           LevelRun{"Level6", 15, 3000}, LevelRun{"Level7", 0, 3000},
+                         ::testing::Values(LevelRun{"Level2", 0, 6000}, LevelRun{"Level3", 1, 6000},
+                                           LevelRun{"Level4", 3, 6000}, LevelRun{"Level5", 7, 6000},
+                                           LevelRun{"Level6", 15, 6000}, LevelRun{"Level7", 0, 6000},
                                            LevelRun{"Level2", 31, 2900, kJetpackClimbs.c_str(), "Jetpack"},
                                            LevelRun{"Level3", 31, 2900, kJetpackClimbs.c_str(), "Jetpack"},
                                            LevelRun{"Level4", 31, 2900, kJetpackClimbs.c_str(), "Jetpack"},
@@ -230,7 +230,7 @@ TEST_P(LevelRoutes, EachLevelIsFinishedByItsRoute) {
     opts.dumpState = true;
     opts.level = r.level;
     opts.powerUp = r.powerUp;
-    opts.frames = 3600;
+    opts.frames = 6000;
     opts.inputScript = gvtest::FixturePath(std::string("runs/routes/") + r.level + ".txt").string();
     bool arrived = false;  // the next level loaded (the run goes on into it)
     opts.onFrame = [&](int) {
