@@ -38,6 +38,16 @@ TEST_F(PreparedCells, ARendererEnteringCellsMadeAheadAllocatesNothing) {
     EXPECT_EQ(AllocationsOfACrossing(sr), 0u);
 }
 
+TEST_F(PreparedCells, ACellCrowdedWithStandingSpritesStillHasRoomForTheMover) {
+    // Eight sprites standing in one cell (2 units) where the mover passes:
+    // as many as a cell first has room for.
+    for (int i = 0; i < 8; ++i) MakeMover()->transform().SetPosition({10.2f + 0.1f * i, 3.f + 0.05f * i, 0.f});
+    rt.RunFrame();
+    SpriteRenderer* sr = MakeMover();
+    render.PrepareCells(Rect{-4.f, -4.f, 70.f, 30.f});
+    EXPECT_EQ(AllocationsOfACrossing(sr), 0u);
+}
+
 TEST_F(PreparedCells, WithoutThemTheSameCrossingAllocates) {
     SpriteRenderer* sr = MakeMover();
     EXPECT_GT(AllocationsOfACrossing(sr), 0u) << "each new cell is made as the sprite enters it";

@@ -182,9 +182,11 @@ int RenderWorld::PrepareCells(const Rect& area, int maxCells) {
     int made = 0;
     ForCellsIn(r, [&](int x, int y) {
         std::vector<int>& cell = _cells[CellKey(x, y)];
-        if (cell.capacity() == 0) {
-            cell.reserve(8);
-            ++made;
+        // Room for a few movers beside what already stands there.
+        const size_t want = cell.size() + 8;
+        if (cell.capacity() < want) {
+            made += cell.capacity() == 0;
+            cell.reserve(want);
         }
     });
     return made;
