@@ -25,6 +25,9 @@ void __libc_free(void*);
 
 namespace {
 std::atomic<uint64_t> gAllocations{0};
+// Initial-exec: the counter sits in the program's static TLS block, so reading
+// it never allocates (this object is linked into the executables only).
+[[gnu::tls_model("initial-exec")]] thread_local uint64_t gThreadAllocations = 0;
 bool gTracing = false;
 int gTracesLeft = 5;
 
@@ -42,6 +45,7 @@ void Trace() {
 
 void Count() {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++gThreadAllocations;
     Trace();
 }
 
@@ -59,6 +63,7 @@ void* AlignedNewOrThrow(std::size_t n, std::size_t align) {
 
 namespace benchsupport {
 uint64_t Allocations() { return gAllocations.load(std::memory_order_relaxed); }
+uint64_t ThreadAllocations() { return gThreadAllocations; }
 TraceScope::TraceScope() {
     const char* env = std::getenv("GV_BENCH_TRACE_ALLOCS");
     gTracing = env != nullptr;

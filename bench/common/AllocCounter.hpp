@@ -18,6 +18,10 @@
 namespace benchsupport {
 
 uint64_t Allocations();
+/// The allocations made on the calling thread only: a game frame's own,
+/// without those of the threads working beside it (a save's encoder, the
+/// settings store's file writer).
+uint64_t ThreadAllocations();
 
 /// Reports the allocations of a benchmark's loop per iteration, as the
 /// counter "allocs_per_iter": made just before the loop, it reads the

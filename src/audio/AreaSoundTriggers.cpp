@@ -37,6 +37,11 @@ void LoopAreaSoundTrigger::PlayOnEnter() {
     sm->AddAreaLoop(source);
 }
 
+void MusicThemeSoundTrigger::Start() {
+    SoundManager::Preload(intro);
+    SoundManager::Preload(loop);
+}
+
 void MusicThemeSoundTrigger::PlayOnEnter() {
     SoundManager* sm = SoundManager::Existing();
     if (sm && !sm->IsCurrentTheme(intro, loop)) sm->PlayMusicTheme(intro, loop);

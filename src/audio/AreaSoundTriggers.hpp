@@ -50,8 +50,9 @@ public:
 class MusicThemeSoundTrigger : public LoopAreaSoundTrigger {
 public:
     std::string intro;  ///< clip path, authored
-    /// A theme streams from its first play (nothing loaded ahead).
-    void Start() override {}
+    /// The theme is loaded with the level, as its loop areas' clips are:
+    /// entering the area mid-level then reads no file.
+    void Start() override;
     void PlayOnEnter() override;
 };
 

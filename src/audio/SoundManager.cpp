@@ -75,6 +75,7 @@ void SoundManager::ApplySuspend() {
 }
 
 void SoundManager::Start() {
+    _areaLoops.reserve(32);  // a level's loop areas entered in play add no room
     themeMusicVolume = GameSettings::MusicVolume();
     sfxVolume = GameSettings::SFXVolume();
     LoadAndroidSoundFiles();

@@ -219,7 +219,7 @@ LocalizationJsonParser::LocalizationJsonParser(std::string_view text, HudCodeTab
     }
 }
 
-std::string LocalizationJsonParser::GetLocalizedText(const CodeOptions& entry, Localization language) {
+const std::string& LocalizationJsonParser::GetLocalizedText(const CodeOptions& entry, Localization language) {
     const std::string& text = entry.Text(language);
     if (!text.empty() || language == Localization::ENGLISH) return text;
     static std::set<std::pair<const CodeOptions*, Localization>> warned;
@@ -231,9 +231,10 @@ std::string LocalizationJsonParser::GetLocalizedText(const CodeOptions& entry, L
     return entry.english;
 }
 
-std::string LocalizationJsonParser::RetrieveLocalizedHUDText(const HudCodeTable& table, std::string_view entryCode,
-                                                             Localization language) {
-    auto it = table.find(std::string(entryCode));
-    if (it == table.end()) return {};
+const std::string& LocalizationJsonParser::RetrieveLocalizedHUDText(const HudCodeTable& table,
+                                                                    std::string_view entryCode, Localization language) {
+    static const std::string kNone;
+    auto it = table.find(entryCode);
+    if (it == table.end()) return kNone;
     return GetLocalizedText(it->second, language);
 }

@@ -29,6 +29,7 @@
 // never through a format routine, so braces in a text cannot break it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,12 @@
 #include "engine/base/Result.hpp"
 #include "localization/CodeOptions.hpp"
 
-using HudCodeTable = std::unordered_map<std::string, CodeOptions>;
+/// Looked up by a string_view without making a string of it.
+struct HudCodeHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using HudCodeTable = std::unordered_map<std::string, CodeOptions, HudCodeHash, std::equal_to<>>;
 using NotesTable = std::unordered_map<int32_t, CodeOptions>;
 
 class LocalizationJsonParser {
@@ -59,13 +65,14 @@ public:
     int noteEntries = 0;
 
     /// `entry`'s text in the current language (LocalizationManager.Language).
-    static std::string GetLocalizedText(const CodeOptions& entry);
+    /// The texts answered are the tables' own (kept until they are read again).
+    static const std::string& GetLocalizedText(const CodeOptions& entry);
     /// `entry`'s text in `language`, English when that is absent or empty.
-    static std::string GetLocalizedText(const CodeOptions& entry, Localization language);
+    static const std::string& GetLocalizedText(const CodeOptions& entry, Localization language);
     /// The text of the code table's `entryCode` in the current language;
     /// empty when the code is not in the table.
-    static std::string RetrieveLocalizedHUDText(std::string_view entryCode);
-    static std::string RetrieveLocalizedHUDText(const HudCodeTable& table, std::string_view entryCode,
+    static const std::string& RetrieveLocalizedHUDText(std::string_view entryCode);
+    static const std::string& RetrieveLocalizedHUDText(const HudCodeTable& table, std::string_view entryCode,
                                                 Localization language);
 
     /// `format` with every "{0}" replaced by `value`, and nothing else changed.

@@ -85,10 +85,10 @@ Localization LocalizationManager::CurrentLanguage() {
 
 // The parser's lookups in the current language live here, with the tables
 // they read, so the parser itself stays free of the game's managers.
-std::string LocalizationJsonParser::GetLocalizedText(const CodeOptions& entry) {
+const std::string& LocalizationJsonParser::GetLocalizedText(const CodeOptions& entry) {
     return GetLocalizedText(entry, LocalizationManager::CurrentLanguage());
 }
 
-std::string LocalizationJsonParser::RetrieveLocalizedHUDText(std::string_view entryCode) {
+const std::string& LocalizationJsonParser::RetrieveLocalizedHUDText(std::string_view entryCode) {
     return RetrieveLocalizedHUDText(LocalizationManager::HudCodes, entryCode, LocalizationManager::CurrentLanguage());
 }

@@ -85,7 +85,7 @@ bool InteractionsManager::Contains(const std::vector<int32_t>* list, int32_t id)
     return list && std::find(list->begin(), list->end(), id) != list->end();
 }
 
-bool InteractionsManager::PseduoSaveObj(int32_t uid, PerLevelIdSet& set) {
+std::vector<int32_t>& InteractionsManager::LevelListToWrite(PerLevelIdSet& set) {
     if (!set) set.emplace();
     LevelManager* lm = LevelManager::Existing();
     const std::string_view level = lm ? std::string_view(lm->currLevelName) : std::string_view();
@@ -98,7 +98,11 @@ bool InteractionsManager::PseduoSaveObj(int32_t uid, PerLevelIdSet& set) {
             at = set->emplace(std::string(level), std::vector<int32_t>{}).first;
         }
     }
-    std::vector<int32_t>& list = at->second;
+    return at->second;
+}
+
+bool InteractionsManager::PseduoSaveObj(int32_t uid, PerLevelIdSet& set) {
+    std::vector<int32_t>& list = LevelListToWrite(set);
     if (std::find(list.begin(), list.end(), uid) != list.end()) return false;
     list.push_back(uid);
     return true;
@@ -245,25 +249,26 @@ void InteractionsManager::ActivateNearbyZombies(engine::Vec3, const std::string*
     if (count > 0 && awakeFireballClip) PlayOneShot(*awakeFireballClip);
 }
 
-std::vector<AutoFireballBehaviour*> InteractionsManager::UnsavedFireballs() const {
-    std::vector<AutoFireballBehaviour*> out;
+template <class F>
+void InteractionsManager::ForEachUnsavedFireball(F&& f) const {
+    // Visited in place (no list made): the filter is decided once, as the
+    // beaten list stood when the visit began.
     const std::vector<int32_t>* beaten = LevelList(beatenAutoFireballs);
-    bool filter = beaten && !beaten->empty();
+    const bool filter = beaten && !beaten->empty();
     for (const auto& h : levelEntities.autoFireballs) {
-        AutoFireballBehaviour* f = Live(h);
+        AutoFireballBehaviour* fireball = Live(h);
         if (!filter) {
-            out.push_back(f);  // may be none: callers test for existence
+            f(fireball);  // may be none: callers test for existence
             continue;
         }
-        if (f && !Contains(beaten, UidOf(*f))) out.push_back(f);
+        if (fireball && !Contains(beaten, UidOf(*fireball))) f(fireball);
     }
-    return out;
 }
 
 void InteractionsManager::SetAutofireballState(bool active, const std::string* awakeClip) {
     engine::Vec3 player = PlayerPosition();
-    for (AutoFireballBehaviour* f : UnsavedFireballs()) {
-        if (!f || engine::Vec3::Distance(player, f->transform().position()) > kNearbyDistance) continue;
+    ForEachUnsavedFireball([&](AutoFireballBehaviour* f) {
+        if (!f || engine::Vec3::Distance(player, f->transform().position()) > kNearbyDistance) return;
         if (active) {
             if (!f->canChasePlayer) {
                 f->canChasePlayer = true;
@@ -273,7 +278,7 @@ void InteractionsManager::SetAutofireballState(bool active, const std::string* a
             f->Stop();
             PseduoSaveObj(UidOf(*f), beatenAutoFireballs);
         }
-    }
+    });
 }
 
 void InteractionsManager::ActivateFireTiles(int32_t id) {
@@ -343,12 +348,13 @@ void InteractionsManager::ResetZombies() {
 
 void InteractionsManager::SaveCommitedObjs(bool checkpoint) {
     std::string level = CurrLevelName();
-    auto move = [&level](PerLevelIdSet& from, PerLevelIdSet& to) -> std::vector<int32_t>* {
+    // The committed list takes the level's spare node (made at the level's
+    // entry with room for its ids): a checkpoint's commit makes no node.
+    auto move = [this, &level](PerLevelIdSet& from, PerLevelIdSet& to) -> std::vector<int32_t>* {
         if (!from) return nullptr;
         auto it = from->find(level);
         if (it == from->end() || it->second.empty()) return nullptr;
-        if (!to) to.emplace();
-        std::vector<int32_t>& dst = (*to)[level];
+        std::vector<int32_t>& dst = LevelListToWrite(to);
         dst.insert(dst.end(), it->second.begin(), it->second.end());
         return &it->second;
     };
@@ -414,8 +420,9 @@ void InteractionsManager::OnPlayerRespawn() {
     ResetAllUnsavedLockedDoors();
     if (!levelEntities.timedDoorList.empty()) ResetAllTimedDoors();
     if (!levelEntities.autoFireballs.empty())
-        for (AutoFireballBehaviour* f : UnsavedFireballs())
+        ForEachUnsavedFireball([](AutoFireballBehaviour* f) {
             if (f) f->Reset();
+        });
     if (!levelEntities.zombies.empty()) {
         for (const auto& h : levelEntities.zombies)
             if (ZombieBehaviour* z = Live(h))

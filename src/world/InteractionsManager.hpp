@@ -112,6 +112,8 @@ public:
     void CommitSaveZombie(int32_t enemyId, ZombieBehaviour* zombie = nullptr);
     /// Adds `uid` to the current level's list of `set` unless it is there.
     bool PseduoSaveObj(int32_t uid, PerLevelIdSet& set);
+    /// The current level's list in `set`, made from a spare node if absent.
+    std::vector<int32_t>& LevelListToWrite(PerLevelIdSet& set);
 
     // ---- Doors ------------------------------------------------------------
     void OpenLockedDoor(int32_t doorId, DoorSwitch& doorSwitch);
@@ -169,7 +171,9 @@ private:
     void ResetAllSeqDoorSwitches();
     void ResetAllUnsavedLockedDoors();
     void ResetAllTimedDoors();
-    std::vector<AutoFireballBehaviour*> UnsavedFireballs() const;
+    /// `f(fireball)` for each of the level's fireballs not beaten (every
+    /// entry, none included, when none is beaten yet).
+    template <class F> void ForEachUnsavedFireball(F&& f) const;
     std::vector<ZombieBehaviour*> UnsavedZombies() const;
     const std::vector<int32_t>* LevelList(const PerLevelIdSet& set) const;
     static bool Contains(const std::vector<int32_t>* list, int32_t id);

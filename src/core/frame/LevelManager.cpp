@@ -4,12 +4,14 @@
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelScript.hpp"
+#include "engine/physics/Collider2D.hpp"
 #include "engine/render/RenderWorld.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/scene/SceneManager.hpp"
 #include "culling/EntityCuller.hpp"
 #include "player/PlayerController.hpp"
+#include "player/motion/CharacterController2D.hpp"
 #include "player/input/GeneralControlActions.hpp"
 #include "timers/Timer.hpp"
 #include "ui/UIManager.hpp"
@@ -242,16 +244,47 @@ Routine LevelManager::LoadLevelRoutine(std::string levelName, bool fromMenu, boo
     LevelReady();
 }
 
+namespace {
+// Characters are carried by moving platforms and blocks (parented to them)
+// and step off onto the game manager's object: room in those objects' child
+// lists for every character, so stepping on and off never grows one.
+void ReserveCarrierChildren() {
+    engine::World* w = engine::World::Current();
+    if (!w) return;
+    std::vector<CharacterController2D*> characters;
+    w->FindObjectsOfType<CharacterController2D>(characters, true);
+    const size_t room = characters.size() + 4;
+    auto reserve = [room](engine::GameObject* go) {
+        go->transform().ReserveChildren(static_cast<size_t>(go->transform().childCount()) + room);
+    };
+    // Moving one-way platforms by their tag, moving blocks by their layer.
+    std::vector<engine::GameObject*> platforms;
+    w->FindObjectsWithTag("1wayTileMoving", platforms);
+    for (engine::GameObject* go : platforms) reserve(go);
+    uint32_t blockLayers = 0;
+    for (const CharacterController2D* c : characters) blockLayers |= c->movingPlatformMask;
+    std::vector<engine::Collider2D*> colliders;
+    if (blockLayers != 0) w->FindObjectsOfType<engine::Collider2D>(colliders, true);
+    for (engine::Collider2D* col : colliders)
+        if (const int layer = col->gameObject()->layer(); layer >= 0 && layer < 32 && (blockLayers >> layer) & 1u)
+            reserve(col->gameObject());
+    if (GameManager* gm = GameManager::Existing())
+        gm->transform().ReserveChildren(static_cast<size_t>(gm->transform().childCount()) + room);
+}
+}  // namespace
+
 void LevelManager::WarmPools() {
     // What a level's play draws from, filled before it starts: the first
     // timers and routines of the level then come from the pools.
     Timer::Prewarm(32);
     engine::detail::PrewarmRoutineFrames(1024, 4);
+    if (engine::RoutineScheduler* routines = engine::RoutineScheduler::Current()) routines->Reserve(512);
     // The render grid over the whole map (and a margin for what jumps or
     // falls past its edge): the character going somewhere new adds no cell.
     if (engine::RenderWorld* render = engine::RenderWorld::Current())
         if (std::optional<engine::Rect> tiles = LevelBounds::Tiles())
             render->PrepareCells(engine::Rect{tiles->x - 4.f, tiles->y - 4.f, tiles->width + 8.f, tiles->height + 8.f});
+    ReserveCarrierChildren();
 }
 
 void LevelManager::LevelReady() {

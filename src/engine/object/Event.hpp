@@ -67,10 +67,9 @@ private:
     };
     void Compact() {
         if (!_removed) return;
-        std::deque<Entry> keep;
-        for (auto& e : _entries)
-            if (!e.removed) keep.push_back(std::move(e));
-        _entries = std::move(keep);
+        // In place (no raise is running): a listener leaving in play, as a
+        // component disabled, makes no new list.
+        std::erase_if(_entries, [](const Entry& e) { return e.removed; });
         _removed = 0;
     }
     std::deque<Entry> _entries;  // deque: adding during a raise never moves the callable being run

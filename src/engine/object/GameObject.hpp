@@ -60,6 +60,9 @@ public:
     template <class T> void GetComponents(std::vector<T*>& out) const;
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+    /// `f(T&)` for each component GetComponentsInChildren would list, in
+    /// the same order, without a list (f must not change the hierarchy).
+    template <class T, class F> void ForEachComponentInChildren(F&& f, bool includeInactive = false) const;
     template <class T> T* GetComponentInParent() const;
     const std::vector<std::unique_ptr<Component>>& components() const { return _components; }
 
@@ -179,6 +182,15 @@ void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInact
     if (!includeInactive && !_activeInHierarchy) return;
     GetComponents<T>(out);
     for (Transform* ch : _transform.children()) ch->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
+}
+
+template <class T, class F>
+void GameObject::ForEachComponentInChildren(F&& f, bool includeInactive) const {
+    if (!includeInactive && !_activeInHierarchy) return;
+    for (const auto& c : _components)
+        if (!c->_destroyed)
+            if (auto* t = detail::ComponentAs<T>(c.get())) f(*t);
+    for (Transform* ch : _transform.children()) ch->gameObject()->ForEachComponentInChildren<T>(f, includeInactive);
 }
 
 template <class T>

@@ -53,6 +53,8 @@ public:
         return _children[static_cast<size_t>(i)];
     }
     const std::vector<Transform*>& children() const { return _children; }
+    /// Room for `n` children: objects parented here later add no room.
+    void ReserveChildren(size_t n) { _children.reserve(n); }
     /// Direct child by name, or a path "A/B" of names.
     Transform* Find(const std::string& path) const;
     Transform* root();

@@ -14,6 +14,7 @@ World::World() {
     _destroyQueue.reserve(64);
     _flushIds.reserve(64);
     _tearDownOrder.reserve(64);
+    _descendants.reserve(64);
 }
 
 World::~World() {
@@ -108,7 +109,10 @@ void World::MoveToScene(GameObject* root, Scene* scene) {
 }
 
 void World::SetSceneOfDescendants(GameObject* go, Scene* scene) {
-    std::vector<Transform*> stack(go->transform().children().begin(), go->transform().children().end());
+    // The player steps on and off moving blocks of another scene every few
+    // frames: the stack is the world's own, not made per call.
+    std::vector<Transform*>& stack = _descendants;
+    stack.assign(go->transform().children().begin(), go->transform().children().end());
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();

@@ -123,7 +123,7 @@ private:
     void AwakeComponent(Component* c);
     void MarkDestroy(GameObject* go);
     /// Puts every object below `go` (not `go` itself) into `scene`.
-    static void SetSceneOfDescendants(GameObject* go, Scene* scene);
+    void SetSceneOfDescendants(GameObject* go, Scene* scene);
     void TearDown(GameObject* go);
     void TearDownComponent(Component* c, bool objectGoing);
     void RemoveRoot(GameObject* go);
@@ -140,6 +140,7 @@ private:
     // Kept for their capacity: a teardown during play allocates nothing.
     std::vector<ObjectId> _flushIds;
     std::vector<GameObject*> _tearDownOrder;
+    std::vector<Transform*> _descendants;  ///< SetSceneOfDescendants' stack, kept for its capacity
     UpdateList _fixedList, _frameList, _lateList;
     std::vector<std::pair<ComponentStoppedFn, void*>> _stoppedListeners;
     std::vector<std::pair<ObjectTornDownFn, void*>> _tornDownListeners;

@@ -83,6 +83,13 @@ void PhysicsWorld::Register(Collider2D* c) {
     c->TakeTriggerChange();
     c->_shapeDirty = true;
     _colliders.push_back(c);
+    // Every collider may be queued for a sync in one step (and swapped into
+    // the step's list): room for all of them, kept, so a move never grows them.
+    if (_toSync.capacity() < _colliders.capacity()) {
+        _toSync.reserve(_colliders.capacity());
+        _syncing.reserve(_colliders.capacity());
+        _bodies.reserve(_colliders.capacity());
+    }
     if (c->kind() == ColliderKind::Tilemap) _grids.push_back(static_cast<TilemapCollider2D*>(c));
     if (c->_isBody) _bodies.push_back(c);
     // Bodies are looked at every step; the rest report their moves.
@@ -145,12 +152,14 @@ void PhysicsWorld::OnWatchedTransformMoved(Transform& t) {
 }
 
 void PhysicsWorld::RefreshBodies(GameObject* go) {
-    std::vector<Collider2D*> cs;
-    go->GetComponentsInChildren<Collider2D>(cs, true);
-    for (Collider2D* c : cs) {
-        if (c->_world != this || c->kind() == ColliderKind::TileCell) continue;
+    // A body switched on or off in play (a zombie's rigidbody): its colliders
+    // are visited in place, no list made.
+    go->ForEachComponentInChildren<Collider2D>(
+        [this](Collider2D& collider) {
+        Collider2D* c = &collider;
+        if (c->_world != this || c->kind() == ColliderKind::TileCell) return;
         bool isBody = c->attachedRigidbody() != nullptr;
-        if (isBody == c->_isBody) continue;
+        if (isBody == c->_isBody) return;
         c->_isBody = isBody;
         if (isBody) {
             _bodies.push_back(c);
@@ -165,7 +174,8 @@ void PhysicsWorld::RefreshBodies(GameObject* go) {
         Watch(c, !isBody);
         c->_shapeDirty = true;  // recreated as the other body type at the next sync
         Sync(c);
-    }
+        },
+        true);
 }
 
 // ---- Cells of tile grids kept by objects of their own ---------------------------------------

@@ -117,7 +117,7 @@ const Sprite* ArtLibrary::FindSprite(std::string_view name) const {
     return it == _byName.end() ? nullptr : it->second;
 }
 const AnimatorController* ArtLibrary::FindController(std::string_view name) const {
-    auto it = _controllersByName.find(std::string(name));
+    auto it = _controllersByName.find(name);
     return it == _controllersByName.end() ? nullptr : it->second;
 }
 

@@ -60,6 +60,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -207,7 +208,12 @@ private:
     std::vector<std::unique_ptr<Sprite>> _sprites;
     std::unordered_map<std::string, Sprite*> _byName;
     std::vector<std::unique_ptr<AnimatorController>> _controllers;
-    std::unordered_map<std::string, AnimatorController*> _controllersByName;
+    /// Looked up by a string_view without making a string of it.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, AnimatorController*, NameHash, std::equal_to<>> _controllersByName;
     std::vector<std::string> _sortingLayers{"Default"};
     ArtLibrary* _previous = nullptr;
 };

@@ -55,10 +55,11 @@ template <class F>
 void ParticleSystem::ForTree(bool withChildren, F&& f) {
     f(*this);
     if (!withChildren) return;
-    std::vector<ParticleSystem*> all;
-    gameObject()->GetComponentsInChildren<ParticleSystem>(all, true);
-    for (ParticleSystem* p : all)
-        if (p != this) f(*p);
+    gameObject()->ForEachComponentInChildren<ParticleSystem>(
+        [this, &f](ParticleSystem& p) {
+            if (&p != this) f(p);
+        },
+        true);
 }
 
 void ParticleSystem::Play(bool withChildren) {

@@ -95,6 +95,11 @@ void RenderWorld::Register(Renderer* r) {
     } else {
         slot = static_cast<int>(_slots.size());
         _slots.emplace_back();
+        // Room for every slot to be freed (a renderer disabled in play, a
+        // pickup taken, gives its slot back) and for every renderer to be a
+        // running particle system (one starts when its pickup or bubble goes).
+        _free.reserve(_slots.capacity());
+        _particles.reserve(_slots.capacity());
     }
     Slot& s = _slots[static_cast<size_t>(slot)];
     s = Slot{};

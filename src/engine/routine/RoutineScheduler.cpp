@@ -88,6 +88,15 @@ RoutineScheduler::~RoutineScheduler() {
         if (_slots[i].live) Finish(i);
 }
 
+void RoutineScheduler::Reserve(size_t routines) {
+    _slots.reserve(routines);
+    _freeSlots.reserve(routines);
+    for (WaitList* list : {&_fixed, &_endOfFrame, &_frame[0], &_frame[1]}) {
+        list->items.reserve(routines);
+        list->pass.reserve(routines);
+    }
+}
+
 uint32_t RoutineScheduler::AllocSlot() {
     if (!_freeSlots.empty()) {
         uint32_t i = _freeSlots.back();

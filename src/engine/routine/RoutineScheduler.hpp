@@ -91,6 +91,10 @@ public:
     /// started with it allocates nothing for the name.
     void PrepareTag(std::string_view tag) { InternTag(tag); }
 
+    /// Room for `routines` live routines, all waiting in one list: starting,
+    /// waiting and finishing that many then allocates nothing (frames aside).
+    void Reserve(size_t routines);
+
     // Used by the waits in Routine.hpp.
     bool Suspend(uint32_t slot, const detail::WaitRequest& wait);
     bool SuspendOnChild(uint32_t slot, Routine&& child);

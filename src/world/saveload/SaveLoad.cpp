@@ -42,6 +42,7 @@ void SaveLoad::Save(const SaveData* saveData, std::function<void()> onComplete) 
 }
 
 void SaveLoad::Save(std::shared_ptr<const SaveData> saveData, std::function<void()> onComplete) {
+    ++_savesRequested;
     if (_isBusy || !_saveQueue.empty()) {
         _saveQueue.push_back({true, std::move(saveData), std::move(onComplete), nullptr});
         EnsureQueueRoutine();
@@ -66,10 +67,12 @@ void SaveLoad::StartSave(std::shared_ptr<const SaveData> data, std::function<voi
         return;
     }
     _isBusy = true;
+    ++_savesStarted;
     ReadWriteLock.TryEnterWriteLock();
     std::weak_ptr<bool> alive = _alive;
     EnsureBackEnd().Save(std::move(data), [this, alive, onComplete = std::move(onComplete)] {
         if (alive.expired()) return;
+        ++_savesFinished;
         ReadWriteLock.ExitWriteLock();
         if (onComplete) onComplete();
         _isBusy = false;

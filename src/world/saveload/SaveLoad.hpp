@@ -87,6 +87,12 @@ public:
     void FinishAllPending() override;
 
     bool isBusyFlag() const { return _isBusy; }
+    /// Saves asked for, begun (handed to the back end, at once or from the
+    /// queue) and finished (stored, or their encoding failed) since the
+    /// handler was made.
+    std::size_t SavesRequested() const { return _savesRequested; }
+    std::size_t SavesStarted() const { return _savesStarted; }
+    std::size_t SavesFinished() const { return _savesFinished; }
     std::size_t QueuedCount() const { return _saveQueue.size(); }
     bool QueueRoutineRunning() const { return _queueRunning; }
     ISaveLoad* BackEnd() const { return _saveLoad.get(); }
@@ -106,6 +112,9 @@ private:
     std::deque<SaveQueueData> _saveQueue;
     bool _isBusy = false;
     bool _queueRunning = false;
+    std::size_t _savesRequested = 0;
+    std::size_t _savesStarted = 0;
+    std::size_t _savesFinished = 0;
     engine::RoutineHandle _queueRoutine;
     std::unique_ptr<ISaveLoad> _saveLoad;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
