@@ -1,6 +1,8 @@
 #include "engine/object/Transform.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/object/GameObject.hpp"
 #include "engine/object/World.hpp"
@@ -54,7 +56,25 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
 Vec3 Transform::ParentedPosition() const { return _parent->TransformPoint(_localPosition); }
 
 void Transform::SetPosition(Vec3 p) {
-    SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
+    if (!_parent) {
+        SetLocalPosition(p);
+        return;
+    }
+    // A body's usual parent (the game manager's object, a moving block) is a
+    // root that is neither scaled nor rotated. Its inverse mapping is then
+    // its offset alone: a zero rotation is skipped and dividing by 1 gives
+    // every float back, so taking off the offset is the general path's exact
+    // result without its three divisions. The test reads the bits: only
+    // 0x3f800000 equals 1, and only +0 and -0 equal 0.
+    const Transform& q = *_parent;
+    uint32_t rot, scale[3];
+    std::memcpy(&rot, &q._localRotation, sizeof rot);
+    std::memcpy(scale, &q._localScale, sizeof scale);
+    constexpr uint32_t kOne = 0x3f800000u;
+    if (!q._parent && (rot << 1) == 0 && ((scale[0] ^ kOne) | (scale[1] ^ kOne) | (scale[2] ^ kOne)) == 0)
+        SetLocalPosition(p - q._localPosition);
+    else
+        SetLocalPosition(q.InverseTransformPoint(p));
 }
 
 void Transform::SetRotation(float d) { SetLocalRotation(_parent ? d - _parent->rotation() : d); }

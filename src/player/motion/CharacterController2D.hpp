@@ -161,6 +161,9 @@ private:
     bool _scaleKnown = false;
     engine::Bounds BoundsAt(engine::Vec3 position, engine::Vec3 scale) const;
     std::vector<engine::RaycastHit2D> _raycastHitsThisFrame;
+    /// What the side and slope casts write into (each cast writes it whole,
+    /// so it is never cleared first).
+    engine::RaycastHit2D _castHit;
     float _verticalDistanceBetweenRays = 0.f;
     float _horizontalDistanceBetweenRays = 0.f;
     bool _isGoingUpSlope = false;
