@@ -210,10 +210,11 @@ TEST_F(LifecycleTest, TransformsComposeWithParents) {
     EXPECT_FALSE(p->transform().SetParent(&p->transform())) << "no parenting under oneself";
 }
 
-// SetPosition under a parent stores what the parent's inverse mapping gives,
-// to the bit (a root parent without scale or rotation takes a shorter path),
-// so a body stepped under the game manager's object lands where it always has.
-TEST_F(LifecycleTest, SetPositionUnderAParentStoresItsInverseMappingToTheBit) {
+// Under a parent, SetPosition stores what the parent's inverse mapping gives
+// and position() reads what its forward mapping gives, to the bit (a root
+// parent without scale or rotation takes a shorter path both ways), so a body
+// stepped under the game manager's object lands where it always has.
+TEST_F(LifecycleTest, PositionUnderAParentIsItsMappingsToTheBit) {
     struct Parent {
         const char* what;
         Vec3 position;
@@ -249,8 +250,11 @@ TEST_F(LifecycleTest, SetPositionUnderAParentStoresItsInverseMappingToTheBit) {
         for (Vec3 at : points) {
             child->transform().SetLocalPosition({123.f, 456.f, 789.f});  // so every SetPosition writes
             child->transform().SetPosition(at);
-            EXPECT_EQ(bits(child->transform().localPosition()), bits(parent->transform().InverseTransformPoint(at)))
+            const Vec3 local = child->transform().localPosition();
+            EXPECT_EQ(bits(local), bits(parent->transform().InverseTransformPoint(at)))
                 << p.what << ", world point (" << at.x << ", " << at.y << ", " << at.z << ")";
+            EXPECT_EQ(bits(child->transform().position()), bits(parent->transform().TransformPoint(local)))
+                << p.what << ", read back from world point (" << at.x << ", " << at.y << ", " << at.z << ")";
         }
     }
 }
