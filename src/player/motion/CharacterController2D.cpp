@@ -177,16 +177,11 @@ Bounds CharacterController2D::BoundsAt(Vec3 p, Vec3 s) const {
 
 // Only move() calls it, once a move: inlined there.
 [[gnu::always_inline]] inline void CharacterController2D::primeRaycastOrigins() {
-    if (!_scaleKnown || _transform->changeStamp() != _scaleStamp) {
-        _moveScale = _transform->lossyScale();
-        _scaleStamp = _transform->changeStamp();
-        _scaleKnown = true;
-    }
-    const Vec3 s = _moveScale;
+    const Vec3 s = _transform->lossyScale();
     _movePosition = _transform->position();
     _movePositionHolds = true;
-    _moveBounds = BoundsAt(_movePosition, s);
-    Bounds b = _moveBounds;
+    Bounds b = BoundsAt(_movePosition, s);
+    _moveHalfWidth = b.extents.x;
     b.Expand(-2.f * _skinWidth);
     Vec3 mn = b.min(), mx = b.max();
     _raycastOrigins.topLeft = {mn.x, mx.y, 0.f};
@@ -261,10 +256,8 @@ void CharacterController2D::move(Vec3 dm) {
 
     ignoreOneWayPlatformsThisFrame = false;
     // The body is never rotated: its own axes are the world's.
-    const bool scaleHolds = _scaleKnown && _transform->changeStamp() == _scaleStamp;
     _transform->SetPosition((_movePositionHolds ? _movePosition : _transform->position()) + dm);
     _movePositionHolds = false;
-    if (scaleHolds) _scaleStamp = _transform->changeStamp();
 }
 
 [[gnu::always_inline]] inline void CharacterController2D::moveHorizontally(Vec3& dm) {
@@ -338,9 +331,8 @@ bool CharacterController2D::handleHorizontalSlope(Vec3& dm, float angle) {
 }
 
 [[gnu::always_inline]] inline void CharacterController2D::handleVerticalSlope(Vec3& dm) {
-    const Bounds& b = _moveBounds;  // the body has not moved yet
     float centerOfCollider = (_raycastOrigins.bottomLeft.x + _raycastOrigins.bottomRight.x) * 0.5f;
-    float slopeCheckRayDistance = _slopeLimitTangent * b.extents.x;
+    float slopeCheckRayDistance = _slopeLimitTangent * _moveHalfWidth;  // the body has not moved yet
     Vec2 slopeRay{centerOfCollider, _raycastOrigins.bottomLeft.y};
     RaycastHit2D& hit = _castHit;
     if (!Physics2D::Raycast(slopeRay, Vec2::Down(), slopeCheckRayDistance, platformMask, hit)) return;
