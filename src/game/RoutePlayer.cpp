@@ -391,7 +391,7 @@ void RoutePlayer::Report(std::ostream& out, const std::map<std::string, Play>& l
                 size_t end = i;
                 while (end + 1 < n && p.track[end + 1] != run.track[end + 1]) ++end;
                 differing += static_cast<int>(end - i + 1);
-                if (++spans <= 3) {
+                if (++spans <= 5) {
                     const int from = run.start + static_cast<int>(i), to = run.start + static_cast<int>(end);
                     out << "  DIFFERS from its --level run in its frames " << from << " to " << to
                         << (end + 1 == n ? " (the end of the comparison)" : "") << "; at " << from << ": "
@@ -399,7 +399,7 @@ void RoutePlayer::Report(std::ostream& out, const std::map<std::string, Play>& l
                 }
                 i = end;
             }
-            if (spans > 3) out << "  ... and in " << spans - 3 << " more spans\n";
+            if (spans > 5) out << "  ... and in " << spans - 5 << " more spans\n";
             if (spans == 0)
                 out << "  plays as its --level run: " << n << " frames alike\n";
             else
