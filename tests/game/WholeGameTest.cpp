@@ -185,6 +185,61 @@ TEST_F(WholeGame, TheRecordedRunsAreWhatTheRoutePlayerMakesOfTheRoutes) {
     }
 }
 
+/// A State() text without the camera's fields and the dash's availability:
+/// the character's and the respawn record's. Entering a level takes the
+/// dash away until the character stands (the game's rule, which a level
+/// opened directly does not apply: it comes back with the first update on
+/// the ground), and the camera's start-up may take a frame more after a
+/// level than after none; the route player reports both.
+std::string CharacterAndRespawn(const std::string& state) {
+    std::string kept;
+    for (size_t at = 0; at <= state.size();) {
+        size_t end = state.find("; ", at);
+        if (end == std::string::npos) end = state.size();
+        const std::string field = state.substr(at, end - at);
+        if (field.rfind("camera", 0) != 0 && field.rfind("can dash", 0) != 0) kept += (kept.empty() ? "" : "; ") + field;
+        at = end + 2;
+    }
+    return kept;
+}
+
+// Every level the whole game comes to starts as a --level run of it with the
+// same power-ups starts: the character where the spawner puts it, at rest,
+// facing right, with the same abilities, and the same respawn record;
+// nothing of the way the last level was left comes along.
+TEST_F(WholeGame, EveryLevelIsEnteredAsALevelRunStartsIt) {
+    const std::string routes = gvtest::FixturePath("runs/routes").string();
+    std::map<std::string, engine::InputScript> scripts;
+    std::map<std::string, int> starts;
+    std::ostringstream err;
+    for (const char* level : {"Level2", "Level3", "Level4", "Level5", "Level6"}) {
+        const std::string file = routes + "/" + level + ".txt";
+        auto script = engine::InputScript::LoadFile(file);
+        ASSERT_TRUE(script) << file;
+        scripts.emplace(level, std::move(*script));
+        auto run = RoutePlayer::PlayLevelRun(level, file, -1, false, Options().contentDir,
+                                             (dir / ("start_" + std::string(level))).string(), err);
+        ASSERT_TRUE(run) << err.str();
+        starts.emplace(level, run->start);
+    }
+    RoutePlayer player(RoutePlayer::Mode::MainGame, std::move(scripts), starts);
+    GameOptions opts = Options();
+    opts.routePlayer = &player;
+    std::ostringstream out;
+    ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
+    ASSERT_TRUE(player.Succeeded());
+    ASSERT_EQ(player.Levels().size(), 5u);
+    for (const RoutePlayer::LevelPlay& l : player.Levels()) {
+        SCOPED_TRACE(l.level);
+        auto run = RoutePlayer::PlayLevelRun(l.level, routes + "/" + l.level + ".txt", l.powerUps, false,
+                                             Options().contentDir, (dir / ("again_" + l.level)).string(), err);
+        ASSERT_TRUE(run) << err.str();
+        ASSERT_FALSE(l.play.track.empty());
+        EXPECT_EQ(CharacterAndRespawn(l.play.track.front()), CharacterAndRespawn(run->track.front()))
+            << RoutePlayer::Differences(l.play.track.front(), run->track.front());
+    }
+}
+
 // A routes folder without the first level's route: the run stops at that
 // level's start, says so, answers a failure and leaves the recording's file
 // alone (the failed run goes beside it).
