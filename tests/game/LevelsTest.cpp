@@ -174,9 +174,11 @@ INSTANTIATE_TEST_SUITE_P(Levels, GameLevels,
                          });
 
 // A new game from the main menu: a character with no power-up, only holding
-// right, crosses Level2's first spike pits, its three-tile wall, the plain
-// door and the bubble that breaks, without dying, up to the wide gap that
-// the dash (found just before it) crosses.
+// right, crosses the first part of Level2 without dying: the gallery's slopes
+// and its bubble onto the three-tile step, the one-way ledges down the shaft,
+// the bubble that breaks over the hall's spike pit, the plain door and the
+// bubble chain over the spike trench, up to the ledge of the ballet suit
+// (the dash), found just before the wide gap that only the dash crosses.
 TEST(GameLevelsNewGame, APlainCharacterCrossesTheFirstLevelUpToTheDashGap) {
     const fs::path dir = fs::temp_directory_path() / ("gv_newgame_" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -191,14 +193,14 @@ TEST(GameLevelsNewGame, APlainCharacterCrossesTheFirstLevelUpToTheDashGap) {
     std::ofstream(dir / "run.txt") << "5 key Return tap\n10 key UpArrow down\n10 key DownArrow down\n"
                                       "88 key UpArrow up\n88 key DownArrow up\n200 key RightArrow down\n";
     opts.inputScript = (dir / "run.txt").string();
-    opts.frames = 860;  // the ballet suit's hint holds the character 3 s
+    opts.frames = 1100;  // the ballet suit's hint holds the character 3 s (until about frame 1150)
     std::ostringstream out, err;
     ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
     fs::remove_all(dir);
     const nlohmann::json j = nlohmann::json::parse(out.str());
     ASSERT_EQ(j["currentLevel"], "Level2") << j.dump();
     EXPECT_EQ(j["counters"]["deathCounter"], 0) << j.dump();
-    EXPECT_GT(j["player"]["position"][0].get<float>(), 25.f) << "past the bubble that breaks: " << j.dump();
+    EXPECT_GT(j["player"]["position"][0].get<float>(), 40.f) << "past the bubble chain: " << j.dump();
     EXPECT_GE(j["counters"]["DvdsCollected"].get<int>(), 2) << j.dump();
     EXPECT_EQ(j["player"]["pupLevel"], 1) << "the ballet suit was taken on the way: " << j.dump();
 }

@@ -4,6 +4,7 @@
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelScript.hpp"
+#include "engine/render/RenderWorld.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/scene/SceneManager.hpp"
@@ -14,6 +15,7 @@
 #include "timers/Timer.hpp"
 #include "ui/UIManager.hpp"
 #include "world/InteractionsManager.hpp"
+#include "world/LevelBounds.hpp"
 
 using engine::AsyncOperationPtr;
 using engine::LoadSceneMode;
@@ -246,6 +248,11 @@ void LevelManager::WarmPools() {
     // timers and routines of the level then come from the pools.
     Timer::Prewarm(32);
     engine::detail::PrewarmRoutineFrames(1024, 4);
+    // The render grid over the whole map (and a margin for what jumps or
+    // falls past its edge): the character going somewhere new adds no cell.
+    if (engine::RenderWorld* render = engine::RenderWorld::Current())
+        if (std::optional<engine::Rect> tiles = LevelBounds::Tiles())
+            render->PrepareCells(engine::Rect{tiles->x - 4.f, tiles->y - 4.f, tiles->width + 8.f, tiles->height + 8.f});
 }
 
 void LevelManager::LevelReady() {
