@@ -7,6 +7,9 @@
 #include "engine/object/Layers.hpp"
 #include "engine/object/World.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
+#include "engine/render/ArtLibrary.hpp"
+#include "engine/render/DrawList.hpp"
+#include "engine/render/TilemapRenderer.hpp"
 #include "engine/runtime/Runtime.hpp"
 #include "engine/scene/Resources.hpp"
 #include "engine/scene/SceneManager.hpp"
@@ -360,4 +363,47 @@ TEST_F(Level, ObjectsWhoseClassIsAComponentGetItWithTheirPropertiesAsFields) {
     ASSERT_NE(error, "") << "an unknown property was accepted";
     EXPECT_NE(error.find("property \"doorID\": no component of class \"TestDoor\" has that field"), std::string::npos)
         << error;
+}
+
+// A layer drawn with parallax keeps its factors in the level, and its
+// origin is the map's parallax origin in world units (y up from the map's
+// foot): with the view centred there the layer draws where it was authored.
+TEST_F(Level, AParallaxLayerDrawsAtItsFactorsAboutTheMapsOrigin) {
+    ArtLibrary art;
+    art.MakeCurrent();
+    ArtShape sq;
+    sq.kind = ArtShape::Kind::Rect;
+    sq.points = {{0.f, 0.f}, {32.f, 32.f}};
+    sq.hasFill = true;
+    for (const char* name : {"tile_solid", "tile_wall", "tile_oneway", "tile_slope_up", "tile_breakable"})
+        art.AddSprite(name, 32, 32, 100.f, {0.5f, 0.5f}, {sq});
+    std::string text = Replace(ReadFile(kMaps / "level.tmj"), "\"offsetx\": 4, \"opacity\"",
+                               "\"offsetx\": 4, \"parallaxx\": 0.5, \"parallaxy\": 0.25, \"opacity\"");
+    text = Replace(text, "\"infinite\": false,", "\"infinite\": false, \"parallaxoriginx\": 64, \"parallaxoriginy\": 32,");
+    text = Replace(text, "\"visible\": false,", "\"visible\": true,");  // the one-way layer is drawn
+    ASSERT_EQ(Build(text), "");
+    GameObject* oneWay = Find("Tiles/OneWay");
+    GameObject* ground = Find("Tiles/Ground");
+    ASSERT_TRUE(oneWay && ground);
+    auto* r = oneWay->GetComponent<TilemapRenderer>();
+    ASSERT_TRUE(r);
+    EXPECT_FLOAT_EQ(r->parallaxFactor().x, 0.5f);
+    EXPECT_FLOAT_EQ(r->parallaxFactor().y, 0.25f);
+    ASSERT_TRUE(ground->GetComponent<TilemapRenderer>());
+    EXPECT_FALSE(ground->GetComponent<TilemapRenderer>()->HasParallax());
+    // The view centred on the origin (0.64, 1.28 − 0.32 = 0.96): the layer's
+    // cells where a plain layer would put them; 2 units right, 1 unit right.
+    auto draw = [&](float cx, float cy) {
+        DrawList out;
+        out.view.world = Rect{cx - 1.f, cy - 1.f, 2.f, 2.f};
+        out.view.viewport = Rect{0.f, 0.f, 200.f, 200.f};
+        out.view.pixelsPerUnit = 100.f;
+        r->EmitDraw(out);
+        float minX = 1e9f;
+        for (const DrawCmd& c : out.cmds) minX = std::min(minX, out.view.world.x + c.x / 100.f);
+        return minX;
+    };
+    // Cells (1, 1) and (2, 1) at x 0.32 + the offsets 0.16 + 0.04 = 0.52.
+    EXPECT_NEAR(draw(0.64f, 0.96f), 0.52f, 0.011f);
+    EXPECT_NEAR(draw(2.64f, 0.96f), 1.52f, 0.011f) << "half of the camera's 2 units";
 }

@@ -172,6 +172,38 @@ TEST(TiledLoader, ReadsTheFixtureMap) {
     EXPECT_EQ(m.TileFor(5), nullptr);  // plain solid tile carries no data
 }
 
+// Parallax factors multiply through groups as offsets add; the map's
+// parallax origin is read; a layer without factors moves with the map.
+TEST(TiledLoader, ParallaxFactorsMultiplyThroughGroupsAndTheOriginIsRead) {
+    std::string text = Replace(FixtureText(), "\"type\": \"group\", \"offsetx\": 16",
+                               "\"type\": \"group\", \"parallaxx\": 0.5, \"parallaxy\": 0.8, \"offsetx\": 16");
+    text = Replace(text, "\"offsetx\": 4, \"opacity\"", "\"offsetx\": 4, \"parallaxx\": 0.5, \"opacity\"");
+    text = Replace(text, "\"nextlayerid\": 6,", "\"nextlayerid\": 6, \"parallaxoriginx\": 96, \"parallaxoriginy\": -32,");
+    Result<TiledMap> r = LoadMapFromText(text, kMaps / "level.tmj", {});
+    ASSERT_TRUE(r) << r.error().ToString();
+    const TileLayer* ground = Layer(*r, "World/Ground");
+    const TileLayer* oneWay = Layer(*r, "World/OneWay");
+    ASSERT_TRUE(ground && oneWay);
+    EXPECT_FLOAT_EQ(ground->parallaxX, 0.5f);
+    EXPECT_FLOAT_EQ(ground->parallaxY, 0.8f);
+    EXPECT_FLOAT_EQ(oneWay->parallaxX, 0.25f);
+    EXPECT_FLOAT_EQ(oneWay->parallaxY, 0.8f);
+    EXPECT_FLOAT_EQ(r->parallaxOriginX, 96.f);
+    EXPECT_FLOAT_EQ(r->parallaxOriginY, -32.f);
+
+    Result<TiledMap> plain = LoadMap(kMaps / "level.tmj");
+    ASSERT_TRUE(plain) << plain.error().ToString();
+    EXPECT_FLOAT_EQ(Layer(*plain, "World/Ground")->parallaxX, 1.f);
+    EXPECT_FLOAT_EQ(Layer(*plain, "World/Ground")->parallaxY, 1.f);
+
+    Result<TiledMap> bad = LoadMapFromText(Replace(FixtureText(), "\"offsetx\": 4, \"opacity\"",
+                                                   "\"offsetx\": 4, \"parallaxx\": 1e300, \"opacity\""),
+                                           kMaps / "level.tmj", {});
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.error().ToString().find("layer \"World/OneWay\""), std::string::npos) << bad.error().ToString();
+    EXPECT_NE(bad.error().ToString().find("parallax"), std::string::npos) << bad.error().ToString();
+}
+
 TEST(TiledLoader, ReadsObjectsOfEveryShapeWithTheirClassAndProperties) {
     Result<TiledMap> r = LoadMap(kMaps / "level.tmj");
     ASSERT_TRUE(r) << r.error().ToString();

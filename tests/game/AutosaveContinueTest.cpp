@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/FixtureFile.hpp"
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "engine/object/GameObject.hpp"
@@ -116,9 +117,11 @@ protected:
 
 TEST_P(AutosaveContinue, TheContinuedGameIsTheOneSavedAtTheAutosavePoint) {
     const SaveCase& c = GetParam();
-    // Run right until the first autosave point has saved, then stand still
-    // and let the run end (the game quits as the player's quit does).
-    GameOptions first = Options("20 key RightArrow down\n", 1400);
+    // Play the level's route until the first autosave point has saved, then
+    // stand still and let the run end (the game quits as the player's quit does).
+    std::string route;
+    ASSERT_TRUE(gvtest::ReadFixture(std::string("runs/routes/") + c.level + ".txt", route));
+    GameOptions first = Options(route, 6000);
     first.level = c.level;
     first.saveFromLevel = true;
     first.powerUp = c.powerUp;
@@ -140,7 +143,6 @@ TEST_P(AutosaveContinue, TheContinuedGameIsTheOneSavedAtTheAutosavePoint) {
         savedAt = frame;
         if (PlayerController* p = PlayerController::Live()) p->LockInput();
     };
-    first.frames = 1400;
     std::ostringstream out1, err1;
     ASSERT_EQ(RunGame(first, out1, err1), 0) << err1.str();
     ASSERT_GE(savedAt, 0) << c.level << ": the run never reached an autosave point";

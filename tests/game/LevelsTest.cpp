@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "ContentCopy.hpp"
+#include "common/FixtureFile.hpp"
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelManager.hpp"
 #include "culling/SimpleAnimator.hpp"
@@ -28,8 +29,8 @@ struct LevelRun {
     const char* level;
     int powerUp;  ///< what the player holds on arriving there in a new game
     int frames;
-    const char* script = "20 key RightArrow down\n";  ///< the run
-    const char* variant = "";                         ///< told apart in the test's name
+    const char* script = nullptr;  ///< the run; none: the level's route (runs/routes/<level>.txt)
+    const char* variant = "";      ///< told apart in the test's name
 };
 
 /// Every power-up, a stretch of running right, then the jetpack (both
@@ -53,8 +54,12 @@ protected:
         opts.dataDir = (dir / "data").string();
         opts.contentDir = std::string(GV_SOURCE_DIR) + "/content";
         opts.dumpState = true;
-        std::ofstream(dir / "run.txt") << GetParam().script;
-        opts.inputScript = (dir / "run.txt").string();
+        if (GetParam().script) {
+            std::ofstream(dir / "run.txt") << GetParam().script;
+            opts.inputScript = (dir / "run.txt").string();
+        } else {
+            opts.inputScript = gvtest::FixturePath(std::string("runs/routes/") + GetParam().level + ".txt").string();
+        }
     }
     void TearDown() override { fs::remove_all(dir); }
     fs::path dir;
@@ -155,14 +160,9 @@ TEST_P(GameLevels, DecorationsAnimateInViewAndRestBeyondIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, GameLevels,
-                         ::testing::Values(LevelRun{"Level2", 0, 900}, LevelRun{"Level3", 1, 900},
-                                           LevelRun{"Level4", 3, 900},
-                                           LevelRun{"Level5", 7, 1800,
-                                                    // right along the lower floor, up the tractor ray at its
-                                                    // end, back left along the upper floor to the portal
-                                                    "20 key RightArrow down\n880 key RightArrow up\n"
-                                                    "880 key LeftArrow down\n"},
-                                           LevelRun{"Level6", 15, 900}, LevelRun{"Level7", 0, 900},
+                         ::testing::Values(LevelRun{"Level2", 0, 6000}, LevelRun{"Level3", 1, 6000},
+                                           LevelRun{"Level4", 3, 6000}, LevelRun{"Level5", 7, 6000},
+                                           LevelRun{"Level6", 15, 6000}, LevelRun{"Level7", 0, 6000},
                                            LevelRun{"Level2", 31, 2900, kJetpackClimbs.c_str(), "Jetpack"},
                                            LevelRun{"Level3", 31, 2900, kJetpackClimbs.c_str(), "Jetpack"},
                                            LevelRun{"Level4", 31, 2900, kJetpackClimbs.c_str(), "Jetpack"},
@@ -174,9 +174,11 @@ INSTANTIATE_TEST_SUITE_P(Levels, GameLevels,
                          });
 
 // A new game from the main menu: a character with no power-up, only holding
-// right, crosses Level2's first spike pits, its three-tile wall, the plain
-// door and the bubble that breaks, without dying, up to the wide gap that
-// the dash (found just before it) crosses.
+// right, crosses the first part of Level2 without dying: the gallery's slopes
+// and its bubble onto the three-tile step, the one-way ledges down the shaft,
+// the bubble that breaks over the hall's spike pit, the plain door and the
+// bubble chain over the spike trench, up to the ledge of the ballet suit
+// (the dash), found just before the wide gap that only the dash crosses.
 TEST(GameLevelsNewGame, APlainCharacterCrossesTheFirstLevelUpToTheDashGap) {
     const fs::path dir = fs::temp_directory_path() / ("gv_newgame_" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -191,14 +193,14 @@ TEST(GameLevelsNewGame, APlainCharacterCrossesTheFirstLevelUpToTheDashGap) {
     std::ofstream(dir / "run.txt") << "5 key Return tap\n10 key UpArrow down\n10 key DownArrow down\n"
                                       "88 key UpArrow up\n88 key DownArrow up\n200 key RightArrow down\n";
     opts.inputScript = (dir / "run.txt").string();
-    opts.frames = 860;  // the ballet suit's hint holds the character 3 s
+    opts.frames = 1100;  // the ballet suit's hint holds the character 3 s (until about frame 1150)
     std::ostringstream out, err;
     ASSERT_EQ(RunGame(opts, out, err), 0) << err.str();
     fs::remove_all(dir);
     const nlohmann::json j = nlohmann::json::parse(out.str());
     ASSERT_EQ(j["currentLevel"], "Level2") << j.dump();
     EXPECT_EQ(j["counters"]["deathCounter"], 0) << j.dump();
-    EXPECT_GT(j["player"]["position"][0].get<float>(), 25.f) << "past the bubble that breaks: " << j.dump();
+    EXPECT_GT(j["player"]["position"][0].get<float>(), 40.f) << "past the bubble chain: " << j.dump();
     EXPECT_GE(j["counters"]["DvdsCollected"].get<int>(), 2) << j.dump();
     EXPECT_EQ(j["player"]["pupLevel"], 1) << "the ballet suit was taken on the way: " << j.dump();
 }
@@ -211,7 +213,6 @@ struct Route {
     const char* level;
     int powerUp;       ///< what a new game holds on arriving there
     const char* next;  ///< the level the route leads into, or the line the game logs at its ending
-    const char* script;
 };
 
 class LevelRoutes : public ::testing::TestWithParam<Route> {};
@@ -231,9 +232,8 @@ TEST_P(LevelRoutes, EachLevelIsFinishedByItsRoute) {
     opts.dumpState = true;
     opts.level = r.level;
     opts.powerUp = r.powerUp;
-    opts.frames = 3600;
-    std::ofstream(dir / "route.txt") << r.script;
-    opts.inputScript = (dir / "route.txt").string();
+    opts.frames = 6000;
+    opts.inputScript = gvtest::FixturePath(std::string("runs/routes/") + r.level + ".txt").string();
     bool arrived = false;  // the next level loaded (the run goes on into it)
     opts.onFrame = [&](int) {
         if (LevelManager* lm = LevelManager::Existing()) arrived = arrived || lm->currLevelName == r.next;
@@ -248,29 +248,13 @@ TEST_P(LevelRoutes, EachLevelIsFinishedByItsRoute) {
         EXPECT_NE(log.find(r.next), std::string::npos) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
 }
 
-// Routes: runs to the right; a double tap is a dash (across Level2's wide
-// gap, through Level3's and Level6's cracked walls, two dashes each). A
-// power-up's hint holds the character for 3 s where it is picked up.
-constexpr const char* kRight = "20 key RightArrow down\n";
-constexpr const char* kLevel2 =
-    "20 key RightArrow down\n690 key RightArrow up\n692 key RightArrow tap\n696 key RightArrow tap\n"
-    "698 key RightArrow down\n";
-constexpr const char* kCrackedWallAt370 =
-    "20 key RightArrow down\n370 key RightArrow up\n374 key RightArrow tap\n380 key RightArrow tap\n"
-    "382 key RightArrow down\n410 key RightArrow up\n414 key RightArrow tap\n420 key RightArrow tap\n"
-    "422 key RightArrow down\n";
-constexpr const char* kCrackedWallAt240 =
-    "20 key RightArrow down\n240 key RightArrow up\n244 key RightArrow tap\n250 key RightArrow tap\n"
-    "252 key RightArrow down\n280 key RightArrow up\n284 key RightArrow tap\n290 key RightArrow tap\n"
-    "292 key RightArrow down\n";
-constexpr const char* kTower = "20 key RightArrow down\n880 key RightArrow up\n880 key LeftArrow down\n";
-
+// Each level's route (tests/fixtures/runs/routes/<level>.txt) is an input
+// script played from the level's entry; the whole-game runs are made of them.
 INSTANTIATE_TEST_SUITE_P(Game, LevelRoutes,
-                         ::testing::Values(Route{"Level2", 0, "Level3", kLevel2},
-                                           Route{"Level3", 1, "Level4", kCrackedWallAt370},
-                                           Route{"Level4", 3, "Level5", kRight}, Route{"Level5", 7, "Level6", kTower},
-                                           Route{"Level6", 15, "Touch Gloomwarp:earth. Game ended", kCrackedWallAt240},
-                                           Route{"Level7", 0, "Touch Gloomwarp:endimpossible. Game ended", kRight}),
+                         ::testing::Values(Route{"Level2", 0, "Level3"}, Route{"Level3", 1, "Level4"},
+                                           Route{"Level4", 3, "Level5"}, Route{"Level5", 7, "Level6"},
+                                           Route{"Level6", 15, "Touch Gloomwarp:earth. Game ended"},
+                                           Route{"Level7", 0, "Touch Gloomwarp:endimpossible. Game ended"}),
                          [](const ::testing::TestParamInfo<Route>& i) { return std::string(i.param.level); });
 
 }  // namespace

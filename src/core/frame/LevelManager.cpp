@@ -4,15 +4,18 @@
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelScript.hpp"
+#include "engine/render/RenderWorld.hpp"
 #include "engine/routine/RoutineScheduler.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/scene/SceneManager.hpp"
+#include "engine/tween/TweenManager.hpp"
 #include "culling/EntityCuller.hpp"
 #include "player/PlayerController.hpp"
 #include "player/input/GeneralControlActions.hpp"
 #include "timers/Timer.hpp"
 #include "ui/UIManager.hpp"
 #include "world/InteractionsManager.hpp"
+#include "world/LevelBounds.hpp"
 
 using engine::AsyncOperationPtr;
 using engine::LoadSceneMode;
@@ -245,10 +248,18 @@ void LevelManager::WarmPools() {
     // timers and routines of the level then come from the pools.
     Timer::Prewarm(32);
     engine::detail::PrewarmRoutineFrames(1024, 4);
+    // The render grid over the whole map (and a margin for what jumps or
+    // falls past its edge): the character going somewhere new adds no cell.
+    if (engine::RenderWorld* render = engine::RenderWorld::Current())
+        if (std::optional<engine::Rect> tiles = LevelBounds::Tiles())
+            render->PrepareCells(engine::Rect{tiles->x - 4.f, tiles->y - 4.f, tiles->width + 8.f, tiles->height + 8.f});
 }
 
 void LevelManager::LevelReady() {
     WarmPools();
+    // The shakes of every level draw from the same seed, however the game
+    // came there: a level plays the same from its entry whatever came first.
+    if (engine::TweenManager* t = engine::TweenManager::Current()) t->SetSeedState(kLevelShakeSeed);
     if (levelReadyHandler) {
         levelReadyHandler();
     } else if (GameManager* gm = GameManager::instance()) {

@@ -174,6 +174,24 @@ void RenderWorld::RemoveCullingGroup(CullingGroup* g) { EraseValue(_groups, g); 
 
 // ---- Grid ----------------------------------------------------------------------
 
+int RenderWorld::PrepareCells(const Rect& area, int maxCells) {
+    if (!std::isfinite(area.x) || !std::isfinite(area.y) || !(area.width >= 0.f) || !(area.height >= 0.f)) return 0;
+    const CellRange r = RangeOf(area.xMin(), area.yMin(), area.xMax(), area.yMax());
+    if (r.Area() > maxCells) return 0;
+    _cells.reserve(_cells.size() + static_cast<size_t>(r.Area()));
+    int made = 0;
+    ForCellsIn(r, [&](int x, int y) {
+        std::vector<int>& cell = _cells[CellKey(x, y)];
+        // Room for a few movers beside what already stands there.
+        const size_t want = cell.size() + 8;
+        if (cell.capacity() < want) {
+            made += cell.capacity() == 0;
+            cell.reserve(want);
+        }
+    });
+    return made;
+}
+
 RenderWorld::CellRange RenderWorld::RangeOf(float minX, float minY, float maxX, float maxY) const {
     const float inv = _invCellSize;
     auto cell = [&](float v) {

@@ -91,6 +91,12 @@ public:
     size_t visibleCount() const { return _visible.size(); }
     const VisibilityStats& lastStats() const { return _stats; }
     float cellSize() const { return _cfg.cellSize; }
+    /// Makes the grid cells over `area` ahead of play, each with room for a
+    /// few renderers more than it holds, so that renderers moving about
+    /// inside it later never allocate (a level calls it once it is built). An area of more than
+    /// `maxCells` cells is left to grow as renderers enter it. Answers the
+    /// number of cells made.
+    int PrepareCells(const Rect& area, int maxCells = 1 << 16);
 
     // Registration (called by the components themselves).
     void Register(Renderer* r);

@@ -74,7 +74,21 @@ Rect TilemapRenderer::CellRect(int c, int r) const {
     return {left, top - _cell.y, _cell.x, _cell.y};
 }
 
+void TilemapRenderer::SetParallax(Vec2 factor, Vec2 origin) {
+    if (!std::isfinite(factor.x) || !std::isfinite(factor.y) || !std::isfinite(origin.x) || !std::isfinite(origin.y))
+        return;
+    _parallax = factor;
+    _parallaxOrigin = origin;
+    MarkBoundsChanged();
+}
+
 Bounds TilemapRenderer::bounds() const {
+    if (HasParallax()) {
+        // Where it shows depends on the camera: drawn with every view.
+        Bounds b;
+        b.SetMinMax({-1.0e6f, -1.0e6f, 0.f}, {1.0e6f, 1.0e6f, 0.f});
+        return b;
+    }
     Vec3 p = transform().position();
     float left = p.x + _origin.x, top = p.y + _origin.y;
     Bounds b;
@@ -86,14 +100,28 @@ void TilemapRenderer::EmitDraw(DrawList& out) const {
     _lastDrawn = 0;
     if (_cols == 0 || _rows == 0) return;
     Vec3 p = transform().position();
-    const float left = p.x + _origin.x, top = p.y + _origin.y;
+    float left = p.x + _origin.x, top = p.y + _origin.y;
     const Rect& v = out.view.world;
-    // Cells overlapping the view.
-    int c0 = std::max(0, static_cast<int>(std::floor((v.xMin() - left) / _cell.x)));
-    int c1 = std::min(_cols - 1, static_cast<int>(std::floor((v.xMax() - left) / _cell.x)));
-    int r0 = std::max(0, static_cast<int>(std::floor((top - v.yMax()) / _cell.y)));
-    int r1 = std::min(_rows - 1, static_cast<int>(std::floor((top - v.yMin()) / _cell.y)));
+    const bool wrapX = _parallax.x != 1.f, wrapY = _parallax.y != 1.f;
+    if (wrapX) left += (v.x + v.width * 0.5f - _parallaxOrigin.x) * (1.f - _parallax.x);
+    if (wrapY) top += (v.y + v.height * 0.5f - _parallaxOrigin.y) * (1.f - _parallax.y);
+    // Cells overlapping the view; a repeating axis goes on past the edges.
+    auto first = [](float d, float size) { return static_cast<int>(std::floor(d / size)); };
+    constexpr int kMaxRepeat = 1 << 14;  // a view this many cells across is not drawn cell by cell
+    int c0 = first(v.xMin() - left, _cell.x), c1 = first(v.xMax() - left, _cell.x);
+    int r0 = first(top - v.yMax(), _cell.y), r1 = first(top - v.yMin(), _cell.y);
+    if (wrapX) {
+        if (c1 - c0 > kMaxRepeat) return;
+    } else {
+        c0 = std::max(0, c0), c1 = std::min(_cols - 1, c1);
+    }
+    if (wrapY) {
+        if (r1 - r0 > kMaxRepeat) return;
+    } else {
+        r0 = std::max(0, r0), r1 = std::min(_rows - 1, r1);
+    }
     if (c0 > c1 || r0 > r1) return;
+    auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
     Color mc = material().color();
     Color col{_color.r * mc.r, _color.g * mc.g, _color.b * mc.b, _color.a * mc.a};
     if (col.a <= 0.f) return;
@@ -110,10 +138,10 @@ void TilemapRenderer::EmitDraw(DrawList& out) const {
     cmd.flash = static_cast<uint8_t>(std::lround(flash * 255.f));
     Vec2 o = vt.ToPixels({left, top});
     for (int r = r0; r <= r1; ++r) {
-        const uint32_t* row = &_cells[static_cast<size_t>(r) * _cols];
+        const uint32_t* row = &_cells[static_cast<size_t>(wrapY ? wrap(r, _rows) : r) * _cols];
         float y0 = std::round(o.y + r * _cell.y * ppu), y1 = std::round(o.y + (r + 1) * _cell.y * ppu);
         for (int c = c0; c <= c1; ++c) {
-            uint32_t raw = row[c];
+            uint32_t raw = row[wrapX ? wrap(c, _cols) : c];
             if (!raw) continue;
             uint32_t id = raw & kVisualMask;
             if (id >= _visuals.size() || !_visuals[id]) continue;

@@ -67,6 +67,16 @@ public:
     Color color() const { return _color; }
     void SetColor(Color c) { _color = c; }
 
+    /// Parallax: the layer scrolls at `factor` times the camera's speed (1:
+    /// with the world, 0.5: a far backdrop at half the speed, 0: fixed to
+    /// the view). It lies where it was placed when the view's centre is at
+    /// `origin` and shifts by (centre − origin) × (1 − factor) elsewhere.
+    /// Along an axis whose factor is not 1 the layer repeats its cells
+    /// beyond its edges, so it fills any view.
+    void SetParallax(Vec2 factor, Vec2 origin = {});
+    Vec2 parallaxFactor() const { return _parallax; }
+    bool HasParallax() const { return _parallax.x != 1.f || _parallax.y != 1.f; }
+
     /// The world rectangle of a cell.
     Rect CellRect(int column, int row) const;
     Bounds bounds() const override;
@@ -78,6 +88,8 @@ private:
     int _cols = 0, _rows = 0;
     Vec2 _cell{1.f, 1.f};
     Vec2 _origin{};
+    Vec2 _parallax{1.f, 1.f};
+    Vec2 _parallaxOrigin{};
     std::vector<uint32_t> _cells;
     std::vector<const Sprite*> _visuals;  ///< by id
     Color _color = Color::White();

@@ -160,6 +160,14 @@ private:
         auto* r = go->AddComponent<TilemapRenderer>();
         const float cw = _map.tileWidth / _ppu, ch = _map.tileHeight / _ppu;
         r->SetGrid(l.width, l.height, {cw, ch}, {0.f, l.height * ch});
+        if (l.parallaxX != 1.f || l.parallaxY != 1.f) {
+            // The view's centre at the map's parallax origin shows the layer
+            // where it was drawn; the origin is read from the map's corner.
+            const Vec3 at = go->transform().position();
+            const Vec2 corner{at.x - l.offsetX / _ppu, at.y + l.offsetY / _ppu + l.height * ch};
+            r->SetParallax({l.parallaxX, l.parallaxY},
+                           {corner.x + _map.parallaxOriginX / _ppu, corner.y - _map.parallaxOriginY / _ppu});
+        }
         r->SetSortingOrder(static_cast<int>(l.properties.GetInt("sortingOrder", -100 + _drawnLayers++)));
         std::unordered_map<uint32_t, bool> mapped;
         for (int row = 0; row < l.height; ++row)

@@ -536,6 +536,11 @@ public:
         if (_map.tileWidth <= 0 || _map.tileHeight <= 0) w.Fail("tile size must be positive");
         if (static_cast<int64_t>(_map.width) * _map.height > _ctx.options.maxCells)
             w.Fail("map of " + std::to_string(_map.width) + "x" + std::to_string(_map.height) + " tiles is too large");
+        _map.parallaxOriginX = static_cast<float>(GetNumber(j, "parallaxoriginx", w, 0.0));
+        _map.parallaxOriginY = static_cast<float>(GetNumber(j, "parallaxoriginy", w, 0.0));
+        if (!std::isfinite(_map.parallaxOriginX) || !std::isfinite(_map.parallaxOriginY) ||
+            std::abs(_map.parallaxOriginX) > 1e7f || std::abs(_map.parallaxOriginY) > 1e7f)
+            w.Fail("the parallax origin must be a finite number of pixels within ten million");
         _map.properties = ParseProperties(j, w);
         _map.pixelsPerUnit = static_cast<float>(_map.properties.GetFloat("pixelsPerUnit", 100.0));
         if (!(_map.pixelsPerUnit > 0.f)) w.Fail("property \"pixelsPerUnit\" must be positive");
@@ -550,7 +555,7 @@ public:
                      "firstgid " + std::to_string(_map.tilesets[i].firstGid) + " overlaps tileset \"" + prev.name + "\"");
         }
         if (!j.contains("layers")) w.Fail("missing \"layers\"");
-        ReadLayers(GetArray(j, "layers", w), "", 0.f, 0.f, true, 1.f);
+        ReadLayers(GetArray(j, "layers", w), LayerCommon{});
         return std::move(_map);
     }
 
@@ -572,7 +577,10 @@ private:
         _map.tilesets.push_back(std::move(ts));
     }
 
-    void ReadLayers(const json& layers, const std::string& prefix, float ox, float oy, bool visible, float opacity) {
+    /// `outer` holds what enclosing groups pass on: path, visibility,
+    /// opacity, offsets and parallax factors.
+    void ReadLayers(const json& layers, const LayerCommon& outer) {
+        const std::string& prefix = outer.path;
         for (const json& l : layers) {
             Where w{_file, "layer"};
             if (!l.is_object()) w.Fail("a layer must be an object");
@@ -583,13 +591,18 @@ private:
             w.where = "layer \"" + c.path + "\"";
             std::string type = GetString(l, "type", w, std::nullopt);
             c.className = GetString(l, "class", w);
-            c.visible = visible && GetBool(l, "visible", w, true);
-            c.opacity = opacity * static_cast<float>(GetNumber(l, "opacity", w, 1.0));
-            c.offsetX = ox + static_cast<float>(GetNumber(l, "offsetx", w, 0.0));
-            c.offsetY = oy + static_cast<float>(GetNumber(l, "offsety", w, 0.0));
+            c.visible = outer.visible && GetBool(l, "visible", w, true);
+            c.opacity = outer.opacity * static_cast<float>(GetNumber(l, "opacity", w, 1.0));
+            c.offsetX = outer.offsetX + static_cast<float>(GetNumber(l, "offsetx", w, 0.0));
+            c.offsetY = outer.offsetY + static_cast<float>(GetNumber(l, "offsety", w, 0.0));
+            const double px = GetNumber(l, "parallaxx", w, 1.0), py = GetNumber(l, "parallaxy", w, 1.0);
+            if (!std::isfinite(px) || !std::isfinite(py) || std::abs(px) > 100.0 || std::abs(py) > 100.0)
+                w.Fail("parallax factors must be finite numbers within 100");
+            c.parallaxX = outer.parallaxX * static_cast<float>(px);
+            c.parallaxY = outer.parallaxY * static_cast<float>(py);
             c.properties = ParseProperties(l, w);
             if (type == "group") {
-                ReadLayers(GetArray(l, "layers", w), c.path, c.offsetX, c.offsetY, c.visible, c.opacity);
+                ReadLayers(GetArray(l, "layers", w), c);
                 continue;
             }
             c.order = _order++;

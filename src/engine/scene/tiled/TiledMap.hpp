@@ -163,6 +163,10 @@ struct LayerCommon {
     float opacity = 1.f;
     float offsetX = 0.f;  ///< pixels, including the offsets of enclosing groups
     float offsetY = 0.f;
+    /// Tiled's parallax factors, multiplied through enclosing groups: 1 moves
+    /// with the map, 0.5 scrolls at half the speed (a far backdrop).
+    float parallaxX = 1.f;
+    float parallaxY = 1.f;
     Properties properties;
     int order = 0;  ///< position among all flattened layers, bottom first
 };
@@ -190,6 +194,10 @@ struct TiledMap {
     int tileWidth = 0;  ///< pixels
     int tileHeight = 0;
     float pixelsPerUnit = 100.f;  ///< map property "pixelsPerUnit"
+    /// Where a parallax layer lies as authored: when the view's centre is
+    /// here (pixels from the map's top-left corner), every layer is unshifted.
+    float parallaxOriginX = 0.f;
+    float parallaxOriginY = 0.f;
     Properties properties;
     std::vector<Tileset> tilesets;  ///< by ascending firstGid
     std::vector<TileLayer> tileLayers;
