@@ -269,6 +269,8 @@ void CameraController::ResetCamera() {
     SetHaltY(false);
     _smoothDampVelocity = _currPannerOffset = pannerLerpedOffset = pannerLerpVelocity = Vec3::Zero();
     firstHalter = true;
+    // Nor is it gliding back from the last level's halters.
+    lerpingBackFromHalterX = lerpingBackFromHalterY = false;
 }
 
 void CameraController::CenterCamera(Vec3 position) { transform().SetPosition(position); }

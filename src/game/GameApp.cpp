@@ -56,6 +56,7 @@
 #include "engine/ui/sdl/UiSdlRenderer.hpp"
 #include "localization/LocalizationLanguage.hpp"
 #include "player/PlayerTrace.hpp"
+#include "game/RoutePlayer.hpp"
 #include "game/RunVerifier.hpp"
 #include "leaderboard/Assists.hpp"
 #include "leaderboard/RunRecorder.hpp"
@@ -169,7 +170,12 @@ std::string GameUsage() {
 "  --leaderboard-server URL  send new best times with their run logs to this leaderboard server\n"
            "                         (http://host:port; kept for later runs; \"none\" sends nowhere)\n"
            "  --verify-run FILE      play a run log again, headless, from a new game, and confirm its\n"
-           "                         ending and time (status 0), or say why not (status 1)\n";
+           "                         ending and time (status 0), or say why not (status 1)\n"
+           "  --play-routes FOLDER   headless: start a new game in the main menu and play each level by its\n"
+           "                         route (FOLDER/<level>.txt, made for a --level run) into the credits;\n"
+           "                         report each level (status 1 when a route does not lead on); with\n"
+           "                         --record FILE the run is written there\n"
+           "  --bonus                with --play-routes: start the bonus mode (unlocked in --data-dir) instead\n";
 }
 
 engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
@@ -224,6 +230,10 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
             }
         } else if (a == "--check-map")
             e = value(o.checkMap);
+        else if (a == "--play-routes")
+            e = value(o.playRoutes);
+        else if (a == "--bonus")
+            o.bonus = true;
         else if (a == "--check-content")
             o.checkContent = true;
         else if (a == "--write-tileset")
@@ -275,6 +285,10 @@ engine::Result<GameOptions> ParseGameOptions(int argc, char** argv) {
         if (o.frames < n)
             return engine::Error{"--shot", "frame " + std::to_string(n) + " needs --frames N of " + std::to_string(n) +
                                                " or more"};
+    if (o.bonus && o.playRoutes.empty()) return engine::Error{"--bonus", "needs --play-routes FOLDER"};
+    if (!o.playRoutes.empty() && (!o.level.empty() || !o.inputScript.empty() || o.monkey >= 0 || o.frames >= 0))
+        return engine::Error{"--play-routes", "plays the game from the main menu by itself: not with --level, "
+                                              "--input-script, --monkey or --frames"};
     if (o.monkey >= 0 && (!o.headless || o.frames < 1))
         return engine::Error{"", "--monkey needs --headless and --frames N (N of 1 or more)"};
     return o;
@@ -358,6 +372,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         return engine::tiled::CheckMapMain(o.checkMap, out);
     }
     if (!o.verifyRun.empty()) return VerifyRunMain(o, out, err);
+    if (!o.playRoutes.empty()) return PlayRoutesMain(o, out, err);
     if (o.mobileLayout) Hob::PlataformUtils::PlatformUtils::SetMobileLayout(true);
 
     // A window when asked for (the screenshot mode draws into a hidden one,
@@ -400,6 +415,8 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
         engine::Log::WriteToFile(engine::LogLevel::Error, "[ERROR] " + line);
     };
     LevelManager::requiredSceneError.clear();
+    // A run before this one in the process may have stopped in a portal's transition.
+    LevelManager::InLevelTransition = false;
     // A level opened directly is a development run: the player's saved game
     // stays as it was unless --save asks otherwise.
     Hob::SaveLoadSystem::SaveLoad::writesDisabled = !o.level.empty() && !o.saveFromLevel;
@@ -472,6 +489,7 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
             scripted = std::make_unique<engine::ScriptedInput>(std::move(*script));
             input.AddBackend(scripted.get());
         }
+        if (o.routePlayer) input.AddBackend(o.routePlayer);
         std::unique_ptr<Monkey> monkey;
         if (o.monkey >= 0) {
             monkey = std::make_unique<Monkey>(static_cast<std::uint64_t>(o.monkey), *store);
@@ -642,6 +660,10 @@ int RunGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
                     status = 3;
                     rt.RequestQuit();
                 }
+            if (o.routePlayer) {
+                o.routePlayer->AfterFrame(frame);
+                if (o.routePlayer->Over()) rt.RequestQuit();
+            }
             if (o.onFrame) o.onFrame(frame);
             // A shot of the next frame: written when that frame is drawn.
             if (front)

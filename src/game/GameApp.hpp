@@ -15,6 +15,7 @@
 namespace leaderboard {
 class RunReplay;
 }
+class RoutePlayer;
 
 struct GameOptions {
     bool headless = false;
@@ -49,6 +50,10 @@ struct GameOptions {
     std::string record;             ///< --record FILE: write the run's input as an input script
     std::string leaderboardServer;  ///< --leaderboard-server URL: kept as the option ("none" clears it)
     std::string verifyRun;          ///< --verify-run FILE: play a run log again and confirm its outcome
+    std::string playRoutes;         ///< --play-routes FOLDER: play the levels' routes as one game from the menu
+    bool bonus = false;             ///< --bonus: with --play-routes, the bonus mode
+    /// Plays the run (headless): its input, and when it is over.
+    RoutePlayer* routePlayer = nullptr;
     /// Plays this run log (headless): the run quits once the replay is over.
     /// Such a run records no run log of its own.
     leaderboard::RunReplay* replay = nullptr;

@@ -46,6 +46,10 @@ void SineBehaviour::Awake() {
     // A mover the content leaves enabled moves from the start; one it leaves
     // disabled waits for its activation.
     _started = enabled();
+    // Its phase starts with it: a level's movers start as authored however
+    // long the game took to get there (a saved game's restore sets it again).
+    float t = 0.f;
+    if (PlayTime(t)) elapsedTimeOffset = t;
 }
 
 float SineBehaviour::Step(float t) {

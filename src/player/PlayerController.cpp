@@ -183,6 +183,10 @@ void PlayerController::ResetForLevelLoad() {
     CharacterInput().ForgetUnseenEdges();  // taps made during the load are not replayed
     normalizedHorizontalSpeed = 0.f;
     dashBuffer = MOVE_DIR::NONE;
+    // The character enters at rest, as in a level opened directly: the
+    // speed it left the last level with does not come along.
+    _velocity = engine::Vec3::Zero();
+    if (_controller) _controller->velocity = engine::Vec3::Zero();
 }
 
 float PlayerController::Facing() const { return transform().localScale().x >= 0.f ? 1.f : -1.f; }

@@ -204,7 +204,7 @@ public:
     /// The live player controller (the one on "Player1" in the game), or none.
     static PlayerController* Live();
     /// The level loader's reset: input unlocked, normalized horizontal speed
-    /// 0, dash buffer NONE.
+    /// 0, dash buffer NONE, at rest (no velocity).
     void ResetForLevelLoad();
     /// Inside a jump bubble (the motion controller then casts every
     /// horizontal ray and climbs no slope).

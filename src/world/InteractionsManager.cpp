@@ -460,6 +460,13 @@ void InteractionsManager::SetPlayerStartingPosition(int destinationSpawner) {
     engine::Vec3 p = spawner->position + engine::Vec3{spawner->playerOffsetX * 0.01f, 0.f, 0.f};
     GameManager* gm = GameManager::Existing();
     if (gm) gm->SetPlayerPosition(p);
+    // Facing right, into the level, however it left the last one.
+    PlayerController* player = gm ? gm->PlayerController.Get() : nullptr;
+    if (player) {
+        engine::Vec3 s = player->transform().localScale();
+        s.x = std::fabs(s.x);
+        player->transform().SetLocalScale(s);
+    }
     engine::Vec3 camera = p + engine::Vec3{spawner->CameraStartPos.x * 0.01f * 0.89f,
                                            spawner->CameraStartPos.y * 0.01f * 0.89f, 0.f};
     if (gm) gm->CenterCamera(camera);
@@ -471,6 +478,8 @@ void InteractionsManager::SetPlayerStartingPosition(int destinationSpawner) {
     }
     if (gm) {
         gm->currQuickRespawnerData.currentRespawnPos = {p.x, p.y};
+        // Facing as the character enters, not as it left the last level.
+        if (player) gm->currQuickRespawnerData.playerFacingDirection = player->transform().localScale().x;
         gm->currQuickRespawnerData.cameraState = CameraState(cam);
         gm->currQuickRespawnerData.levelName = CurrLevelName();
     }

@@ -132,7 +132,9 @@ TEST_F(Camera, YHaltedTheCameraFollowsAcrossAtAFixedHeightBothHaltedItStays) {
 TEST_F(Camera, TheFirstHaltChangeAfterAResetKeepsTheOffsetLaterOnesDropIt) {
     SetUpCamera();
     cam->cameraOffset = {1.f, 0.f, 0.f};
+    cam->lerpingBackFromHalterX = cam->lerpingBackFromHalterY = true;
     cam->ResetCamera();
+    EXPECT_FALSE(cam->lerpingBackFromHalterX || cam->lerpingBackFromHalterY) << "no glide back from the last halters";
     cam->cameraOffset = {1.f, 0.f, 0.f};
     cam->SetHaltX(true);
     EXPECT_EQ(cam->cameraOffset.x, 1.f);

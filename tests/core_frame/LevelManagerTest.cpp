@@ -2,6 +2,7 @@
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
 #include "core/frame/LevelManager.hpp"
+#include "engine/tween/TweenManager.hpp"
 #include "player/input/GeneralControlActions.hpp"
 
 namespace {
@@ -51,6 +52,22 @@ TEST_F(LevelManagerTest, NewGameRunsTheSequenceInOrder) {
     EXPECT_FALSE(gm->paused) << "the level's ready step unpaused the game";
     EXPECT_TRUE(LogHas("LevelManager - [DEBUG] - isLoadingLevel true"));
     EXPECT_TRUE(LogHas("LevelManager - [DEBUG] - isLoadingLevel false"));
+}
+
+// However the game came to a level (and whatever shook before), the level's
+// camera shakes draw from the same seed: it plays the same from its entry.
+TEST_F(LevelManagerTest, EveryLevelsShakesStartFromTheSameSeed) {
+    engine::TweenManager* tweens = engine::TweenManager::Current();
+    ASSERT_NE(tweens, nullptr);
+    std::vector<uint32_t> seeds;
+    for (const char* level : {"Level2", "Level3"}) {
+        tweens->SetSeedState(0x1234u + static_cast<uint32_t>(seeds.size()));
+        ASSERT_TRUE(lm->LoadLevel(level, seeds.empty(), seeds.empty(), 1));
+        WaitLoaded();
+        seeds.push_back(tweens->SeedState());
+    }
+    EXPECT_EQ(seeds[0], LevelManager::kLevelShakeSeed);
+    EXPECT_EQ(seeds[1], LevelManager::kLevelShakeSeed);
 }
 
 TEST_F(LevelManagerTest, ContinueAppliesTheSaveAndBonusLevelAppliesNothing) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "Recorder.hpp"
 #include "engine/object/World.hpp"
@@ -205,6 +208,55 @@ TEST_F(LifecycleTest, TransformsComposeWithParents) {
     c->transform().SetParent(nullptr);  // world position stays
     EXPECT_EQ(c->transform().position(), Vec3(13, 7, 0));
     EXPECT_FALSE(p->transform().SetParent(&p->transform())) << "no parenting under oneself";
+}
+
+// Under a parent, SetPosition stores what the parent's inverse mapping gives
+// and position() reads what its forward mapping gives, to the bit (a root
+// parent without scale or rotation takes a shorter path both ways), so a body
+// stepped under the game manager's object lands where it always has.
+TEST_F(LifecycleTest, PositionUnderAParentIsItsMappingsToTheBit) {
+    struct Parent {
+        const char* what;
+        Vec3 position;
+        Vec3 scale;
+        float rotation;
+        bool underAnother;
+    };
+    const Parent parents[] = {
+        {"an unscaled, unrotated root at the origin", {0, 0, 0}, {1, 1, 1}, 0.f, false},
+        {"an unscaled, unrotated root at an offset", {10.37f, -4.1f, 0.5f}, {1, 1, 1}, 0.f, false},
+        {"a root rotated by -0", {3.3f, 1.1f, 0}, {1, 1, 1}, -0.f, false},
+        {"a scaled root", {10.37f, -4.1f, 0}, {2, 0.5f, 1}, 0.f, false},
+        {"a root scaled in z alone", {1.f, 2.f, 0}, {1, 1, 3}, 0.f, false},
+        {"a rotated root", {10.37f, -4.1f, 0}, {1, 1, 1}, 30.f, false},
+        {"an unscaled, unrotated parent that has a parent", {10.37f, -4.1f, 0}, {1, 1, 1}, 0.f, true},
+    };
+    const Vec3 points[] = {{0, 0, 0}, {-0.f, -0.f, 0}, {96.16f, 59.46f, 0}, {-1e-7f, 3e5f, -0.f}, {0.1f, 0.2f, 0.3f}};
+    auto bits = [](Vec3 v) {
+        std::array<uint32_t, 3> b;
+        std::memcpy(b.data(), &v, sizeof v);
+        return b;
+    };
+    auto* grand = GameObject::Create("Grand");
+    grand->transform().SetPosition({-2.5f, 7.f, 0});
+    for (const Parent& p : parents) {
+        auto* parent = GameObject::Create("Parent");
+        if (p.underAnother) parent->transform().SetParent(&grand->transform(), false);
+        parent->transform().SetLocalPosition(p.position);
+        parent->transform().SetLocalScale(p.scale);
+        parent->transform().SetLocalRotation(p.rotation);
+        auto* child = GameObject::Create("Child");
+        child->transform().SetParent(&parent->transform(), false);
+        for (Vec3 at : points) {
+            child->transform().SetLocalPosition({123.f, 456.f, 789.f});  // so every SetPosition writes
+            child->transform().SetPosition(at);
+            const Vec3 local = child->transform().localPosition();
+            EXPECT_EQ(bits(local), bits(parent->transform().InverseTransformPoint(at)))
+                << p.what << ", world point (" << at.x << ", " << at.y << ", " << at.z << ")";
+            EXPECT_EQ(bits(child->transform().position()), bits(parent->transform().TransformPoint(local)))
+                << p.what << ", read back from world point (" << at.x << ", " << at.y << ", " << at.z << ")";
+        }
+    }
 }
 
 TEST_F(LifecycleTest, DestroyedParentTakesChildrenAndHandlersRunChildrenToo) {

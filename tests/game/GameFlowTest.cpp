@@ -390,6 +390,10 @@ TEST_F(GameFlowTest, OptionsAreCheckedByName) {
         {{"gv", "--monkey", "7", "--frames", "100"}, "--monkey needs --headless"},
         {{"gv", "--headless", "--monkey", "7"}, "--monkey needs --headless and --frames"},
         {{"gv", "--headless", "--monkey", "-2", "--frames", "100"}, "--monkey"},
+        {{"gv", "--headless", "--play-routes", "routes", "--bonus", "--data-dir", "d", "--record", "r.txt"}, nullptr},
+        {{"gv", "--bonus"}, "--bonus: needs --play-routes"},
+        {{"gv", "--play-routes", "routes", "--level", "Level2"}, "not with --level"},
+        {{"gv", "--play-routes", "routes", "--frames", "100"}, "not with --level, --input-script, --monkey or --frames"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.args[1]);

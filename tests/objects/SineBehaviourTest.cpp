@@ -47,6 +47,20 @@ TEST_F(SineMovers, APositionIsAFunctionOfPlayTime) {
     }
 }
 
+// A level's movers start as authored whatever the play time when the level
+// is made: the phase origin is the mover's creation.
+TEST_F(SineMovers, AMoverMadeLateStartsAtItsAuthoredPhase) {
+    for (const float made : {0.f, 7.f, 61.3f}) {
+        SCOPED_TRACE(made);
+        At(made);
+        SineBehaviour* s = AddMover("Mover", 2.f, 1.f, {0, 1, 0});
+        EXPECT_FLOAT_EQ(s->GetTime(), made);
+        At(made + 0.5f);
+        EXPECT_NEAR(s->transform().position().y, 4.f, 1e-3f) << "a quarter period on: the top";
+        engine::Destroy(s->gameObject());
+    }
+}
+
 TEST_F(SineMovers, ATimeSavedAndSetAgainGivesTheSamePlace) {
     SineBehaviour* s = AddMover("Mover", 3.f, 0.7f, {1, 0, 0});
     At(5.f);

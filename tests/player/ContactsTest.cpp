@@ -271,6 +271,18 @@ TEST_F(Contacts, ALevelChangeInsideATractorRayStopsItsHum) {
     EXPECT_EQ(pc->gravity, -25.f) << "out of the ray";
 }
 
+// The level loader's reset: the character enters the next level at rest,
+// whatever speed it left the last one with (a jump, a fall, a dash).
+TEST_F(Contacts, ALevelLoadLeavesTheCharacterAtRest) {
+    Build(FlatMap(), 10.f, 1.f, 0);
+    pc->_velocity = {3.4f, -7.5f, 0.f};
+    pc->normalizedHorizontalSpeed = 1.f;
+    pc->ResetForLevelLoad();
+    EXPECT_EQ(pc->_velocity, engine::Vec3::Zero());
+    EXPECT_EQ(pc->normalizedHorizontalSpeed, 0.f);
+    EXPECT_EQ(pc->dashBuffer, MOVE_DIR::NONE);
+}
+
 struct ZombieCase {
     const char* name;
     bool dashing;

@@ -412,10 +412,15 @@ TEST_F(InteractionsTest, TheStartingPositionComesFromTheSpawnerWithItsOffsetsAnd
     AddSpawner(1, {0, 0, 0});
     AddSpawner(2, {10, 4, 0}, 50.f, {100.f, 200.f});
     Apply();
+    // It left the last level facing left, and its last respawn record too.
+    player->transform().SetLocalScale({-1.f, 1.f, 1.f});
+    gm->currQuickRespawnerData.playerFacingDirection = -1.f;
     im->SetPlayerStartingPosition(2);
     engine::Vec3 p = player->gameObject()->transform().position();
     EXPECT_FLOAT_EQ(p.x, 10.5f);
     EXPECT_FLOAT_EQ(p.y, 4.f);
+    EXPECT_FLOAT_EQ(player->transform().localScale().x, 1.f) << "facing right, into the level";
+    EXPECT_FLOAT_EQ(gm->currQuickRespawnerData.playerFacingDirection, 1.f) << "and so after a death";
     EXPECT_TRUE(camera->cameraStateData.haltX) << "reset, then halted in x";
     EXPECT_FALSE(camera->cameraStateData.haltY);
     EXPECT_FLOAT_EQ(camera->cameraOffset.x, -0.89f);

@@ -9,6 +9,7 @@
 #include "engine/routine/RoutineScheduler.hpp"
 #include "engine/scene/Reflect.hpp"
 #include "engine/scene/SceneManager.hpp"
+#include "engine/tween/TweenManager.hpp"
 #include "culling/EntityCuller.hpp"
 #include "player/PlayerController.hpp"
 #include "player/motion/CharacterController2D.hpp"
@@ -289,6 +290,9 @@ void LevelManager::WarmPools() {
 
 void LevelManager::LevelReady() {
     WarmPools();
+    // The shakes of every level draw from the same seed, however the game
+    // came there: a level plays the same from its entry whatever came first.
+    if (engine::TweenManager* t = engine::TweenManager::Current()) t->SetSeedState(kLevelShakeSeed);
     if (levelReadyHandler) {
         levelReadyHandler();
     } else if (GameManager* gm = GameManager::instance()) {

@@ -6,6 +6,7 @@
 // menu and loads the credits scenes. Lives on the application object, so its
 // routines run across the return to the main menu.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -43,6 +44,9 @@ public:
     /// main menu) failed to load: what failed and why. The application stops
     /// with an error status when it sees it.
     static inline std::string requiredSceneError;
+    /// Where the camera shakes' seed stands when a level is ready: the same
+    /// for every level, however the game came there.
+    static constexpr uint32_t kLevelShakeSeed = 0x9E3779B9u;
 
     bool isCommonLoaded = false;
     bool isLoadingLevel = false;

@@ -47,7 +47,8 @@ public:
         _removed = _entries.size();
         if (_depth == 0) Compact();
     }
-    bool HasListeners() const { return _entries.size() > _removed; }
+    /// (An empty list, the usual case, is answered without the deque's size.)
+    bool HasListeners() const { return !_entries.empty() && _entries.size() > _removed; }
     size_t ListenerCount() const { return _entries.size() - _removed; }
 
     void Raise(Args... args) {

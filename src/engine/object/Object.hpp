@@ -52,6 +52,10 @@ public:
     Handle(const Handle<U>& o) : Handle(static_cast<T*>(o.Get())) {}  // NOLINT
 
     T* Get() const { return (_id && Object::Resolve(_id) != nullptr) ? _ptr : nullptr; }
+    /// The pointer as stored, without asking whether the object still
+    /// exists: only for a handle filled from a live object by code that has
+    /// let nothing else run since (a ray cast's hit read right after it).
+    T* Unchecked() const { return _ptr; }
     /// Dereferencing takes a live handle: a handle that reads as none is
     /// asserted (test it, or use Get); a release build answers nullptr.
     T* operator->() const {

@@ -1,6 +1,8 @@
 #include "engine/object/Transform.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/object/GameObject.hpp"
 #include "engine/object/World.hpp"
@@ -51,10 +53,29 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     return {div(p.x, _localScale.x), div(p.y, _localScale.y), div(p.z, _localScale.z)};
 }
 
-Vec3 Transform::ParentedPosition() const { return _parent->TransformPoint(_localPosition); }
+// A body's usual parent (the game manager's object, a moving block) is a
+// root that is neither scaled nor rotated. Its mappings are then its offset
+// alone: scaling or dividing by 1 gives every float back and a zero rotation
+// is skipped, so adding or taking off the offset is the general path's exact
+// result (without, one way, its three divisions). The test reads the bits:
+// only 0x3f800000 equals 1, and only +0 and -0 equal 0.
+bool Transform::IsPlainOffsetRoot() const {
+    uint32_t rot, scale[3];
+    std::memcpy(&rot, &_localRotation, sizeof rot);
+    std::memcpy(scale, &_localScale, sizeof scale);
+    constexpr uint32_t kOne = 0x3f800000u;
+    return !_parent && (rot << 1) == 0 && ((scale[0] ^ kOne) | (scale[1] ^ kOne) | (scale[2] ^ kOne)) == 0;
+}
+
+Vec3 Transform::ParentedPosition() const {
+    if (_parent->IsPlainOffsetRoot()) return _localPosition + _parent->_localPosition;
+    return _parent->TransformPoint(_localPosition);
+}
 
 void Transform::SetPosition(Vec3 p) {
-    SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
+    if (!_parent) SetLocalPosition(p);
+    else if (_parent->IsPlainOffsetRoot()) SetLocalPosition(p - _parent->_localPosition);
+    else SetLocalPosition(_parent->InverseTransformPoint(p));
 }
 
 void Transform::SetRotation(float d) { SetLocalRotation(_parent ? d - _parent->rotation() : d); }

@@ -80,6 +80,8 @@ private:
     friend class World;
     void MarkMoved();
     Vec3 ParentedPosition() const;
+    /// A root without scale or rotation: its mappings only add or take off its position.
+    bool IsPlainOffsetRoot() const;
 
     GameObject* _gameObject;
     Transform* _parent = nullptr;

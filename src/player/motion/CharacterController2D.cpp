@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "core/frame/ApplicationManager.hpp"
 #include "core/frame/GameManager.hpp"
@@ -41,6 +43,10 @@ const float kFloor = Vec2::Angle(Vec2::Up(), Vec2::Up());
 const float kWall = Vec2::Angle(Vec2::Right(), Vec2::Up());
 const float kCeiling = Vec2::Angle(Vec2::Down(), Vec2::Up());
 float AngleFromUp(Vec2 n) {
+    // The floor's (+0, 1), the usual answer, in one compare of its bits.
+    uint64_t bits;
+    std::memcpy(&bits, &n, sizeof bits);
+    if (bits == 0x3f80000000000000ull) return kFloor;
     if (n.x == 0.f && n.y == 1.f) return kFloor;
     if ((n.x == 1.f || n.x == -1.f) && n.y == 0.f) return kWall;
     if (n.x == 0.f && n.y == -1.f) return kCeiling;
@@ -169,17 +175,13 @@ Bounds CharacterController2D::BoundsAt(Vec3 p, Vec3 s) const {
     return Bounds(center, Vec3{std::fabs(boxCollider->size.x * s.x), std::fabs(boxCollider->size.y * s.y), 0.f});
 }
 
-void CharacterController2D::primeRaycastOrigins() {
-    if (!_scaleKnown || _transform->changeStamp() != _scaleStamp) {
-        _moveScale = _transform->lossyScale();
-        _scaleStamp = _transform->changeStamp();
-        _scaleKnown = true;
-    }
-    const Vec3 s = _moveScale;
+// Only move() calls it, once a move: inlined there.
+[[gnu::always_inline]] inline void CharacterController2D::primeRaycastOrigins() {
+    const Vec3 s = _transform->lossyScale();
     _movePosition = _transform->position();
     _movePositionHolds = true;
-    _moveBounds = BoundsAt(_movePosition, s);
-    Bounds b = _moveBounds;
+    Bounds b = BoundsAt(_movePosition, s);
+    _moveHalfWidth = b.extents.x;
     b.Expand(-2.f * _skinWidth);
     Vec3 mn = b.min(), mx = b.max();
     _raycastOrigins.topLeft = {mn.x, mx.y, 0.f};
@@ -221,12 +223,20 @@ void CharacterController2D::move(Vec3 dm) {
     // Listeners see every hit before the body moves. Standing on and riding
     // one-way platforms does not depend on whether anyone listens.
     isOnOneWayPlatform = false;
-    bool notify = onControllerCollidedEvent.HasListeners();
+    const size_t hits = _raycastHitsThisFrame.size();
+    const bool notify = hits != 0 && onControllerCollidedEvent.HasListeners();
     if (notify) _movePositionHolds = false;  // a listener may move the body
-    for (size_t i = 0; i < _raycastHitsThisFrame.size(); ++i) {
+    // The parent of a free body. Without listeners nothing between two hits
+    // can change it, so it is looked up at most once.
+    Transform* freeParent = nullptr;
+    bool freeParentKnown = false;
+    for (size_t i = 0; i < hits; ++i) {
         const RaycastHit2D& hit = _raycastHitsThisFrame[i];
         if (notify) onControllerCollidedEvent.Raise(hit);
-        Collider2D* col = hit.collider.Get();
+        // While nothing but the casts has run since they were made (no
+        // listener, no re-parenting, no moving-block push), a hit's collider
+        // is the live one the cast has just found.
+        Collider2D* col = _movePositionHolds ? hit.collider.Unchecked() : hit.collider.Get();
         const OneWay oneWay = OneWayKind(col);
         isOnOneWayPlatform = oneWay != OneWay::None;
         if (oneWay == OneWay::Moving) {
@@ -234,19 +244,23 @@ void CharacterController2D::move(Vec3 dm) {
             isOnOneWayMovingPlatform = true;
             currOneWayMovingHit2D = hit;
         } else if (!isOnMovingBlock) {
-            UnparentOneWayMoving();
+            // UnparentOneWayMoving(), with the parent looked up once.
+            isOnOneWayMovingPlatform = false;
+            if (!freeParentKnown || notify) {
+                freeParent = GameManagerTransform();
+                freeParentKnown = true;
+            }
+            ParentTo(freeParent);
         }
     }
 
     ignoreOneWayPlatformsThisFrame = false;
     // The body is never rotated: its own axes are the world's.
-    const bool scaleHolds = _scaleKnown && _transform->changeStamp() == _scaleStamp;
     _transform->SetPosition((_movePositionHolds ? _movePosition : _transform->position()) + dm);
     _movePositionHolds = false;
-    if (scaleHolds) _scaleStamp = _transform->changeStamp();
 }
 
-void CharacterController2D::moveHorizontally(Vec3& dm) {
+[[gnu::always_inline]] inline void CharacterController2D::moveHorizontally(Vec3& dm) {
     bool isGoingRight = dm.x > 0.f;
     float rayDistance = std::fabs(dm.x) + _skinWidth;
     Vec2 rayDirection = isGoingRight ? Vec2::Right() : Vec2::Left();
@@ -256,17 +270,22 @@ void CharacterController2D::moveHorizontally(Vec3& dm) {
     const uint32_t sideMask = (platformMask & ~oneWayPlatformMask) | movingPlatformMask;
     const uint32_t lowestMask = collisionState.wasGroundedLastFrame ? platformMask : sideMask;
 
-    RaycastHit2D hit;  // each cast writes it whole
-    for (int i = 0; i < totalHorizontalRays; ++i) {
-        Vec2 ray{initialRayOrigin.x, initialRayOrigin.y + static_cast<float>(i) * _verticalDistanceBetweenRays};
-        const uint32_t mask = i == 0 ? lowestMask : sideMask;
+    // Kept in locals across the casts (nothing in the pass reads hitWall
+    // or changes the ray count and spacing; hitWall is stored at the end).
+    const int rays = totalHorizontalRays;
+    const float x = initialRayOrigin.x, y0 = initialRayOrigin.y, step = _verticalDistanceBetweenRays;
+    bool wall = hitWall;
+    uint32_t mask = lowestMask;
+    RaycastHit2D& hit = _castHit;
+    for (int i = 0; i < rays; ++i, mask = sideMask) {
+        const Vec2 ray{x, y0 + static_cast<float>(i) * step};
         if (!Physics2D::Raycast(ray, rayDirection, rayDistance, mask, hit)) {
-            hitWall = false;
+            wall = false;
             continue;
         }
         float angle = AngleFromUp(hit.normal);
-        if (math::Approximately(angle, 90.f)) hitWall = true;
-        if (i == 0 && handleHorizontalSlope(dm, angle)) {
+        if (math::Approximately(angle, 90.f)) wall = true;
+        if (i == 0 && !castAll && handleHorizontalSlope(dm, angle)) {
             _raycastHitsThisFrame.push_back(hit);
             break;
         }
@@ -284,10 +303,11 @@ void CharacterController2D::moveHorizontally(Vec3& dm) {
         // the nearest obstacle over the whole height must limit the move.
         if (!castAll && rayDistance < _skinWidth + kSkinWidthFloatFudgeFactor) break;
     }
+    hitWall = wall;
 }
 
 bool CharacterController2D::handleHorizontalSlope(Vec3& dm, float angle) {
-    if (IsPlayerInJumper()) return false;
+    // (Not called inside a jump bubble: there the pass casts every ray.)
     if (std::round(angle) == 90.f) return false;
     if (angle >= slopeLimit) {
         dm.x = 0.f;
@@ -310,12 +330,11 @@ bool CharacterController2D::handleHorizontalSlope(Vec3& dm, float angle) {
     return true;
 }
 
-void CharacterController2D::handleVerticalSlope(Vec3& dm) {
-    const Bounds& b = _moveBounds;  // the body has not moved yet
+[[gnu::always_inline]] inline void CharacterController2D::handleVerticalSlope(Vec3& dm) {
     float centerOfCollider = (_raycastOrigins.bottomLeft.x + _raycastOrigins.bottomRight.x) * 0.5f;
-    float slopeCheckRayDistance = _slopeLimitTangent * b.extents.x;
+    float slopeCheckRayDistance = _slopeLimitTangent * _moveHalfWidth;  // the body has not moved yet
     Vec2 slopeRay{centerOfCollider, _raycastOrigins.bottomLeft.y};
-    RaycastHit2D hit;
+    RaycastHit2D& hit = _castHit;
     if (!Physics2D::Raycast(slopeRay, Vec2::Down(), slopeCheckRayDistance, platformMask, hit)) return;
     float angle = AngleFromUp(hit.normal);
     if (angle == 0.f) return;
@@ -327,7 +346,7 @@ void CharacterController2D::handleVerticalSlope(Vec3& dm) {
     collisionState.slopeAngle = angle;
 }
 
-void CharacterController2D::moveVertically(Vec3& dm) {
+[[gnu::always_inline]] inline void CharacterController2D::moveVertically(Vec3& dm) {
     bool isGoingUp = dm.y > 0.f;
     float rayDistance = std::fabs(dm.y) + _skinWidth;
     Vec2 rayDirection = isGoingUp ? Vec2::Up() : Vec2::Down();

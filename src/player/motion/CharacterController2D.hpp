@@ -148,19 +148,16 @@ private:
 
     float _skinWidth = 0.02f;
     RaycastOrigins _raycastOrigins;
-    engine::Bounds _moveBounds;  ///< the body's box at the start of the move being made
+    float _moveHalfWidth = 0.f;  ///< half the body's width at the start of the move being made
     engine::Vec3 _movePosition;  ///< the body's position then
     /// Whether the body still stands at _movePosition: nothing in the move
     /// has moved or re-parented it, and no listener has been called.
     bool _movePositionHolds = false;
-    /// The body's world scale as read at the transform's change stamp
-    /// _scaleStamp (any change to the body or its parents moves the stamp on;
-    /// the move's own SetPosition leaves the scale as it was).
-    engine::Vec3 _moveScale;
-    uint32_t _scaleStamp = 0;
-    bool _scaleKnown = false;
     engine::Bounds BoundsAt(engine::Vec3 position, engine::Vec3 scale) const;
     std::vector<engine::RaycastHit2D> _raycastHitsThisFrame;
+    /// What the side and slope casts write into (each cast writes it whole,
+    /// so it is never cleared first).
+    engine::RaycastHit2D _castHit;
     float _verticalDistanceBetweenRays = 0.f;
     float _horizontalDistanceBetweenRays = 0.f;
     bool _isGoingUpSlope = false;
