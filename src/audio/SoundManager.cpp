@@ -76,6 +76,7 @@ void SoundManager::ApplySuspend() {
 
 void SoundManager::Start() {
     _areaLoops.reserve(32);  // a level's loop areas entered in play add no room
+    _theme.Reserve();        // a theme started mid-level copies its names into kept room
     themeMusicVolume = GameSettings::MusicVolume();
     sfxVolume = GameSettings::SFXVolume();
     LoadAndroidSoundFiles();
@@ -188,7 +189,7 @@ void SoundManager::PlayMusicTheme(const std::string& loop) {
     engine::AudioClipPtr l = Clip(loop, false);
     if (!l) return;
     CancelFade();
-    _theme = {"", loop};
+    _theme.Set("", loop);
     StartTheme(nullptr, l);
 }
 
@@ -197,13 +198,13 @@ void SoundManager::PlayMusicTheme(const std::string& intro, const std::string& l
     if (!i || !l) return;
     CancelFade();
     themeMusicVolume = GameSettings::MusicVolume();
-    _theme = {intro, loop};
+    _theme.Set(intro, loop);
     StartTheme(i, l);
 }
 
 void SoundManager::StopMusicTheme() {
     CancelFade();
-    _theme = {};
+    _theme.Set("", "");
     engine::AudioSource* ch = Channel();
     ch->Stop();
     ch->SetClip(nullptr);
@@ -243,7 +244,7 @@ engine::Routine SoundManager::FadeOut(SoundManager* self, std::string nextIntro,
     self->_fadingTo.reset();
     self->_fadingToSilence = false;
     if (nextLoop.empty()) {
-        self->_theme = {};
+        self->_theme.Set("", "");
         co_return;
     }
     ch->SetVolume(self->themeMusicVolume);

@@ -42,6 +42,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/frame/Singleton.hpp"
@@ -163,6 +164,15 @@ private:
 
     struct Theme {
         std::string intro, loop;  // resource paths as asked for
+        /// Copied into the strings' own room (kept, not made anew).
+        void Set(std::string_view i, std::string_view l) {
+            intro.assign(i);
+            loop.assign(l);
+        }
+        void Reserve() {
+            intro.reserve(64);
+            loop.reserve(64);
+        }
     };
     Theme _theme;                    // what the channel was last asked to play
     std::optional<Theme> _fadingTo;  // the theme a running fade-out leads to

@@ -15,6 +15,13 @@ void HUDText::Refresh() {
     text->face = FontFaceFor(LocalizationManager::CurrentLanguage());
 }
 
+void HUDText::Prepare() {
+    engine::ui::Text* text = GetComponent<engine::ui::Text>();
+    if (!text) return;
+    const auto it = LocalizationManager::HudCodes.find(std::string_view(HUDTextMapCode(code)));
+    if (it != LocalizationManager::HudCodes.end()) text->Reserve(LocalizationJsonParser::LongestText(it->second));
+}
+
 void HUDText::OnEnable() {
     Refresh();
     _languageChanged = LocalizationLanguage::OnLanguageChanged.Connect([this](Localization) { Refresh(); });

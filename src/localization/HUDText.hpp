@@ -18,6 +18,9 @@ public:
 
     /// Writes the current text now.
     void Refresh();
+    /// Makes room in the text element for the entry in any language (done
+    /// when a level is ready, so showing the text in play allocates nothing).
+    void Prepare();
     /// The defaults a newly authored HUDText gets on its text element: scale
     /// 0.2, size 2000 × 2000, black, centred both ways, wrapping, cut at the
     /// bottom, font size 180, best fit off (range 170 to 190).

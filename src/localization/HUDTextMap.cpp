@@ -100,8 +100,19 @@ const char* HUDTextMapName(HUDTextMap code) {
     return "";
 }
 
-std::string HUDTextMapCode(HUDTextMap code) {
-    std::string s = HUDTextMapName(code);
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+const std::string& HUDTextMapCode(HUDTextMap code) {
+    // All of them at once, in the enumerators' order: a text shown in play
+    // reads its code without making it.
+    static const std::array<std::string, 86> codes = [] {
+        std::array<std::string, 86> made;
+        for (size_t n = 0; n < made.size(); ++n) {
+            made[n] = AllHUDTextMap()[n].name;
+            for (char& c : made[n]) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return made;
+    }();
+    static const std::string kNone;
+    for (size_t n = 0; n < codes.size(); ++n)
+        if (AllHUDTextMap()[n].value == code) return codes[n];
+    return kNone;
 }

@@ -107,5 +107,6 @@ struct HUDTextMapInfo {
 const std::array<HUDTextMapInfo, 86>& AllHUDTextMap();
 /// "MENU_DVDS"; "" for a value that is no enumerator.
 const char* HUDTextMapName(HUDTextMap code);
-/// The code string the localization file keys the entry by: "menu_dvds".
-std::string HUDTextMapCode(HUDTextMap code);
+/// The code string the localization file keys the entry by: "menu_dvds"
+/// (every code made once, at the first call; "" for no enumerator).
+const std::string& HUDTextMapCode(HUDTextMap code);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <utility>
@@ -217,6 +218,13 @@ LocalizationJsonParser::LocalizationJsonParser(std::string_view text, HudCodeTab
             ++noteEntries;
         }
     }
+}
+
+size_t LocalizationJsonParser::LongestText(const CodeOptions& entry) {
+    size_t longest = 0;
+    for (const CodeOptions::LanguageField& f : CodeOptions::LanguageFields())
+        longest = std::max(longest, (entry.*f.text).size());
+    return longest;
 }
 
 const std::string& LocalizationJsonParser::GetLocalizedText(const CodeOptions& entry, Localization language) {

@@ -75,6 +75,10 @@ public:
     static const std::string& RetrieveLocalizedHUDText(const HudCodeTable& table, std::string_view entryCode,
                                                 Localization language);
 
+    /// The longest of `entry`'s texts over every language (bytes): the room
+    /// a text element showing it needs whatever the language.
+    static size_t LongestText(const CodeOptions& entry);
+
     /// `format` with every "{0}" replaced by `value`, and nothing else changed.
     static std::string ReplacePlaceholder(std::string_view format, std::string_view value);
     /// `text` with every byte sequence that is not well-formed UTF-8

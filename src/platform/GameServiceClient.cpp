@@ -81,10 +81,13 @@ engine::Result<void> Parse(const std::string& text, ClientState& into) {
     return {};
 }
 
+std::size_t gFileWrites = 0;
+
 /// Writes the state; a failed write is logged (the memory keeps the change).
 bool Persist() {
     const ClientState& s = State();
     if (s.config.file.empty()) return true;
+    ++gFileWrites;
     if (auto r = engine::WriteFileAtomically(s.config.file, Serialize(s)); !r) {
         ClientLog.Error("Could not write the game-service file: " + r.error().ToString());
         return false;
@@ -153,6 +156,8 @@ void GameServiceClient::Authenticate(const std::function<void(bool, const std::s
 }
 
 bool GameServiceClient::IsAuthenticated() { return State().authenticated; }
+
+std::size_t GameServiceClient::FileWrites() { return gFileWrites; }
 
 void GameServiceClient::SignOut() { State().authenticated = false; }
 

@@ -15,6 +15,7 @@
 // GLOOMVAULT_GAME_SERVICE_FAIL = "signin", "reports" or "all") make sign-in
 // and reports fail, so the game's failure paths can be run.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -49,6 +50,9 @@ struct GameServiceClient {
     /// Calls `onDone(success, reason)` before returning.
     static void Authenticate(const std::function<void(bool, const std::string&)>& onDone);
     static bool IsAuthenticated();
+    /// How often the client has written its file (an unlock or a score, each
+    /// written at once, on the caller's thread).
+    static std::size_t FileWrites();
     static void SignOut();
 
     /// Reports an achievement's progress (100 unlocks it; unlocking twice

@@ -171,6 +171,9 @@ public:
     /// The text of note `index` (until HideDialog). A note missing from the
     /// notes table is logged once and shows nothing.
     virtual void ShowDialog(int index);
+    /// Room in the dialog panel's texts for the longest note in any language
+    /// (when a level is ready: a note read in play then allocates nothing).
+    void PrepareDialogTexts();
     virtual void HideDialog();
     /// `text` in the dialog for one second; answers 1.
     float ShowDebugDialog(const std::string& text);

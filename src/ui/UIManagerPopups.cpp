@@ -8,6 +8,7 @@
 // continuation checks that the screen still exists, so quitting in the
 // middle of any of them runs nothing afterwards.
 
+#include <algorithm>
 #include <string>
 
 #include "camera/CameraController.hpp"
@@ -89,6 +90,16 @@ void UIManager::ShowDialog(int index) {
         return;
     }
     ShowLocalizedText(_dialogBG.Get(), LocalizationJsonParser::GetLocalizedText(it->second));
+}
+
+void UIManager::PrepareDialogTexts() {
+    GameObject* panel = _dialogBG.Get();
+    if (!panel) return;
+    size_t longest = 0;
+    for (const auto& [index, note] : LocalizationManager::notesDictionary)
+        longest = std::max(longest, LocalizationJsonParser::LongestText(note));
+    for (engine::Transform* child : panel->transform().children())
+        if (auto* text = child->gameObject()->GetComponent<ui::Text>()) text->Reserve(longest);
 }
 
 void UIManager::HideDialog() {

@@ -11,6 +11,7 @@
 #include "engine/scene/SceneManager.hpp"
 #include "engine/tween/TweenManager.hpp"
 #include "culling/EntityCuller.hpp"
+#include "localization/HUDText.hpp"
 #include "player/PlayerController.hpp"
 #include "player/motion/CharacterController2D.hpp"
 #include "player/input/GeneralControlActions.hpp"
@@ -278,7 +279,7 @@ void LevelManager::WarmPools() {
     // What a level's play draws from, filled before it starts: the first
     // timers and routines of the level then come from the pools.
     Timer::Prewarm(32);
-    engine::detail::PrewarmRoutineFrames(1024, 4);
+    engine::detail::PrewarmRoutineFrames(1024, 16);  // a level's bubbles and doors run many routines at once
     if (engine::RoutineScheduler* routines = engine::RoutineScheduler::Current()) routines->Reserve(512);
     // The render grid over the whole map (and a margin for what jumps or
     // falls past its edge): the character going somewhere new adds no cell.
@@ -286,6 +287,13 @@ void LevelManager::WarmPools() {
         if (std::optional<engine::Rect> tiles = LevelBounds::Tiles())
             render->PrepareCells(engine::Rect{tiles->x - 4.f, tiles->y - 4.f, tiles->width + 8.f, tiles->height + 8.f});
     ReserveCarrierChildren();
+    // The texts shown in play (hints, notes): room for each in any language.
+    if (engine::World* w = engine::World::Current()) {
+        std::vector<HUDText*> texts;
+        w->FindObjectsOfType<HUDText>(texts, true);
+        for (HUDText* t : texts) t->Prepare();
+    }
+    if (UIManager* ui = UIManager::Existing()) ui->PrepareDialogTexts();
 }
 
 void LevelManager::LevelReady() {

@@ -44,6 +44,10 @@ bool Animator::SetController(std::string_view name) {
 }
 
 void Animator::Rebind() {
+    // Room for a controller's usual parameters from the first bind: the
+    // player's suit changing controllers in play makes no new list.
+    constexpr size_t kParamRoom = 32;
+    if (_values.capacity() < kParamRoom) _values.reserve(kParamRoom);
     _values.clear();
     if (_controller)
         for (const auto& p : _controller->parameters) _values.push_back(p.defaultValue);

@@ -76,6 +76,8 @@ public:
 
     const std::string& text() const { return _text; }
     void SetText(std::string_view t);
+    /// Room for a text of `n` bytes: setting one that long later allocates nothing.
+    void Reserve(size_t n) { _text.reserve(n); }
 
     /// The laid-out lines (views into the text) at the last draw.
     struct Line {
