@@ -58,11 +58,12 @@ engine::Routine UIManager::HideLetterbox(float hideTime) {
         });
     }
     if (ui::Image* bottom = _letterboxBottom.Get()) {
-        engine::Handle<engine::GameObject> go = bottom->gameObject();
-        engine::Handle<engine::GameObject> parent = _letterboxParent;
-        BlendTo(*bottom, Color::Clear(), kLetterboxOut).OnComplete([go, parent] {
-            if (go) go->SetActive(false);
-            if (parent) parent->SetActive(false);
+        // One handle captured: the completion fits the function's inline room.
+        engine::Handle<UIManager> self = this;
+        BlendTo(*bottom, Color::Clear(), kLetterboxOut).OnComplete([self] {
+            if (!self) return;
+            if (ui::Image* bar = self->_letterboxBottom.Get()) bar->gameObject()->SetActive(false);
+            if (engine::GameObject* parent = self->_letterboxParent.Get()) parent->SetActive(false);
         });
     }
 }

@@ -185,9 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, RouteFrameAllocation,
 // Level5 and Level7: a zombie killed close by instantiates its blood effect
 // from the prefab (about 21 allocations each; the effect wants a pool).
 // Level6: the golden-note controller lists the golden notes at its first
-// entry, and the letterbox's hide keeps its completion in a std::function too
-// large for the inline room. Level7: a shake longer than a warmed tween
-// record's room. Run them with --gtest_also_run_disabled_tests.
+// entry (4 allocations). Level7: a tween at frame 1814 (1 allocation, the
+// record's capture of its start). Run them with --gtest_also_run_disabled_tests.
 INSTANTIATE_TEST_SUITE_P(DISABLED_LevelsStillAllocating, RouteFrameAllocation,
                          ::testing::Values(RouteCase{"Level5", 7}, RouteCase{"Level6", 15}, RouteCase{"Level7", 0}),
                          kRouteName);
