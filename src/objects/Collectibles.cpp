@@ -166,15 +166,21 @@ void NotesBehaviour::loadRead() {
     ShowReadLook();
 }
 
+void NotesGoldenController::Awake() {
+    // Room for the listing at the first entry, so that it makes nothing then.
+    _found.reserve(16);
+    goldenNotes.reserve(16);
+}
+
 void NotesGoldenController::OnTriggerEnter2D(engine::Collider2D& other) {
     if (!IsPlayerBox(other)) return;
     if (!_listed) {
         _listed = true;
-        std::vector<NotesGoldenBehaviour*> found;
+        _found.clear();
         // Inactive ones too: a golden note hidden by an earlier visit (or
         // authored hidden) would otherwise never be shown.
-        if (engine::World* w = engine::World::Current()) w->FindObjectsOfType<NotesGoldenBehaviour>(found, true);
-        for (NotesGoldenBehaviour* n : found) goldenNotes.emplace_back(n);
+        if (engine::World* w = engine::World::Current()) w->FindObjectsOfType<NotesGoldenBehaviour>(_found, true);
+        for (NotesGoldenBehaviour* n : _found) goldenNotes.emplace_back(n);
     }
     CheckIfShouldShowGoldenNotes();
 }

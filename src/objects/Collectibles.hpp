@@ -87,12 +87,14 @@ class NotesGoldenController : public engine::Component {
 public:
     /// Found on the first entry: every golden note on an active object.
     std::vector<engine::Handle<NotesGoldenBehaviour>> goldenNotes;
+    void Awake() override;
     void OnTriggerEnter2D(engine::Collider2D& other) override;
     void OnTriggerExit2D(engine::Collider2D& other) override;
     void CheckIfShouldShowGoldenNotes();
 
 private:
     bool _listed = false;
+    std::vector<NotesGoldenBehaviour*> _found;  ///< the listing's room, made with the controller
 };
 
 /// A torch (tag "Torch"; a C2Object gives its id), lit by the player's hitbox.

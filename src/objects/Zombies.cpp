@@ -15,6 +15,7 @@
 #include "engine/physics/Collider2D.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/render/Animator.hpp"
+#include "engine/render/ParticleSystem.hpp"
 #include "engine/render/SpriteRenderer.hpp"
 #include "engine/scene/Prefab.hpp"
 #include "engine/scene/Reflect.hpp"
@@ -89,6 +90,13 @@ void ZombieBehaviour::Start() {
     _anim.AnimationPlay = "WalkBlend";
     SetFlipX(true);
     PushAnimation(true);
+    if (deathBloodGfx && !_spareBlood) {
+        if (engine::GameObject* blood = engine::Instantiate(deathBloodGfx, nullptr, transform().position())) {
+            if (auto* ps = blood->GetComponent<engine::ParticleSystem>()) ps->Stop(true, true);
+            blood->SetActive(false);
+            _spareBlood = blood;
+        }
+    }
 }
 
 void ZombieBehaviour::OnDisable() {
@@ -370,7 +378,16 @@ void ZombieBehaviour::ZombieDies(engine::Vec3) {
     if (gap >= kBloodDistance) return;
     if (!deathPunchClip.empty())
         if (SoundManager* sm = SoundManager::Existing()) sm->PlayAndDestroy(deathPunchClip);
-    if (deathBloodGfx) engine::Instantiate(deathBloodGfx, nullptr, at);
+    if (engine::GameObject* blood = _spareBlood.Get()) {
+        // The copy made at the start: in place, on, its burst out; it
+        // removes itself after it, and a later death makes its own.
+        _spareBlood = nullptr;
+        blood->transform().SetPosition(at);
+        blood->SetActive(true);
+        if (auto* ps = blood->GetComponent<engine::ParticleSystem>()) ps->Play();
+    } else if (deathBloodGfx) {
+        engine::Instantiate(deathBloodGfx, nullptr, at);
+    }
 }
 
 void ZombieBehaviour::LoadDead() {

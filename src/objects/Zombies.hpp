@@ -58,7 +58,9 @@ public:
     bool modifiedInitialPos = false;
     std::string tractorRayClip;
     std::string deathPunchClip;
-    /// Spawned where the zombie dies near the player; removes itself.
+    /// Shown where the zombie dies near the player; removes itself. One copy
+    /// is made, switched off, as the zombie starts, so the first death near
+    /// the player makes no object in the middle of play.
     engine::PrefabAsset deathBloodGfx;
     float gravity = -25.f;        ///< units/s²
     float currRunSpeed = 3.4f;    ///< units/s, authored
@@ -128,6 +130,7 @@ protected:
     engine::Animator* _animator = nullptr;         ///< own object's
     engine::SpriteRenderer* _sprite = nullptr;     ///< own object's
     engine::Connection _collided, _enter, _stay, _exit;
+    engine::Handle<engine::GameObject> _spareBlood;  ///< made at the start, switched off until a death uses it
 };
 
 /// On a trigger tagged "TractorRay": what is inside rises at

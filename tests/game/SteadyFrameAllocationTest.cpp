@@ -178,17 +178,8 @@ TEST_P(RouteFrameAllocation, TheRouteAllocatesNothingAfterTheFirstSecond) {
 const auto kRouteName = [](const ::testing::TestParamInfo<RouteCase>& i) { return std::string(i.param.level); };
 
 INSTANTIATE_TEST_SUITE_P(Levels, RouteFrameAllocation,
-                         ::testing::Values(RouteCase{"Level2", 0}, RouteCase{"Level3", 1}, RouteCase{"Level4", 3}),
-                         kRouteName);
-
-// Not yet: these routes still allocate in play, each for a known reason.
-// Level5 and Level7: a zombie killed close by instantiates its blood effect
-// from the prefab (about 21 allocations each; the effect wants a pool).
-// Level6: the golden-note controller lists the golden notes at its first
-// entry (4 allocations). Level7: a tween at frame 1814 (1 allocation, the
-// record's capture of its start). Run them with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_LevelsStillAllocating, RouteFrameAllocation,
-                         ::testing::Values(RouteCase{"Level5", 7}, RouteCase{"Level6", 15}, RouteCase{"Level7", 0}),
+                         ::testing::Values(RouteCase{"Level2", 0}, RouteCase{"Level3", 1}, RouteCase{"Level4", 3},
+                                           RouteCase{"Level5", 7}, RouteCase{"Level6", 15}, RouteCase{"Level7", 0}),
                          kRouteName);
 
 }  // namespace

@@ -20,12 +20,21 @@ namespace {
 class EffectsTest : public ObjectsRig {
 protected:
     engine::Vec3 At(const std::string& name) { return Obj(name)->transform().position(); }
-    /// The blood effects in the world now.
+    /// The blood effects shown in the world now (each zombie keeps one
+    /// switched off until its death near the player).
     static std::vector<engine::GameObject*> Blood() {
         std::vector<engine::GameObject*> out;
         for (engine::ParticleSystem* ps : engine::FindObjectsOfType<engine::ParticleSystem>(true))
-            if (ps->gameObject()->name() == "ZombieBlood") out.push_back(ps->gameObject());
+            if (ps->gameObject()->name() == "ZombieBlood" && ps->gameObject()->activeInHierarchy())
+                out.push_back(ps->gameObject());
         return out;
+    }
+    /// Every blood effect, shown or kept switched off.
+    static int AllBlood() {
+        int n = 0;
+        for (engine::ParticleSystem* ps : engine::FindObjectsOfType<engine::ParticleSystem>(true))
+            n += ps->gameObject()->name() == "ZombieBlood";
+        return n;
     }
 };
 
@@ -54,6 +63,7 @@ TEST_F(EffectsTest, AZombieDyingNearThePlayerBleedsWhereItDiedAndTheBloodClearsA
             continue;
         }
         ASSERT_EQ(blood.size(), 1u);
+        const int kept = AllBlood();
         EXPECT_EQ(Count("SoundManager.PlayAndDestroy(Sounds/SFX/deathpunch)"), 1);
         engine::ParticleSystem* ps = blood[0]->GetComponent<engine::ParticleSystem>();
         EXPECT_NEAR(blood[0]->transform().position().x, spikes.x, 0.05f) << "where the zombie died";
@@ -62,6 +72,7 @@ TEST_F(EffectsTest, AZombieDyingNearThePlayerBleedsWhereItDiedAndTheBloodClearsA
         // The effect removes itself once its burst has run.
         Seconds(ps->duration() + 0.1f);
         EXPECT_TRUE(Blood().empty()) << "the blood is cleared away";
+        EXPECT_EQ(AllBlood(), kept - 1) << "the used copy is gone, not switched off";
         Away();
     }
 }

@@ -116,7 +116,7 @@ TweenManager::TweenManager(Runtime& runtime) : _runtime(runtime), _clock(runtime
         _records.push_back(std::make_unique<Record>());
         _records.back()->index = i;
         _records.back()->items.reserve(8);    // a sequence's steps
-        _records.back()->points.reserve(64);  // a shake's swings
+        _records.back()->points.reserve(128);  // a shake's swings (the dream's end: 4 s at 20 a second)
     }
     for (uint32_t i = kWarmRecords; i-- > 0;) _free.push_back(i);  // the lowest index first
     _runtime.AddHook(Phase::Routines, 20, [this] { RunPass(TweenUpdate::Normal); });
