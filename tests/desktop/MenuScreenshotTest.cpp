@@ -13,17 +13,14 @@
 #include <filesystem>
 #include <sstream>
 
+#include "ShotPixels.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-bool Near(Rgb a, Rgb b, int tol) {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
-}
+using shots::Near;
+using shots::Rgb;
 
 class MenuScreenshotTest : public ::testing::TestWithParam<std::pair<int, int>> {
 protected:

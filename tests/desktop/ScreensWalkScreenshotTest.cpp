@@ -24,17 +24,14 @@
 
 #include "../fixtures/ScreensWalk.hpp"
 
+#include "ShotPixels.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-bool Near(Rgb a, Rgb b, int tol) {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
-}
+using shots::Near;
+using shots::Rgb;
 
 const Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255}, kNight{0x1d, 0x1a, 0x2e}, kGold{0xf2, 0xc1, 0x4e},
     kPauseArrow{255, 217, 89}, kCaption{235, 230, 255}, kSplashDisc{215, 227, 242};

@@ -53,24 +53,18 @@ struct Screen {
     std::function<void(UIManager&, GameManager&)> then = {};
 };
 
+/// The HUD with everything it can show at once.
+void ShowFullHud(UIManager& ui, GameManager& gm) {
+    gm.SetDvdsCollected(7);
+    ui.ShowDvdsCollected();
+    ui.ShowSaveIndicator();
+    ui.ActivateJetpackBar();
+    ui.UpdateJetpackBar(0.4f);
+}
+
 const Screen kScreens[] = {
-    {"hud", 60, 80,
-     [](UIManager& ui, GameManager& gm) {
-         gm.SetDvdsCollected(7);
-         ui.ShowDvdsCollected();
-         ui.ShowSaveIndicator();
-         ui.ActivateJetpackBar();
-         ui.UpdateJetpackBar(0.4f);
-     }},
-    {"hud_touch", 60, 80,
-     [](UIManager& ui, GameManager& gm) {
-         gm.SetDvdsCollected(7);
-         ui.ShowDvdsCollected();
-         ui.ShowSaveIndicator();
-         ui.ActivateJetpackBar();
-         ui.UpdateJetpackBar(0.4f);
-     },
-     true},
+    {"hud", 60, 80, ShowFullHud},
+    {"hud_touch", 60, 80, ShowFullHud, true},
     {"pause", 60, 90, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }},
     {"pause_touch", 60, 90, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }, true},
     {"pause_options", 60, 100, [](UIManager&, GameManager& gm) { gm.PauseGame(true, true, 0.f); }, false,

@@ -270,8 +270,7 @@ void ReserveCarrierChildren() {
     for (engine::Collider2D* col : colliders)
         if (const int layer = col->gameObject()->layer(); layer >= 0 && layer < 32 && (blockLayers >> layer) & 1u)
             reserve(col->gameObject());
-    if (GameManager* gm = GameManager::Existing())
-        gm->transform().ReserveChildren(static_cast<size_t>(gm->transform().childCount()) + room);
+    if (GameManager* gm = GameManager::Existing()) reserve(gm->gameObject());
 }
 }  // namespace
 

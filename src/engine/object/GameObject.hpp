@@ -179,9 +179,7 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 
 template <class T>
 void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
-    if (!includeInactive && !_activeInHierarchy) return;
-    GetComponents<T>(out);
-    for (Transform* ch : _transform.children()) ch->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
+    ForEachComponentInChildren<T>([&out](T& t) { out.push_back(&t); }, includeInactive);
 }
 
 template <class T, class F>
